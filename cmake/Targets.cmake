@@ -1,0 +1,141 @@
+# Targets are made from the folders design.md lists: every source file in a folder
+# belongs to its target, so adding a module needs no change here.
+
+set(VEXO_LIBRARIES "")
+
+function(vexo_sources out)
+  set(files "")
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND files ${found})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+function(vexo_library name)
+  vexo_sources(files ${ARGN})
+  set(includes "")
+  foreach(dir ${ARGN})
+    list(APPEND includes ${CMAKE_SOURCE_DIR}/${dir})
+  endforeach()
+  if(files)
+    add_library(${name} STATIC ${files})
+    target_include_directories(${name} PUBLIC ${includes} ${CMAKE_SOURCE_DIR})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${includes} ${CMAKE_SOURCE_DIR})
+  endif()
+  set(VEXO_LIBRARIES ${VEXO_LIBRARIES} ${name} PARENT_SCOPE)
+endfunction()
+
+# Links a library, whether it has sources yet or is still an empty interface.
+function(vexo_link name scope)
+  get_target_property(kind ${name} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  else()
+    target_link_libraries(${name} ${scope} ${ARGN})
+  endif()
+endfunction()
+
+function(vexo_program name dir)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(files)
+    add_executable(${name} ${files})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeExtras.cmake)
+      include(${CMAKE_SOURCE_DIR}/${dir}/CMakeExtras.cmake)
+    endif()
+  endif()
+endfunction()
+
+# Headless settings for every test: a real GL context without a display, a silent audio device.
+set(VEXO_TEST_ENVIRONMENT
+  SDL_VIDEODRIVER=offscreen
+  ALSOFT_DRIVERS=null
+  XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run
+  XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config
+  XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data)
+
+function(vexo_tests)
+  if(NOT GTest_FOUND)
+    message(WARNING "GoogleTest not found: no tests are built")
+    return()
+  endif()
+  include(GoogleTest)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-home/run ${CMAKE_BINARY_DIR}/test-home/config ${CMAKE_BINARY_DIR}/test-home/data)
+  if(TARGET makedata)
+    # The stock data set, written once before the suites that read it.
+    add_test(NAME stock_data COMMAND makedata ${CMAKE_BINARY_DIR}/stage)
+    set_tests_properties(stock_data PROPERTIES FIXTURES_SETUP stockdata)
+  endif()
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  foreach(dir ${dirs})
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    get_filename_component(component ${dir} NAME)
+    file(GLOB files CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(NOT files)
+      continue()
+    endif()
+    set(target test_${component})
+    add_executable(${target} ${files})
+    target_include_directories(${target} PRIVATE ${dir} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${VEXO_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    target_compile_definitions(${target} PRIVATE
+      VEXO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      VEXO_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      VEXO_STAGE_DIR="${CMAKE_BINARY_DIR}/stage"
+      VEXO_FIXTURE_DIR="${dir}/fixtures")
+    if(TARGET makedata)
+      add_dependencies(${target} makedata)
+    endif()
+    gtest_discover_tests(${target}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}" FIXTURES_REQUIRED stockdata)
+  endforeach()
+  # Every fuzz target replays its seed corpus as an ordinary test.
+  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+  foreach(src ${targets})
+    get_filename_component(stem ${src} NAME_WE)
+    if(TARGET ${stem})
+      add_test(NAME ${stem}_corpus COMMAND ${stem} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${stem})
+      set_tests_properties(${stem}_corpus PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}")
+    endif()
+  endforeach()
+endfunction()
+
+function(vexo_benchmarks)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/bench_*.cpp)
+  foreach(src ${files})
+    get_filename_component(stem ${src} NAME_WE)
+    add_executable(${stem} ${src})
+    target_include_directories(${stem} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+    target_link_libraries(${stem} PRIVATE ${VEXO_LIBRARIES} benchmark::benchmark benchmark::benchmark_main)
+    target_compile_definitions(${stem} PRIVATE VEXO_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VEXO_STAGE_DIR="${CMAKE_BINARY_DIR}/stage")
+  endforeach()
+endfunction()
+
+# Fuzz targets: with clang and VEXO_FUZZ, libFuzzer drives them; otherwise a small
+# driver replays the files given on its command line (the seed corpus in CTest).
+function(vexo_fuzzers)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+  foreach(src ${files})
+    get_filename_component(stem ${src} NAME_WE)
+    if(VEXO_FUZZ)
+      add_executable(${stem} ${src})
+      target_compile_options(${stem} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
+    else()
+      add_executable(${stem} ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    endif()
+    target_link_libraries(${stem} PRIVATE ${VEXO_LIBRARIES})
+  endforeach()
+endfunction()

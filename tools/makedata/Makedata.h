@@ -1,0 +1,33 @@
+// makedata: writes the stock data set. Each writer lives in its own file and registers
+// itself with MAKEDATA_WRITER; main runs them all, in name order, into one output folder.
+// The writers share no code with the programs' readers, so each checks the other.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace makedata {
+
+using Writer = bool (*)(const std::filesystem::path& out);
+
+bool Register(const char* name, Writer writer);
+
+// Writes bytes to out/relative, creating folders; answers false (with a message) on failure.
+bool WriteFile(const std::filesystem::path& out, const std::string& relative, const std::vector<uint8_t>& bytes);
+bool WriteText(const std::filesystem::path& out, const std::string& relative, const std::string& text);
+
+// Little-endian and big-endian appenders for binary formats.
+void PutU8(std::vector<uint8_t>& b, uint32_t v);
+void PutU16LE(std::vector<uint8_t>& b, uint32_t v);
+void PutU32LE(std::vector<uint8_t>& b, uint32_t v);
+void PutU16BE(std::vector<uint8_t>& b, uint32_t v);
+void PutU32BE(std::vector<uint8_t>& b, uint32_t v);
+
+}  // namespace makedata
+
+#define MAKEDATA_CONCAT2(a, b) a##b
+#define MAKEDATA_CONCAT(a, b) MAKEDATA_CONCAT2(a, b)
+#define MAKEDATA_WRITER(name, function) \
+  static const bool MAKEDATA_CONCAT(makedata_registered_, __LINE__) = makedata::Register(name, function)

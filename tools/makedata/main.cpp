@@ -1,0 +1,62 @@
+// makedata OUT: writes OUT/Data/... for the game and OUT/reader/... for the tool.
+#include "Makedata.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+namespace makedata {
+
+static std::map<std::string, Writer>& Writers() {
+  static std::map<std::string, Writer> writers;
+  return writers;
+}
+
+bool Register(const char* name, Writer writer) {
+  Writers()[name] = writer;
+  return true;
+}
+
+bool WriteFile(const std::filesystem::path& out, const std::string& relative, const std::vector<uint8_t>& bytes) {
+  const std::filesystem::path path = out / relative;
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "makedata: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool WriteText(const std::filesystem::path& out, const std::string& relative, const std::string& text) {
+  return WriteFile(out, relative, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void PutU8(std::vector<uint8_t>& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
+void PutU16LE(std::vector<uint8_t>& b, uint32_t v) { PutU8(b, v); PutU8(b, v >> 8); }
+void PutU32LE(std::vector<uint8_t>& b, uint32_t v) { PutU16LE(b, v); PutU16LE(b, v >> 16); }
+void PutU16BE(std::vector<uint8_t>& b, uint32_t v) { PutU8(b, v >> 8); PutU8(b, v); }
+void PutU32BE(std::vector<uint8_t>& b, uint32_t v) { PutU16BE(b, v >> 16); PutU16BE(b, v); }
+
+}  // namespace makedata
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: makedata OUT [writer ...]\n");
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  int failures = 0;
+  for (const auto& [name, writer] : makedata::Writers()) {
+    const bool chosen = argc == 2 || std::find(argv + 2, argv + argc, name) != argv + argc;
+    if (chosen && !writer(out)) {
+      std::fprintf(stderr, "makedata: writer %s failed\n", name.c_str());
+      failures++;
+    }
+  }
+  return failures == 0 ? 0 : 1;
+}
