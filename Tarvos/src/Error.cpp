@@ -193,23 +193,30 @@ const char* Error_ModuleName(const char* sourceFile, char* out, int size) {
   return out;
 }
 
-void Error_Warning(const char* sourceFile, int line, const char* format, ...) {
+namespace {
+
+// A message of a source module in the standard form, a warning or a fatal error.
+void Report(int fatal, const char* sourceFile, int line, const char* format, va_list args) {
   char text[ERROR_TEXTSIZE];
   char module[64];
+  VFormat(text, sizeof text, format, args);
+  Error_Out(fatal, fatal ? "%s(%i): Fatal: %s\n" : "%s(%i): Warning: %s\n",
+            Error_ModuleName(sourceFile, module, sizeof module), line, text);
+}
+
+}  // namespace
+
+void Error_Warning(const char* sourceFile, int line, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  VFormat(text, sizeof text, format, args);
+  Report(0, sourceFile, line, format, args);
   va_end(args);
-  Error_Out(0, "%s(%i): Warning: %s\n", Error_ModuleName(sourceFile, module, sizeof module), line, text);
   Error_SetWarningFlag();
 }
 
 void Error_Fatal(const char* sourceFile, int line, const char* format, ...) {
-  char text[ERROR_TEXTSIZE];
-  char module[64];
   va_list args;
   va_start(args, format);
-  VFormat(text, sizeof text, format, args);
+  Report(1, sourceFile, line, format, args);
   va_end(args);
-  Error_Out(1, "%s(%i): Fatal: %s\n", Error_ModuleName(sourceFile, module, sizeof module), line, text);
 }

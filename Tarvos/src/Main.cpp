@@ -195,13 +195,23 @@ void Main_ResetState(void) {
   Main_Module = MainModule{};
 }
 
-void Main_ProgramNameFromCommandLine(const char* commandLine, char* out, int size) {
-  if (out == nullptr || size <= 0) return;
-  if (commandLine == nullptr) commandLine = "";
-  const char* behind = std::strrchr(commandLine, '\\');
-  behind = behind != nullptr ? behind + 1 : commandLine;
+namespace {
+
+// Copies the text behind the last separator into a program-name buffer (at most 255 characters).
+bool CopyBehindLast(const char* text, char separator, char* out, int size) {
+  if (out == nullptr || size <= 0) return false;
+  if (text == nullptr) text = "";
+  const char* behind = std::strrchr(text, separator);
+  behind = behind != nullptr ? behind + 1 : text;
   const int keep = size < MAIN_PROGRAMNAME ? size : MAIN_PROGRAMNAME;
   Util_StrNCpy(out, behind, static_cast<size_t>(keep));
+  return true;
+}
+
+}  // namespace
+
+void Main_ProgramNameFromCommandLine(const char* commandLine, char* out, int size) {
+  if (!CopyBehindLast(commandLine, '\\', out, size)) return;
   if (char* quote = std::strchr(out, '"')) *quote = '\0';
   if (char* dot = std::strrchr(out, '.')) {
     for (char* p = dot + 1; *p != '\0'; p++) {
@@ -212,12 +222,7 @@ void Main_ProgramNameFromCommandLine(const char* commandLine, char* out, int siz
 }
 
 void Main_ProgramNameFromPath(const char* path, char* out, int size) {
-  if (out == nullptr || size <= 0) return;
-  if (path == nullptr) path = "";
-  const char* base = std::strrchr(path, '/');
-  base = base != nullptr ? base + 1 : path;
-  const int keep = size < MAIN_PROGRAMNAME ? size : MAIN_PROGRAMNAME;
-  Util_StrNCpy(out, base, static_cast<size_t>(keep));
+  if (!CopyBehindLast(path, '/', out, size)) return;
   char* dot = std::strrchr(out, '.');
   if (dot != nullptr && dot != out) *dot = '\0';
 }
