@@ -339,7 +339,7 @@ int Main_WinMain(int argc, char** argv, GameEntry entry) {
   Mem_Initialise();
   if (mainServices.fileInitialise != nullptr) mainServices.fileInitialise(Main_Module.programName, MAIN_REGISTRYKEY);
   Call(mainServices.configInitialise);
-  Call(mainServices.inputInitKeys);
+  if (mainServices.inputInitKeys != nullptr) mainServices.inputInitKeys();
   Call(mainServices.fontInitialise);
 
   const int result = StartAndRun(entry, noSound, noAcceleratorText);

@@ -58,7 +58,7 @@ struct MainServices {
   // Start-up, in the order the entry calls them.
   int (*fileInitialise)(const char* programName, const char* registryKey);
   void (*configInitialise)(void);
-  void (*inputInitKeys)(void);
+  int (*inputInitKeys)(void);
   void (*fontInitialise)(void);
   int (*initApp)(void* instance);    // registers the window class and creates the main window
   void (*directDrawInitialise)(void);  // with the main window
