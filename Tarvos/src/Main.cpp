@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "Config.h"
 #include "Error.h"
+#include "Files.h"
 #include "MainModule.h"
 #include "Memory.h"
 #include "Registry.h"
@@ -32,33 +34,16 @@ const char MAIN_NOHALTEXT[] = "No DirectX 3D accelerator could be found.";
 
 uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 
-// The modules that exist so far; the others join as they are built.
+// The modules that exist so far; the others join as they are built. Slots are named, so a
+// module adds its own without touching the rest.
 const MainServices mainDefaultServices = {
-    nullptr,      // fileInitialise
-    nullptr,      // configInitialise
-    nullptr,      // inputInitKeys
-    nullptr,      // fontInitialise
-    nullptr,      // initApp
-    nullptr,      // directDrawInitialise
-    nullptr,      // soundInitialise
-    nullptr,      // initDisplay
-    nullptr,      // movieInitialise
-    nullptr,      // drawInitialise
-    nullptr,      // imageInitialise
-    nullptr,      // setLanguageDatabase
-    nullptr,      // setCharacterTable
-    nullptr,      // setCharacterConvertFile
-    DefaultTime,  // getTime
-    nullptr,      // clearMouseFlags
-    nullptr,      // pumpMessages
-    nullptr,      // readKeys
-    nullptr,      // readMouse
-    nullptr,      // updateDevice
-    nullptr,      // flip
-    nullptr,      // directDrawShutdown
-    nullptr,      // destroyWindow
-    nullptr,      // releaseKeys
-    nullptr,      // configShutdown
+    .fileInitialise = File_Initialise,
+    .configInitialise = Config_Initialise,
+    .setLanguageDatabase = Config_SetLanguageDatabase,
+    .setCharacterTable = Config_SetCharacterTable,
+    .setCharacterConvertFile = Config_SetCharacterConvertFile,
+    .getTime = DefaultTime,
+    .configShutdown = Config_Shutdown,
 };
 
 MainServices mainServices = mainDefaultServices;

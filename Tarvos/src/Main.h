@@ -56,34 +56,34 @@ typedef void (*GameEntry)(const char* programName);
 // the entry and the loop (for example the clock).
 struct MainServices {
   // Start-up, in the order the entry calls them.
-  int (*fileInitialise)(const char* programName, const char* registryKey);
-  void (*configInitialise)(void);
-  int (*inputInitKeys)(void);
-  void (*fontInitialise)(void);
-  int (*initApp)(void* instance);    // registers the window class and creates the main window
-  void (*directDrawInitialise)(void);  // with the main window
-  int (*soundInitialise)(int noSound);
-  int (*initDisplay)(int showDialog, int automatic, int windowed, const char* noAcceleratorText);
-  void (*movieInitialise)(void);     // with the display's interface
-  void (*drawInitialise)(void);      // with no clip rectangle
-  void (*imageInitialise)(void);
+  int (*fileInitialise)(const char* programName, const char* registryKey) = nullptr;
+  void (*configInitialise)(void) = nullptr;
+  int (*inputInitKeys)(void) = nullptr;
+  void (*fontInitialise)(void) = nullptr;
+  int (*initApp)(void* instance) = nullptr;    // registers the window class and creates the main window
+  void (*directDrawInitialise)(void) = nullptr;  // with the main window
+  int (*soundInitialise)(int noSound) = nullptr;
+  int (*initDisplay)(int showDialog, int automatic, int windowed, const char* noAcceleratorText) = nullptr;
+  void (*movieInitialise)(void) = nullptr;     // with the display's interface
+  void (*drawInitialise)(void) = nullptr;      // with no clip rectangle
+  void (*imageInitialise)(void) = nullptr;
   // The language options.
-  void (*setLanguageDatabase)(const char* name);
-  void (*setCharacterTable)(const char* name);
-  void (*setCharacterConvertFile)(const char* name);
+  void (*setLanguageDatabase)(const char* name) = nullptr;
+  void (*setCharacterTable)(const char* name) = nullptr;
+  void (*setCharacterConvertFile)(const char* name) = nullptr;
   // The frame.
-  uint32_t (*getTime)(void);         // the millisecond timer
-  void (*clearMouseFlags)(void);     // mouse released and double-click flags
-  void (*pumpMessages)(void);
-  void (*readKeys)(void);
-  void (*readMouse)(void);
-  void (*updateDevice)(void);
-  void (*flip)(void);
+  uint32_t (*getTime)(void) = nullptr;         // the millisecond timer
+  void (*clearMouseFlags)(void) = nullptr;     // mouse released and double-click flags
+  void (*pumpMessages)(void) = nullptr;
+  void (*readKeys)(void) = nullptr;
+  void (*readMouse)(void) = nullptr;
+  void (*updateDevice)(void) = nullptr;
+  void (*flip)(void) = nullptr;
   // Shutdown.
-  void (*directDrawShutdown)(void);
-  void (*destroyWindow)(void);
-  void (*releaseKeys)(void);
-  void (*configShutdown)(void);
+  void (*directDrawShutdown)(void) = nullptr;
+  void (*destroyWindow)(void) = nullptr;
+  void (*releaseKeys)(void) = nullptr;
+  void (*configShutdown)(void) = nullptr;
 };
 
 MainServices* Main_GetServices(void);
