@@ -92,10 +92,11 @@ static bool Uv_ReadFloat(UvText* text, float* out) {
   const char* p = text->data + text->position;
   const char* end = text->data + text->size;
   if (p < end && *p == '+' && end - p > 1 && p[1] != '-' && p[1] != '+') p++;
-  double value = 0;
+  // A number past the float range reads as 0.
+  float value = 0.0f;
   const auto [stop, error] = std::from_chars(p, end, value);
   if (error == std::errc::invalid_argument) return false;
-  *out = static_cast<float>(value);
+  *out = error == std::errc() ? value : 0.0f;
   text->position = static_cast<uint32_t>(stop - text->data);
   return true;
 }
