@@ -206,7 +206,7 @@ TEST_F(LwsTest, LoadingAgainAddsNoSeparators) {
   Parse_AddSeparator('\t');
 }
 
-TEST(LwsEnvelope, ReadIntoATarget) {
+TEST_F(LwsTest, AnEnvelopeReadsIntoATarget) {
   const std::string text = " 2 2\n 0.5 1.5\n 0 1 0.1 0.2 0.3\n 2.5 3.5\n 40 0 0 0 0\nnext\xff";
   SceneEnvelope envelope = {};
   uint32_t position = 0;
