@@ -270,7 +270,7 @@ TEST(LwSurface, TextureSubchunksFillTheSlotChosenLast) {
   // Values too short for their sub-chunk are refused.
   EXPECT_FALSE(Lw_ReadSurfaceSubchunk("TFLG", 1, flags, &second));
   EXPECT_FALSE(Lw_ReadSurfaceSubchunk("COLR", 3, flags, &second));
-  EXPECT_FALSE(Lw_ReadSurfaceSubchunk("TIMG", 2, flags + 1, &second));  // no terminator
+  EXPECT_FALSE(Lw_ReadSurfaceSubchunk("TIMG", 1, flags + 1, &second));  // no terminator
   EXPECT_TRUE(Lw_ReadSurfaceSubchunk("XYZW", 0, flags, &second));      // unknown: ignored
   Lw_ResetTextureSlot();
 }
