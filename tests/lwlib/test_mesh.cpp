@@ -276,36 +276,34 @@ void ExpectSameModel(const Model& a, const Model& b) {
   }
 }
 
-// One group: a counted triangle over three vertices, no texture.
-void OneTriangle(Model* model, ModelGroup* group, ModelMaterial* material, uint32_t* faces, ModelVertex* vertices) {
-  *group = {};
-  *material = {};
-  faces[0] = 3;
-  faces[1] = 0;
-  faces[2] = 1;
-  faces[3] = 2;
-  group->faceData = faces;
-  group->vertexCount = 3;
-  group->faceCount = 1;
-  group->faceDataLength = 4;
-  group->vertices = vertices;
-  for (int i = 0; i < 3; i++) vertices[i] = {{float(i), 2, 3}, {0, 0, -1}, 0.25f * i, 0.5f, 0xFF112233u};
-  material->specular[0] = 0.5f;
-  material->emissive[2] = 0.25f;
-  material->power = 8;
-  material->colour[1] = 1;
-  model->groups = group;
-  model->materials = material;
-  model->groupCount = 1;
-}
+// A model of one group: a counted triangle over three vertices, no texture.
+struct OneTriangle {
+  Model model = {};
+  ModelGroup group = {};
+  ModelMaterial material = {};
+  uint32_t faces[4] = {3, 0, 1, 2};
+  ModelVertex vertices[3];
+
+  OneTriangle() {
+    group.faceData = faces;
+    group.vertexCount = 3;
+    group.faceCount = 1;
+    group.faceDataLength = 4;
+    group.vertices = vertices;
+    for (int i = 0; i < 3; i++) vertices[i] = {{float(i), 2, 3}, {0, 0, -1}, 0.25f * i, 0.5f, 0xFF112233u};
+    material.specular[0] = 0.5f;
+    material.emissive[2] = 0.25f;
+    material.power = 8;
+    material.colour[1] = 1;
+    model.groups = &group;
+    model.materials = &material;
+    model.groupCount = 1;
+  }
+};
 
 TEST_F(MeshTest, MshOfOneTriangleIsExactAndReadsBack) {
-  Model model;
-  ModelGroup group;
-  ModelMaterial material;
-  uint32_t faces[4];
-  ModelVertex vertices[3];
-  OneTriangle(&model, &group, &material, faces, vertices);
+  OneTriangle triangle;
+  Model& model = triangle.model;
   const std::string path = lwtest::ScratchPath("triangle.msh");
   ASSERT_TRUE(Model_WriteMsh(&model, path.c_str()));
   const std::vector<uint8_t> bytes = lwtest::ReadBytes(path);
@@ -350,12 +348,8 @@ TEST_F(MeshTest, EveryTruncatedMshIsRefusedAndLeavesTheModelEmpty) {
 }
 
 TEST_F(MeshTest, InconsistentMshFilesAreRefused) {
-  Model model;
-  ModelGroup group;
-  ModelMaterial material;
-  uint32_t faces[4];
-  ModelVertex vertices[3];
-  OneTriangle(&model, &group, &material, faces, vertices);
+  OneTriangle triangle;
+  Model& model = triangle.model;
   const std::string path = lwtest::ScratchPath("good.msh");
   ASSERT_TRUE(Model_WriteMsh(&model, path.c_str()));
   const std::vector<uint8_t> good = lwtest::ReadBytes(path);
@@ -386,19 +380,15 @@ TEST_F(MeshTest, InconsistentMshFilesAreRefused) {
 }
 
 TEST_F(MeshTest, FixedSizeFacesAndTextureNamesAreWrittenAsStored) {
-  Model model;
-  ModelGroup group;
-  ModelMaterial material;
-  uint32_t faces[4];
-  ModelVertex vertices[3];
-  OneTriangle(&model, &group, &material, faces, vertices);
+  OneTriangle triangle;
+  Model& model = triangle.model;
   uint32_t fixed[9] = {0, 1, 2, 2, 1, 0, 1, 2, 0};
-  group.faceData = fixed;
-  group.verticesPerFace = 3;
-  group.faceCount = 3;
-  group.faceDataLength = 9;
+  triangle.group.faceData = fixed;
+  triangle.group.verticesPerFace = 3;
+  triangle.group.faceCount = 3;
+  triangle.group.faceDataLength = 9;
   char texture[] = "grid.bmp";
-  material.textureName = texture;
+  triangle.material.textureName = texture;
   const std::string path = lwtest::ScratchPath("fixed.msh");
   ASSERT_TRUE(Model_WriteMsh(&model, path.c_str()));
   EXPECT_EQ(lwtest::ReadBytes(path).size(), 8u + 52 + 8 + 24 + 36 + 108);
@@ -408,12 +398,8 @@ TEST_F(MeshTest, FixedSizeFacesAndTextureNamesAreWrittenAsStored) {
 }
 
 TEST_F(MeshTest, AFailedWriteAnswersFalse) {
-  Model model;
-  ModelGroup group;
-  ModelMaterial material;
-  uint32_t faces[4];
-  ModelVertex vertices[3];
-  OneTriangle(&model, &group, &material, faces, vertices);
+  OneTriangle triangle;
+  Model& model = triangle.model;
   CaptureStderr();
   EXPECT_FALSE(Model_WriteMsh(&model, "/dev/full"));
   EXPECT_FALSE(Model_WriteMsh(&model, lwtest::ScratchPath("no/such/folder.msh").c_str()));

@@ -109,6 +109,20 @@ void* LibMem_Alloc(size_t size, const char* sourceFile, int32_t line) {
   return block;
 }
 
+void* LibMem_AllocCleared(size_t size, const char* sourceFile, int32_t line) {
+  void* block = LibMem_Alloc(size, sourceFile, line);
+  if (block != nullptr) std::memset(block, 0, size);
+  return block;
+}
+
+char* LibMem_CopyText(const char* text, size_t length, const char* sourceFile, int32_t line) {
+  char* copy = static_cast<char*>(LibMem_Alloc(length + 1, sourceFile, line));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, text, length);
+  copy[length] = 0;
+  return copy;
+}
+
 void LibMem_Free(void* block, const char* sourceFile, int32_t line) {
   if (block == nullptr) return;
   const int32_t bucket = LibMem_FindBucket(block);

@@ -40,7 +40,13 @@ int32_t LibMem_FindFreeSlot(void);
 // The slot that holds a live block, or -1.
 int32_t LibMem_FindSlot(const void* block);
 
+// A block of zero bytes; a terminated copy of `length` bytes of text.
+void* LibMem_AllocCleared(size_t size, const char* sourceFile, int32_t line);
+char* LibMem_CopyText(const char* text, size_t length, const char* sourceFile, int32_t line);
+
 #define LIBMEM_ALLOC(size) LibMem_Alloc((size), __FILE_NAME__, __LINE__)
+#define LIBMEM_ALLOC_CLEARED(size) LibMem_AllocCleared((size), __FILE_NAME__, __LINE__)
+#define LIBMEM_COPY_TEXT(text, length) LibMem_CopyText((text), (length), __FILE_NAME__, __LINE__)
 #define LIBMEM_FREE(block) LibMem_Free((block), __FILE_NAME__, __LINE__)
 
 // Accepts 0, 1 and 2; any other value is reported and leaves the mode as it was.

@@ -51,11 +51,7 @@ static bool Iff_ReadBody(FILE* file, IffFile* out) {
   return LibFile_Read(out->body, 1, out->bodyLength, file) == out->bodyLength;
 }
 
-static IffChunk* Iff_NewChunk(void) {
-  IffChunk* chunk = static_cast<IffChunk*>(LIBMEM_ALLOC(sizeof(IffChunk)));
-  if (chunk != nullptr) std::memset(chunk, 0, sizeof *chunk);
-  return chunk;
-}
+static IffChunk* Iff_NewChunk(void) { return static_cast<IffChunk*>(LIBMEM_ALLOC_CLEARED(sizeof(IffChunk))); }
 
 // Chunks follow each other with no pad byte after odd data. Every chunk, header and data,
 // must lie inside the body.

@@ -229,12 +229,11 @@ static bool Lw_ReadSubchunks(uint32_t size, const uint8_t* data, uint32_t start,
 
 int Lw_ReadSURF(uint32_t size, uint8_t* data, void* user) {
   LwSurfaces* surfaces = static_cast<LwSurfaces*>(user);
-  LwSurface* surface = static_cast<LwSurface*>(LIBMEM_ALLOC(sizeof(LwSurface)));
+  LwSurface* surface = static_cast<LwSurface*>(LIBMEM_ALLOC_CLEARED(sizeof(LwSurface)));
   if (surface == nullptr) {
     surfaces->error = 1;
     return 0;
   }
-  std::memset(surface, 0, sizeof *surface);
   uint32_t padded = 0;
   surface->name = Lw_ReadName(data, size, &padded);
   if (surface->name == nullptr || !Lw_ReadSubchunks(size, data, padded, surface)) {
@@ -324,14 +323,6 @@ int Lw_ReadCRVS(uint32_t size, uint8_t* data, void* user) {
   return 1;
 }
 
-static char* Lw_CopyText(const char* text, uint32_t length) {
-  char* copy = static_cast<char*>(LIBMEM_ALLOC(length + 1));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, length);
-  copy[length] = 0;
-  return copy;
-}
-
 // UVIM names advance by length + 1, and one byte more when that sum is even: the layout the
 // texture-coordinate tool writes (the opposite of SRFS).
 static uint32_t Lw_UvimStep(uint32_t length) { return length + 1 + (((length + 1) & 1) == 0 ? 1 : 0); }
@@ -358,18 +349,17 @@ int Lw_ReadUVIM(uint32_t size, uint8_t* data, void* user) {
     }
     offset += Lw_UvimStep(length);
   }
-  uv->imageNames = static_cast<char**>(LIBMEM_ALLOC(static_cast<size_t>(count) * sizeof(char*)));
+  uv->imageNames = static_cast<char**>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(count) * sizeof(char*)));
   if (uv->imageNames == nullptr) {
     handler->error = 1;
     return 0;
   }
-  std::memset(uv->imageNames, 0, static_cast<size_t>(count) * sizeof(char*));
   uv->nameCount = count;
   uint64_t offset = 0;
   for (uint32_t i = 0; i < count; i++) {
     uint32_t length = 0;
     const char* name = Lw_ReadString(data + offset, static_cast<uint32_t>(size - offset), &length);
-    uv->imageNames[i] = Lw_CopyText(name, length);
+    uv->imageNames[i] = LIBMEM_COPY_TEXT(name, length);
     if (uv->imageNames[i] == nullptr) {
       handler->error = 1;
       return 0;
@@ -410,12 +400,11 @@ int Lw_ReadUVCV(uint32_t size, uint8_t* data, void* user) {
     }
     offset += bytes;
   }
-  uv->polygons = static_cast<UvPolygon**>(LIBMEM_ALLOC(static_cast<size_t>(count) * sizeof(UvPolygon*)));
+  uv->polygons = static_cast<UvPolygon**>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(count) * sizeof(UvPolygon*)));
   if (uv->polygons == nullptr) {
     handler->error = 1;
     return 0;
   }
-  std::memset(uv->polygons, 0, static_cast<size_t>(count) * sizeof(UvPolygon*));
   uv->polygonCount = count;
   uint64_t offset = 0;
   for (uint32_t k = 0; k < count; k++) {

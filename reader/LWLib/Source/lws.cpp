@@ -8,19 +8,6 @@
 #include "File.h"
 #include "parse.h"
 
-static void* Scene_AllocCleared(size_t bytes) {
-  void* block = LIBMEM_ALLOC(bytes);
-  if (block != nullptr) std::memset(block, 0, bytes);
-  return block;
-}
-
-static char* Scene_CopyText(const char* text) {
-  const size_t length = std::strlen(text);
-  char* copy = static_cast<char*>(LIBMEM_ALLOC(length + 1));
-  if (copy != nullptr) std::memcpy(copy, text, length + 1);
-  return copy;
-}
-
 // The state of one load.
 struct SceneReader {
   SceneFile* scene;
@@ -51,7 +38,7 @@ bool Scene_ReadMotionKeys(MotionKey** keys, const char* text, uint32_t textSize,
   // A motion has keys, and every key needs bytes of its own in the text.
   const uint32_t remaining = *position < textSize ? textSize - *position : 0;
   if (keyCount < 1 || static_cast<uint32_t>(keyCount) > remaining) return false;
-  MotionKey* read = static_cast<MotionKey*>(Scene_AllocCleared(static_cast<size_t>(keyCount) * sizeof(MotionKey)));
+  MotionKey* read = static_cast<MotionKey*>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(keyCount) * sizeof(MotionKey)));
   if (read == nullptr) return false;
   for (int32_t k = 0; k < keyCount; k++) {
     MotionKey* key = &read[k];
@@ -111,12 +98,12 @@ bool Scene_ReadEnvelope(SceneEnvelope* target, const char* text, uint32_t textSi
   }
   std::memset(target, 0, sizeof *target);
   target->channelCount = channelCount;
-  target->keys = static_cast<EnvelopeKey*>(Scene_AllocCleared(static_cast<size_t>(keyCount) * sizeof(EnvelopeKey)));
+  target->keys = static_cast<EnvelopeKey*>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(keyCount) * sizeof(EnvelopeKey)));
   if (target->keys == nullptr) return false;
   target->keyCount = keyCount;
   for (int32_t k = 0; k < keyCount; k++) {
     EnvelopeKey* key = &target->keys[k];
-    key->values = static_cast<float*>(Scene_AllocCleared(static_cast<size_t>(channelCount) * sizeof(float)));
+    key->values = static_cast<float*>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(channelCount) * sizeof(float)));
     if (key->values == nullptr || !Scene_ReadEnvelopeKey(key, channelCount, text, position)) {
       Scene_FreeEnvelope(target);
       return false;
@@ -329,7 +316,7 @@ static void Scene_FreeObjects(SceneObject* objects) {
 }
 
 static SceneObject* Scene_NewObject(SceneReader* reader) {
-  SceneObject* object = static_cast<SceneObject*>(Scene_AllocCleared(sizeof(SceneObject)));
+  SceneObject* object = static_cast<SceneObject*>(LIBMEM_ALLOC_CLEARED(sizeof(SceneObject)));
   if (object == nullptr) return nullptr;
   object->parentIndex = -1;
   object->loadNumber = ++reader->objectCount;
@@ -345,7 +332,7 @@ static bool Scene_ObjectKeyword(SceneReader* reader, uint32_t index, const Scene
     if (object == nullptr) return false;
     char name[PARSE_BUFFER_SIZE];
     Parse_GetToken(name, reader->text, &reader->position);
-    object->fileName = Scene_CopyText(name);
+    object->fileName = LIBMEM_COPY_TEXT(name, std::strlen(name));
     return object->fileName != nullptr;
   }
   if (index == OBJ_NULL && Scene_NewObject(reader) == nullptr) return false;
@@ -367,8 +354,8 @@ static bool Scene_ObjectKeyword(SceneReader* reader, uint32_t index, const Scene
 static bool Scene_CheckParents(SceneReader* reader) {
   const int32_t count = reader->objectCount;
   if (count == 0) return true;
-  SceneObject** byPosition = static_cast<SceneObject**>(Scene_AllocCleared(count * sizeof(SceneObject*)));
-  uint8_t* state = static_cast<uint8_t*>(Scene_AllocCleared(static_cast<size_t>(count)));
+  SceneObject** byPosition = static_cast<SceneObject**>(LIBMEM_ALLOC_CLEARED(count * sizeof(SceneObject*)));
+  uint8_t* state = static_cast<uint8_t*>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(count)));
   bool ok = byPosition != nullptr && state != nullptr;
   for (SceneObject* object = reader->objects; ok && object != nullptr; object = object->next) {
     byPosition[object->loadNumber - 1] = object;
@@ -456,7 +443,7 @@ static void Scene_FreeLight(SceneLight* light) {
 
 static bool Scene_AddLight(SceneReader* reader) {
   SceneLights* lights = &reader->scene->lights;
-  SceneLight* light = static_cast<SceneLight*>(Scene_AllocCleared(sizeof(SceneLight)));
+  SceneLight* light = static_cast<SceneLight*>(LIBMEM_ALLOC_CLEARED(sizeof(SceneLight)));
   if (light == nullptr) return false;
   light->parentIndex = -1;
   light->targetIndex = -1;
@@ -470,7 +457,7 @@ static bool Scene_AddLight(SceneReader* reader) {
 static bool Scene_StoreLightValue(SceneReader* reader, SceneLight* light, uint32_t index, const SceneValues* values) {
   switch (index) {
     case LIGHT_NAME: {
-      char* name = Scene_CopyText(values->line);
+      char* name = LIBMEM_COPY_TEXT(values->line, std::strlen(values->line));
       if (name == nullptr) return false;
       LIBMEM_FREE(light->name);
       light->name = name;

@@ -20,12 +20,6 @@ static const uint32_t MODEL_NONE = 0xFFFFFFFFu;
 // Surface words are 16-bit, so no polygon names a surface above this.
 static const uint32_t MODEL_MAX_SURFACE = 0xFFFF;
 
-static void* Model_AllocCleared(size_t bytes) {
-  void* block = LIBMEM_ALLOC(bytes);
-  if (block != nullptr) std::memset(block, 0, bytes);
-  return block;
-}
-
 void Model_Free(Model* model) {
   if (model->groups != nullptr) {
     for (uint32_t g = 0; g < model->groupCount; g++) {
@@ -43,18 +37,10 @@ void Model_Free(Model* model) {
 
 static bool Model_AllocGroups(Model* model, uint32_t count) {
   model->groupCount = count;
-  model->groups = static_cast<ModelGroup*>(Model_AllocCleared(static_cast<size_t>(count) * sizeof(ModelGroup)));
+  model->groups = static_cast<ModelGroup*>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(count) * sizeof(ModelGroup)));
   model->materials =
-      static_cast<ModelMaterial*>(Model_AllocCleared(static_cast<size_t>(count) * sizeof(ModelMaterial)));
+      static_cast<ModelMaterial*>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(count) * sizeof(ModelMaterial)));
   return model->groups != nullptr && model->materials != nullptr;
-}
-
-static char* Model_CopyText(const char* text, size_t length) {
-  char* copy = static_cast<char*>(LIBMEM_ALLOC(length + 1));
-  if (copy == nullptr) return nullptr;
-  std::memcpy(copy, text, length);
-  copy[length] = 0;
-  return copy;
 }
 
 void Model_FileNamePart(const char* path, bool keepExtension, char* out, size_t size) {
@@ -312,14 +298,14 @@ static bool Model_AllocBuild(ModelBuild* build) {
   const size_t points = build->points->pointCount;
   const size_t polygons = build->polygons->polygonCount;
   const size_t indices = build->polygons->indexCount;
-  build->polygonStart = static_cast<uint32_t*>(Model_AllocCleared(polygons * sizeof(uint32_t)));
-  build->surfaceFirst = static_cast<uint32_t*>(Model_AllocCleared((MODEL_MAX_SURFACE + 2) * sizeof(uint32_t)));
-  build->bySurface = static_cast<uint32_t*>(Model_AllocCleared(polygons * sizeof(uint32_t)));
-  build->pointNormals = static_cast<float*>(Model_AllocCleared(points * 3 * sizeof(float)));
+  build->polygonStart = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(polygons * sizeof(uint32_t)));
+  build->surfaceFirst = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED((MODEL_MAX_SURFACE + 2) * sizeof(uint32_t)));
+  build->bySurface = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(polygons * sizeof(uint32_t)));
+  build->pointNormals = static_cast<float*>(LIBMEM_ALLOC_CLEARED(points * 3 * sizeof(float)));
   build->pointToVertex = static_cast<uint32_t*>(LIBMEM_ALLOC(points * sizeof(uint32_t)));
-  build->vertices = static_cast<BuildVertex*>(Model_AllocCleared(indices * sizeof(BuildVertex)));
-  build->faceWords = static_cast<uint32_t*>(Model_AllocCleared(indices * sizeof(uint32_t)));
-  build->pairPool = static_cast<UvPair*>(Model_AllocCleared(indices * sizeof(UvPair)));
+  build->vertices = static_cast<BuildVertex*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(BuildVertex)));
+  build->faceWords = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(uint32_t)));
+  build->pairPool = static_cast<UvPair*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(UvPair)));
   if (build->pointToVertex != nullptr)
     for (size_t i = 0; i < points; i++) build->pointToVertex[i] = MODEL_NONE;
   return build->polygonStart != nullptr && build->surfaceFirst != nullptr && build->bySurface != nullptr &&
@@ -422,10 +408,10 @@ static bool Model_SurfaceBefore(const SortedSurface& a, const SortedSurface& b) 
 static bool Model_IndexSurfaces(SurfaceIndex* index, uint32_t surfaceCount, const LwSurfaceNames* names,
                                 const LwSurfaces* surfaces) {
   index->nameSlots = surfaceCount + 1;
-  index->names = static_cast<const char**>(Model_AllocCleared(static_cast<size_t>(index->nameSlots) * sizeof(char*)));
+  index->names = static_cast<const char**>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(index->nameSlots) * sizeof(char*)));
   uint32_t count = 0;
   for (const LwSurface* surface = surfaces->head; surface != nullptr; surface = surface->next) count++;
-  index->sorted = static_cast<SortedSurface*>(Model_AllocCleared(static_cast<size_t>(count) * sizeof(SortedSurface)));
+  index->sorted = static_cast<SortedSurface*>(LIBMEM_ALLOC_CLEARED(static_cast<size_t>(count) * sizeof(SortedSurface)));
   if (index->names == nullptr || index->sorted == nullptr) return false;
   // The list's head holds the newest entry; keeping the first match of each number leaves
   // what a search from the head finds.
@@ -562,7 +548,7 @@ void Model_ShiftTextureCoordinates(ModelGroup* group) {
 static char* Model_TextureName(const char* image) {
   char name[UV_LINE_SIZE];
   Model_FileNamePart(image, true, name, sizeof name);
-  return Model_CopyText(name, std::strlen(name));
+  return LIBMEM_COPY_TEXT(name, std::strlen(name));
 }
 
 // Without UV data, a group takes the coordinates of the latest planar wrap of its own or an
@@ -743,7 +729,7 @@ static bool Msh_ReadGroup(MshReader* reader, ModelGroup* group, ModelMaterial* m
   const uint32_t nameLength = Msh_GetU32(reader);
   if (nameLength > MSH_MAX_NAME || !Msh_Has(reader, static_cast<uint64_t>(nameLength) + MSH_GROUP_RECORD_SIZE))
     return false;
-  material->textureName = Model_CopyText(reinterpret_cast<const char*>(reader->data + reader->position), nameLength);
+  material->textureName = LIBMEM_COPY_TEXT(reinterpret_cast<const char*>(reader->data + reader->position), nameLength);
   if (material->textureName == nullptr) return false;
   reader->position += nameLength;
   reader->position += 4;  // reserved face data pointer

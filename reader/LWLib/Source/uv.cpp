@@ -13,9 +13,8 @@ UvPolygon* Uv_NewPolygon(int32_t pointCount, int32_t index) {
   const size_t floats = static_cast<size_t>(pointCount);
   // The record and both arrays live in one block: a polygon costs one slot of the table.
   const size_t bytes = sizeof(UvPolygon) + 2 * floats * sizeof(float);
-  UvPolygon* polygon = static_cast<UvPolygon*>(LIBMEM_ALLOC(bytes));
+  UvPolygon* polygon = static_cast<UvPolygon*>(LIBMEM_ALLOC_CLEARED(bytes));
   if (polygon == nullptr) return nullptr;
-  std::memset(polygon, 0, bytes);
   float* values = reinterpret_cast<float*>(polygon + 1);
   polygon->index = index;
   polygon->pointCount = pointCount;
@@ -103,27 +102,14 @@ static bool Uv_ReadFloat(UvText* text, float* out) {
 
 // ---------------------------------------------------------------------------------------
 
-static char* Uv_CopyText(const char* text) {
-  const size_t length = std::strlen(text);
-  char* copy = static_cast<char*>(LIBMEM_ALLOC(length + 1));
-  if (copy != nullptr) std::memcpy(copy, text, length + 1);
-  return copy;
-}
-
 static bool Uv_ReadNames(char** names, uint32_t count, UvText* text) {
   char line[UV_LINE_SIZE];
   for (uint32_t i = 0; i < count; i++) {
     Uv_ReadLine(line, text);
-    names[i] = Uv_CopyText(line);
+    names[i] = LIBMEM_COPY_TEXT(line, std::strlen(line));
     if (names[i] == nullptr) return false;
   }
   return true;
-}
-
-static char** Uv_NewTexts(uint32_t count) {
-  char** texts = static_cast<char**>(LIBMEM_ALLOC(count * sizeof(char*)));
-  if (texts != nullptr) std::memset(texts, 0, count * sizeof(char*));
-  return texts;
 }
 
 static bool Uv_ReadPolygon(UvData* out, uint32_t i, UvText* text) {
@@ -151,8 +137,8 @@ static bool Uv_ReadText(UvData* out, UvText* text) {
   // Two name lines per surface, each at least its line end.
   if (nameCount < 0 || 2 * static_cast<uint64_t>(nameCount) > Uv_Remaining(text)) return false;
   out->nameCount = static_cast<uint32_t>(nameCount);
-  out->surfaceNames = Uv_NewTexts(out->nameCount);
-  out->imageNames = Uv_NewTexts(out->nameCount);
+  out->surfaceNames = static_cast<char**>(LIBMEM_ALLOC_CLEARED(out->nameCount * sizeof(char*)));
+  out->imageNames = static_cast<char**>(LIBMEM_ALLOC_CLEARED(out->nameCount * sizeof(char*)));
   if (out->surfaceNames == nullptr || out->imageNames == nullptr) return false;
   if (!Uv_ReadNames(out->surfaceNames, out->nameCount, text) || !Uv_ReadNames(out->imageNames, out->nameCount, text))
     return false;
@@ -160,9 +146,8 @@ static bool Uv_ReadText(UvData* out, UvText* text) {
   if (!Uv_ReadInt(text, &polygonCount)) return false;
   if (polygonCount < 0 || static_cast<uint32_t>(polygonCount) > Uv_Remaining(text)) return false;
   out->polygonCount = static_cast<uint32_t>(polygonCount);
-  out->polygons = static_cast<UvPolygon**>(LIBMEM_ALLOC(out->polygonCount * sizeof(UvPolygon*)));
+  out->polygons = static_cast<UvPolygon**>(LIBMEM_ALLOC_CLEARED(out->polygonCount * sizeof(UvPolygon*)));
   if (out->polygons == nullptr) return false;
-  std::memset(out->polygons, 0, out->polygonCount * sizeof(UvPolygon*));
   for (uint32_t i = 0; i < out->polygonCount; i++)
     if (!Uv_ReadPolygon(out, i, text)) return false;
   return true;
