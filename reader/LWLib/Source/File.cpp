@@ -85,7 +85,7 @@ bool LibFile_Exists(const char* path) {
 
 int32_t LibFile_GetOpenCount(void) { return g_openCount; }
 
-uint8_t* LibFile_ReadAll(FILE* file, uint32_t extra, uint32_t* length) {
+static uint8_t* LibFile_ReadAll(FILE* file, uint32_t extra, uint32_t* length) {
   const int64_t size = LibFile_Length(file);
   if (size < 0 || size > static_cast<int64_t>(UINT32_MAX - extra) || LibFile_Seek(file, 0, LIBFILE_START) != 0)
     return nullptr;
@@ -96,5 +96,13 @@ uint8_t* LibFile_ReadAll(FILE* file, uint32_t extra, uint32_t* length) {
     return nullptr;
   }
   *length = static_cast<uint32_t>(size);
+  return block;
+}
+
+uint8_t* LibFile_Load(const char* path, const char* mode, uint32_t extra, uint32_t* length) {
+  FILE* file = LibFile_Open(path, mode);
+  if (file == nullptr) return nullptr;
+  uint8_t* block = LibFile_ReadAll(file, extra, length);
+  LibFile_Close(file);
   return block;
 }

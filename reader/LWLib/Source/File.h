@@ -23,6 +23,7 @@ int64_t LibFile_Length(FILE* file);
 // True when the path opens for reading; the open-file count does not change.
 bool LibFile_Exists(const char* path);
 int32_t LibFile_GetOpenCount(void);
-// Reads an open file whole from its start into one tracked block with `extra` spare bytes
-// behind the data; null (block freed) when it is too long, memory runs out or the read is short.
-uint8_t* LibFile_ReadAll(FILE* file, uint32_t extra, uint32_t* length);
+// Opens a file, reads it whole into one tracked block with `extra` spare bytes behind the
+// data and closes it; null when it does not open, is too long, memory runs out or the read
+// is short.
+uint8_t* LibFile_Load(const char* path, const char* mode, uint32_t extra, uint32_t* length);

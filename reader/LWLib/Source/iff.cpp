@@ -83,9 +83,9 @@ static bool Iff_ListChunks(IffFile* out, const char* path) {
 }
 
 bool Iff_ReadFile(IffFile* out, const char* path) {
+  std::memset(out, 0, sizeof *out);
   FILE* file = LibFile_Open(path, "rb");
   if (file == nullptr) return false;
-  std::memset(out, 0, sizeof *out);
   const bool read = Iff_ReadHeader(file, out, path) && Iff_ReadBody(file, out) && Iff_ListChunks(out, path);
   LibFile_Close(file);
   if (!read) Iff_Free(out);

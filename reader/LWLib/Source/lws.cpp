@@ -577,11 +577,8 @@ static bool Scene_ReadCameraBlock(SceneReader* reader) {
 // ---------------------------------------------------------------------------------------
 
 static bool Scene_ReadFile(SceneFile* scene, const char* path) {
-  FILE* file = LibFile_Open(path, "rb");
-  if (file == nullptr) return false;
   uint32_t length = 0;
-  uint8_t* bytes = LibFile_ReadAll(file, 1, &length);
-  LibFile_Close(file);
+  uint8_t* bytes = LibFile_Load(path, "rb", 1, &length);
   if (bytes == nullptr) return false;
   bytes[length] = PARSE_END;
   scene->text = reinterpret_cast<char*>(bytes);

@@ -776,11 +776,8 @@ static bool Msh_ReadModel(Model* out, MshReader* reader) {
 bool Model_ReadMsh(Model* out, const char* path) {
   if (out == nullptr) return false;
   std::memset(out, 0, sizeof *out);
-  FILE* file = LibFile_Open(path, "rb");
-  if (file == nullptr) return false;
   uint32_t length = 0;
-  uint8_t* bytes = LibFile_ReadAll(file, 0, &length);
-  LibFile_Close(file);
+  uint8_t* bytes = LibFile_Load(path, "rb", 0, &length);
   if (bytes == nullptr) return false;
   MshReader reader = {bytes, length, 0};
   const bool read = Msh_ReadModel(out, &reader);

@@ -157,11 +157,8 @@ bool Uv_ReadFile(UvData* out, const char* path) {
   if (out == nullptr) return false;
   std::memset(out, 0, sizeof *out);
   if (!LibFile_Exists(path)) return false;
-  FILE* file = LibFile_Open(path, "r");
-  if (file == nullptr) return false;
   UvText text = {};
-  uint8_t* bytes = LibFile_ReadAll(file, 0, &text.size);
-  LibFile_Close(file);
+  uint8_t* bytes = LibFile_Load(path, "r", 0, &text.size);
   if (bytes == nullptr) return false;
   text.data = reinterpret_cast<const char*>(bytes);
   const bool read = Uv_ReadText(out, &text);
