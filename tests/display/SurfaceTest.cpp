@@ -57,17 +57,17 @@ TEST(SurfaceTest, LockGivesPitchAndTheRectangle) {
   LockedArea area;
   ASSERT_EQ(s->Lock(nullptr, 0, &area), Result::Ok);
   EXPECT_EQ(area.pitch, 8);  // 6 bytes of pixels, rows padded to 4 bytes
-  EXPECT_EQ(s->Lock(nullptr, 0, &area), Result::SurfaceBusy);
-  EXPECT_EQ(s->Blt(nullptr, s, nullptr, 0, nullptr), Result::SurfaceBusy);
+  EXPECT_EQ(s->Lock(nullptr, 0, &area), Result::DisplaySurfaceBusy);
+  EXPECT_EQ(s->Blt(nullptr, s, nullptr, 0, nullptr), Result::DisplaySurfaceBusy);
   EXPECT_EQ(s->Unlock(), Result::Ok);
-  EXPECT_EQ(s->Unlock(), Result::NotLocked);
+  EXPECT_EQ(s->Unlock(), Result::DisplayNotLocked);
   const Rect part = {1, 1, 3, 2};
   ASSERT_EQ(s->Lock(&part, 0, &area), Result::Ok);
   EXPECT_EQ(static_cast<uint8_t*>(area.bits) - s->RawBits(), 8 + 2);
   EXPECT_EQ(area.width, 2u);
   s->Unlock();
   const Rect outside = {2, 0, 4, 1};
-  EXPECT_EQ(s->Lock(&outside, 0, &area), Result::InvalidRect);
+  EXPECT_EQ(s->Lock(&outside, 0, &area), Result::DisplayInvalidRect);
   s->Release();
 }
 
@@ -93,7 +93,7 @@ TEST(SurfaceTest, SourceColourKeyRangeLeavesPixelsOut) {
   Paint(source, {"1234"});
   Surface* dest = Make(4, 1, PixelFormat::Palette8());
   Paint(dest, {"9999"});
-  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, BLT_KEYSRC, nullptr), Result::NoColourKey);
+  EXPECT_EQ(dest->Blt(nullptr, source, nullptr, BLT_KEYSRC, nullptr), Result::DisplayNoColorKey);
   const ColourKey key = {2, 3};
   ASSERT_EQ(source->SetColourKey(COLOURKEY_SRCBLT, &key), Result::Ok);
   ASSERT_EQ(dest->Blt(nullptr, source, nullptr, BLT_KEYSRC | BLT_WAIT, nullptr), Result::Ok);
@@ -111,7 +111,7 @@ TEST(SurfaceTest, ClipperCutsBltsAndFillsWithoutItRectanglesMustFit) {
   BltEffects fx = {};
   fx.fillColour = 5;
   const Rect beyond = {2, 1, 6, 5};
-  EXPECT_EQ(dest->Blt(&beyond, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::InvalidRect);
+  EXPECT_EQ(dest->Blt(&beyond, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::DisplayInvalidRect);
   Clipper* clipper = Clipper::Create();
   const Rect clip = {0, 0, 3, 3};
   ASSERT_EQ(clipper->SetClipList(&clip, 1), Result::Ok);
@@ -165,13 +165,13 @@ TEST(SurfaceTest, PixelValuesRoundTripThroughRGBA) {
 TEST(SurfaceTest, PaletteEntriesAreBoundsChecked) {
   Palette* palette = Palette::Create(nullptr);
   PaletteEntry entry = {1, 2, 3, 0};
-  EXPECT_EQ(palette->SetEntries(255, 2, &entry), Result::InvalidParams);
+  EXPECT_EQ(palette->SetEntries(255, 2, &entry), Result::DisplayInvalidParams);
   EXPECT_EQ(palette->SetEntries(255, 1, &entry), Result::Ok);
   PaletteEntry out;
   ASSERT_EQ(palette->GetEntries(255, 1, &out), Result::Ok);
   EXPECT_EQ(out.blue, 3);
   Surface* rgb = Make(1, 1, PixelFormat::Rgb565());
-  EXPECT_EQ(rgb->SetPalette(palette), Result::InvalidPixelFormat);
+  EXPECT_EQ(rgb->SetPalette(palette), Result::DisplayInvalidPixelFormat);
   rgb->Release();
   palette->Release();
 }
@@ -202,7 +202,7 @@ TEST(DisplayTest, ListsOneDriverItsDeviceAndModes) {
   Guid other = {{1}};
   Result result;
   EXPECT_EQ(Display::Create(&other, &result), nullptr);
-  EXPECT_EQ(result, Result::NotFound);
+  EXPECT_EQ(result, Result::DisplayNotFound);
   display->Release();
 }
 
@@ -224,7 +224,7 @@ TEST(DisplayTest, VideoMemorySurfacesSpendTheTextureBudget) {
   display->GetAvailableVidMem(SURFACECAPS_TEXTURE, &total, &free1);
   EXPECT_EQ(free1, free0);
   desc.width = desc.height = 8192;  // 128 MiB at 16 bits
-  EXPECT_EQ(display->CreateSurface(desc, &surface), Result::OutOfVideoMemory);
+  EXPECT_EQ(display->CreateSurface(desc, &surface), Result::DisplayOutOfVideoMemory);
   display->Release();
 }
 
@@ -235,7 +235,7 @@ TEST(DisplayTest, WindowOpensAndFramesFlip) {
   ASSERT_NE(window, nullptr) << window::Window::LastError();
   Display* display = Display::Create(nullptr, nullptr);
   ASSERT_EQ(display->SetCooperativeLevel(window, CooperativeLevel::ExclusiveFullScreen), Result::Ok);
-  EXPECT_EQ(display->SetDisplayMode(641, 480, 16), Result::InvalidMode);
+  EXPECT_EQ(display->SetDisplayMode(641, 480, 16), Result::DisplayInvalidMode);
   ASSERT_EQ(display->SetDisplayMode(640, 480, 16), Result::Ok);
   SurfaceDesc desc = {};
   desc.caps = SURFACECAPS_PRIMARY | SURFACECAPS_FLIP | SURFACECAPS_COMPLEX | SURFACECAPS_3DDEVICE;
@@ -248,7 +248,7 @@ TEST(DisplayTest, WindowOpensAndFramesFlip) {
   EXPECT_EQ(back->GetPixelFormat(), PixelFormat::Rgb565());
   window->Show();
   EXPECT_EQ(front->Flip(0), Result::Ok);
-  EXPECT_EQ(back->Flip(0), Result::NotFlippable);
+  EXPECT_EQ(back->Flip(0), Result::DisplayNotFlippable);
   back->Release();
   front->Release();
   display->RestoreDisplayMode();
