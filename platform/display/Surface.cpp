@@ -12,6 +12,11 @@
 #include "Display.h"
 #include "PixelConvert.h"
 
+namespace platform::ui {
+// The text output lives with the user-interface fonts (platform/ui/Text.cpp).
+Result DrawTextOnSurface(display::Surface* surface, int32_t x, int32_t y, const char* text, uint32_t colourRGB);
+}  // namespace platform::ui
+
 namespace platform::display {
 
 // ---- Pixel formats -----------------------------------------------------------------------
@@ -287,6 +292,10 @@ Result Surface::GetAttachedSurface(uint32_t caps, Surface** out) {
   attached_->AddRef();
   *out = attached_;
   return Result::Ok;
+}
+
+Result Surface::DrawText(int32_t x, int32_t y, const char* text, uint32_t colourRGB) {
+  return ui::DrawTextOnSurface(this, x, y, text, colourRGB);
 }
 
 // ---- Blits ---------------------------------------------------------------------------------

@@ -220,9 +220,9 @@ class Surface {
   // The back buffer of a flipping primary surface (a new reference).
   Result GetAttachedSurface(uint32_t caps, Surface** out);
 
-  // Draws text with the user-interface font (white on the pixels, transparent
-  // background) with its top-left corner at x, y: the stand-in for a device context's
-  // text output. The characters are taken literally.
+  // Draws text (Windows-1252 bytes, taken literally) in a colour 0xRRGGBB with the
+  // user-interface font on a transparent background, its top-left corner at x, y: the
+  // stand-in for a device context's text output.
   Result DrawText(int32_t x, int32_t y, const char* text, uint32_t colourRGB);
 
   // The pixels of the whole surface for the platform layer itself (no synchronisation).
