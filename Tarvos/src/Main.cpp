@@ -9,8 +9,10 @@
 #include <string>
 
 #include "Config.h"
+#include "DirectDraw.h"
 #include "Error.h"
 #include "Files.h"
+#include "Init.h"
 #include "MainModule.h"
 #include "Memory.h"
 #include "Registry.h"
@@ -61,13 +63,24 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 
 // The modules that exist so far; the others join as they are built. Slots are named, so a
 // module adds its own without touching the rest.
+// The display module starts with the main window.
+void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWindow()); }
+
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
     .configInitialise = Config_Initialise,
+    .initApp = Main_InitApp,
+    .directDrawInitialise = DirectDrawInitialiseWithMainWindow,
+    .initDisplay = Init_Initialise,
     .setLanguageDatabase = Config_SetLanguageDatabase,
     .setCharacterTable = Config_SetCharacterTable,
     .setCharacterConvertFile = Config_SetCharacterConvertFile,
     .getTime = DefaultTime,
+    .pumpMessages = Main_PumpMessages,
+    .updateDevice = Main_UpdateDevice,
+    .flip = DirectDraw_Flip,
+    .directDrawShutdown = DirectDraw_Shutdown,
+    .destroyWindow = Main_DestroyWindow,
     .configShutdown = Config_Shutdown,
 };
 
