@@ -12,6 +12,7 @@
 #include "DirectDraw.h"
 #include "Error.h"
 #include "Files.h"
+#include "Input.h"
 #include "Init.h"
 #include "MainModule.h"
 #include "Memory.h"
@@ -69,6 +70,7 @@ void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWi
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
     .configInitialise = Config_Initialise,
+    .inputInitKeys = Input_InitKeys,
     .initApp = Main_InitApp,
     .directDrawInitialise = DirectDrawInitialiseWithMainWindow,
     .initDisplay = Init_Initialise,
@@ -76,11 +78,15 @@ const MainServices mainDefaultServices = {
     .setCharacterTable = Config_SetCharacterTable,
     .setCharacterConvertFile = Config_SetCharacterConvertFile,
     .getTime = DefaultTime,
+    .clearMouseFlags = Input_ClearMouseFlags,
     .pumpMessages = Main_PumpMessages,
+    .readKeys = Input_ReadKeys,
+    .readMouse = Input_ReadMouse2,
     .updateDevice = Main_UpdateDevice,
     .flip = DirectDraw_Flip,
     .directDrawShutdown = DirectDraw_Shutdown,
     .destroyWindow = Main_DestroyWindow,
+    .releaseKeys = Input_ReleaseKeys,
     .configShutdown = Config_Shutdown,
 };
 
