@@ -11,7 +11,10 @@
 #include "Config.h"
 #include "DirectDraw.h"
 #include "Error.h"
+#include "Draw.h"
 #include "Files.h"
+#include "Fonts.h"
+#include "Images.h"
 #include "Input.h"
 #include "Init.h"
 #include "MainModule.h"
@@ -66,14 +69,19 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 // module adds its own without touching the rest.
 // The display module starts with the main window.
 void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWindow()); }
+// Drawing starts with the whole back surface as its clip window.
+void DrawInitialiseWholeScreen(void) { Draw_Initialise(nullptr); }
 
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
     .configInitialise = Config_Initialise,
     .inputInitKeys = Input_InitKeys,
+    .fontInitialise = Font_Initialise,
     .initApp = Main_InitApp,
     .directDrawInitialise = DirectDrawInitialiseWithMainWindow,
     .initDisplay = Init_Initialise,
+    .drawInitialise = DrawInitialiseWholeScreen,
+    .imageInitialise = Image_Initialise,
     .setLanguageDatabase = Config_SetLanguageDatabase,
     .setCharacterTable = Config_SetCharacterTable,
     .setCharacterConvertFile = Config_SetCharacterConvertFile,
