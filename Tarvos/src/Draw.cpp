@@ -121,14 +121,17 @@ bool ClipSegment(double* x0, double* y0, double* x1, double* y1) {
       if (t < t1) t1 = t;
     }
   }
+  // Ends far beyond the window lose their precision in the cut; they are held to the grown
+  // window so that they stay whole numbers of pixels near it.
+  auto hold = [](double v, double low, double high) { return v < low ? low : v > high ? high : v; };
   const double sx = *x0, sy = *y0;
   if (t1 < 1.0) {
-    *x1 = sx + t1 * dx;
-    *y1 = sy + t1 * dy;
+    *x1 = hold(sx + t1 * dx, left, right);
+    *y1 = hold(sy + t1 * dy, top, bottom);
   }
   if (t0 > 0.0) {
-    *x0 = sx + t0 * dx;
-    *y0 = sy + t0 * dy;
+    *x0 = hold(sx + t0 * dx, left, right);
+    *y0 = hold(sy + t0 * dy, top, bottom);
   }
   return true;
 }

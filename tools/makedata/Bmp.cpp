@@ -1,13 +1,22 @@
-// BMP writers: the headers, the palette and the padded bottom-up rows.
+// BMP writers: the headers, the palette and the padded bottom-up rows. The file stands on its
+// own (the engine's tests compile it to read back what it writes).
 #include "Bmp.h"
-
-#include "Makedata.h"
 
 namespace makedata::bmp {
 
 namespace {
 
 constexpr uint32_t kHeaders = 14 + 40;
+
+void PutU8(std::vector<uint8_t>& out, uint32_t value) { out.push_back(static_cast<uint8_t>(value)); }
+void PutU16LE(std::vector<uint8_t>& out, uint32_t value) {
+  PutU8(out, value);
+  PutU8(out, value >> 8);
+}
+void PutU32LE(std::vector<uint8_t>& out, uint32_t value) {
+  PutU16LE(out, value);
+  PutU16LE(out, value >> 16);
+}
 
 uint32_t RowBytes(int width, int bytesPerPixel) { return (static_cast<uint32_t>(width) * bytesPerPixel + 3) & ~3u; }
 
