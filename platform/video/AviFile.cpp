@@ -215,7 +215,8 @@ AviFrameReader::AviFrameReader(const AviVideoStream* stream, FramePixelFormat fo
   const uint32_t bits = BitsOf(format);
   stride_ = Stride(width_, bits);
   headerBytes_ = bits == 16 ? 52 : 40;
-  packed_.assign(headerBytes_ + static_cast<size_t>(stride_) * height_, 0);
+  // The pixels are sized when a frame that holds them is read, never from the header alone.
+  packed_.assign(headerBytes_, 0);
   uint8_t* h = packed_.data();
   PutU32(h, headerBytes_);
   PutU32(h + 4, static_cast<uint32_t>(width_));
@@ -245,6 +246,7 @@ const uint8_t* AviFrameReader::GetFrame(uint32_t frame) {
   if (s.frames_[k].size < bytes) return nullptr;
   source_.resize(bytes);
   if (!s.ReadBytes(s.frames_[k].offset, source_.data(), bytes)) return nullptr;
+  packed_.resize(headerBytes_ + static_cast<size_t>(stride_) * height_);
 
   uint8_t* out = packed_.data() + headerBytes_;
   for (int32_t row = 0; row < height_; row++) {
