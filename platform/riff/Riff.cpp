@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace platform::riff {
 
 namespace {
 
@@ -109,4 +109,4 @@ bool RiffFile::Ascend(const RiffChunk& chunk) {
   return Seek(std::min(end, size_));
 }
 
-}  // namespace platform
+}  // namespace platform::riff

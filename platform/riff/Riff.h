@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace platform {
+namespace platform::riff {
 
 // A four-character code as it lies in the file ("RIFF" = 'R' | 'I' << 8 | ...).
 constexpr uint32_t RiffCode(const char (&text)[5]) {
@@ -72,4 +72,4 @@ class RiffFile {
   uint64_t position_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::riff
