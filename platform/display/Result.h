@@ -31,6 +31,9 @@ enum class Result : int32_t {
   NoDevice,            // no 3D device (no OpenGL context)
   WrongMode,           // the surface was made for another display mode
   Cancelled,           // the user cancelled a dialog
+  FileNotFound,        // a file that cannot be opened
+  BadFile,             // a file whose contents are malformed
+  UnableToExecute,     // the call cannot be carried out now (no device, no camera, ...)
 };
 
 // A short name for logs ("Ok", "InvalidParams", ...).
