@@ -73,12 +73,6 @@ bool ReadPolygons(Numbers& in, uint32_t indexLimit, Polygons& out) {
   return true;
 }
 
-const XObject* FindChild(const XObject& object, const char* type) {
-  for (const XObject& child : object.children)
-    if (child.type == type) return &child;
-  return nullptr;
-}
-
 bool SameType(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); i++)
