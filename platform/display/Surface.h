@@ -244,7 +244,6 @@ class Surface {
   Surface() = default;
   ~Surface();
   Result BltFill(const Rect& dest, uint32_t pixel);
-  Result BltCopy(const Rect& dest, Surface* source, const Rect& sourceArea, bool keyed, ColourKey key);
   Result BltClipped(const Rect& dest, Surface* source, const Rect& sourceArea, uint32_t flags,
                     const BltEffects* effects);
 
@@ -264,6 +263,7 @@ class Surface {
   SurfaceLink* link_ = nullptr;
   Display* presenter_ = nullptr;
   uint64_t version_ = 1;
+  uint64_t charged_ = 0;  // bytes counted against the texture-memory budget
   friend class Display;
 };
 

@@ -305,6 +305,7 @@ class Texture {
   // For the device: the OpenGL texture name with the current picture.
   uint32_t Bind();
   bool HasAlpha() const { return hasAlpha_; }
+  bool HasMipMaps() const { return uploadedMipMaps_; }
 
  private:
   Texture() = default;

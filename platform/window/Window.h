@@ -56,7 +56,7 @@ enum class Placement { Windowed, FullScreenDesktop };
 class Window {
  public:
   // Creates the window (hidden until Show) with its OpenGL context. The title is empty
-  // unless given. Null when SDL or OpenGL 3.3 cannot be had; error() then tells why.
+  // unless given. Null when SDL or OpenGL 3.3 cannot be had; LastError() then tells why.
   static Window* Create(const char* title, int32_t x, int32_t y, uint32_t width, uint32_t height,
                         WindowProc procedure);
   static const char* LastError();
@@ -66,6 +66,7 @@ class Window {
   void Destroy();
 
   void SetProcedure(WindowProc procedure) { procedure_ = procedure; }
+  WindowProc Procedure() const { return procedure_; }
   // The default handling of a message (what a procedure hands on): Close asks for
   // Destroy, everything else is ignored.
   intptr_t DefaultProc(Message& message);
@@ -113,7 +114,6 @@ class Window {
   WindowProc procedure_ = nullptr;
   uint32_t renderWidth_ = 0, renderHeight_ = 0;
   bool fullScreen_ = false;
-  friend bool PeekMessage(Message* out);
 };
 
 // The message pump: takes the next waiting message (false when there is none). Messages
