@@ -27,6 +27,9 @@ const char* ResultName(Result result) {
     case Result::NoDevice: return "NoDevice";
     case Result::WrongMode: return "WrongMode";
     case Result::Cancelled: return "Cancelled";
+    case Result::FileNotFound: return "FileNotFound";
+    case Result::BadFile: return "BadFile";
+    case Result::UnableToExecute: return "UnableToExecute";
   }
   return "Unknown";
 }

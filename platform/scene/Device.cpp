@@ -1,4 +1,4 @@
-#include "Device.h"
+#include "platform/scene/Device.h"
 
 #include <new>
 
@@ -46,17 +46,11 @@ Device* Device::CreateFromSurface(const display::Guid* deviceGuid, display::Disp
   return device;
 }
 
-Device::~Device() {
+void Device::OnDestroy() {
   if (immediate_) immediate_->Release();
   if (back_) back_->Release();
-}
-
-uint32_t Device::AddRef() { return ++refCount_; }
-
-uint32_t Device::Release() {
-  const uint32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  immediate_ = nullptr;
+  back_ = nullptr;
 }
 
 Result Device::Update() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/scene/Material.h"
@@ -11,6 +12,21 @@
 #include "platform/scene/Texture.h"
 
 namespace platform::scene {
+
+struct GroupDrawCache;
+
+// The renderer's converted copy of a group; a copied group starts without one.
+struct GroupDrawCacheSlot {
+  std::shared_ptr<GroupDrawCache> cache;
+  GroupDrawCacheSlot() = default;
+  GroupDrawCacheSlot(const GroupDrawCacheSlot&) {}
+  GroupDrawCacheSlot& operator=(const GroupDrawCacheSlot&) {
+    cache.reset();
+    return *this;
+  }
+  GroupDrawCacheSlot(GroupDrawCacheSlot&&) = default;
+  GroupDrawCacheSlot& operator=(GroupDrawCacheSlot&&) = default;
+};
 
 struct MeshGroup {
   std::vector<SceneVertex> vertices;
@@ -24,6 +40,7 @@ struct MeshGroup {
   uint32_t mapping = 0;
   ColorSource colorSource = ColorSource::Face;
   uint32_t revision = 0;  // grows with every change of vertices or faces (render caches)
+  GroupDrawCacheSlot drawCache;
 };
 
 // Builds a group from face data in the mesh form: verticesPerFace indices per face, or for

@@ -199,24 +199,121 @@ Result Texture::GenerateMIPMap(uint32_t) {
   return Result::Ok;
 }
 
+// A copy of a surface's picture in the image form.
+static bool ImageFromSurface(display::Surface* surface, TextureImage& image) {
+  display::LockedArea area;
+  if (surface->Lock(nullptr, display::LOCK_WAIT | display::LOCK_READONLY, &area) != Result::Ok) return false;
+  const display::PixelFormat& format = area.pixelFormat;
+  image = TextureImage{};
+  image.width = static_cast<int>(area.width);
+  image.height = static_cast<int>(area.height);
+  image.depth = static_cast<int>(format.bitCount);
+  image.rgb = !format.IsPalettised();
+  image.bytesPerLine = static_cast<int>(area.width * format.BytesPerPixel());
+  image.redMask = format.redMask;
+  image.greenMask = format.greenMask;
+  image.blueMask = format.blueMask;
+  image.alphaMask = (format.flags & display::PIXELFORMAT_ALPHAPIXELS) ? format.alphaMask : 0;
+  image.pixels.resize(static_cast<size_t>(image.bytesPerLine) * image.height);
+  for (int y = 0; y < image.height; y++)
+    std::memcpy(image.pixels.data() + static_cast<size_t>(y) * image.bytesPerLine,
+                static_cast<const uint8_t*>(area.bits) + static_cast<ptrdiff_t>(y) * area.pitch, image.bytesPerLine);
+  surface->Unlock();
+  if (!image.rgb) {
+    image.palette.assign(256, TexturePaletteEntry{});
+    if (const display::Palette* palette = surface->PeekPalette())
+      for (int i = 0; i < 256; i++) {
+        const display::PaletteEntry& e = palette->Entries()[i];
+        image.palette[i] = {e.red, e.green, e.blue, e.flags};
+      }
+  }
+  return true;
+}
+
+Texture* Texture::CreateFromSurface(display::Surface* surface) {
+  if (!surface || surface->GetWidth() == 0 || surface->GetHeight() == 0) return nullptr;
+  Texture* texture = new Texture();
+  texture->surface_ = surface;
+  surface->AddRef();
+  return texture;
+}
+
+TextureImage* Texture::GetImage() {
+  if (surface_) ImageFromSurface(surface_, image_);
+  return &image_;
+}
+
 std::vector<uint32_t> Texture::GetArgbPixels() const {
-  std::vector<uint32_t> out(static_cast<size_t>(image_.width) * image_.height);
+  TextureImage fromSurface;
+  const TextureImage& image = surface_ && ImageFromSurface(surface_, fromSurface) ? fromSurface : image_;
+  std::vector<uint32_t> out(static_cast<size_t>(image.width) * image.height);
   const uint32_t key = transparentColor_ & 0xFFFFFF;
-  for (int y = 0; y < image_.height; y++)
-    for (int x = 0; x < image_.width; x++) {
-      uint32_t c = TextureImage_GetPixel(image_, x, y);
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++) {
+      uint32_t c = TextureImage_GetPixel(image, x, y);
       if (decalTransparency_ && (c & 0xFFFFFF) == key) c &= 0xFFFFFF;
-      out[static_cast<size_t>(y) * image_.width + x] = c;
+      out[static_cast<size_t>(y) * image.width + x] = c;
     }
   return out;
 }
 
-void Texture::SetRenderData(void* data, RenderDataDeleter deleter) {
-  if (renderData_ && renderDataDeleter_) renderDataDeleter_(renderData_);
-  renderData_ = data;
-  renderDataDeleter_ = deleter;
+render::Texture* Texture::PrepareForRender() {
+  if (surface_) {
+    // The source surface changed since the copy was made: take it again.
+    const display::Palette* palette = surface_->PeekPalette();
+    const uint64_t version = surface_->ContentVersion();
+    const uint64_t paletteVersion = palette ? palette->Version() : 0;
+    if (version != surfaceVersion_ || paletteVersion != paletteVersion_) {
+      surfaceVersion_ = version;
+      paletteVersion_ = paletteVersion;
+      revision_++;
+    }
+  }
+  if (renderTexture_ && shadowRevision_ == revision_) return renderTexture_;
+  const std::vector<uint32_t> pixels = GetArgbPixels();
+  const uint32_t width = surface_ ? surface_->GetWidth() : static_cast<uint32_t>(image_.width);
+  const uint32_t height = surface_ ? surface_->GetHeight() : static_cast<uint32_t>(image_.height);
+  if (width == 0 || height == 0 || pixels.size() != static_cast<size_t>(width) * height) return nullptr;
+  if (shadow_ && (shadow_->GetWidth() != width || shadow_->GetHeight() != height)) {
+    if (renderTexture_) renderTexture_->Release();
+    shadow_->Release();
+    renderTexture_ = nullptr;
+    shadow_ = nullptr;
+  }
+  if (!shadow_) {
+    display::SurfaceDesc desc = {};
+    desc.width = width;
+    desc.height = height;
+    desc.caps = display::SURFACECAPS_TEXTURE | display::SURFACECAPS_SYSTEMMEMORY;
+    desc.hasPixelFormat = true;
+    desc.pixelFormat = display::PixelFormat::Argb8888();
+    Result result;
+    shadow_ = display::Surface::Create(desc, &result);
+    if (!shadow_) return nullptr;
+  }
+  display::LockedArea area;
+  if (shadow_->Lock(nullptr, display::LOCK_WAIT | display::LOCK_WRITEONLY, &area) != Result::Ok) return nullptr;
+  for (uint32_t y = 0; y < height; y++)
+    std::memcpy(static_cast<uint8_t*>(area.bits) + static_cast<ptrdiff_t>(y) * area.pitch,
+                pixels.data() + static_cast<size_t>(y) * width, width * 4);
+  shadow_->Unlock();
+  if (!renderTexture_) {
+    Result result;
+    renderTexture_ = render::Texture::FromSurface(shadow_, &result);
+    if (!renderTexture_) return nullptr;
+  }
+  renderTexture_->SetMipMaps(mipMaps_);
+  shadowRevision_ = revision_;
+  return renderTexture_;
 }
 
-void Texture::OnDestroy() { SetRenderData(nullptr, nullptr); }
+void Texture::OnDestroy() {
+  if (renderTexture_) renderTexture_->Release();
+  if (shadow_) shadow_->Release();
+  if (surface_) surface_->Release();
+  renderTexture_ = nullptr;
+  shadow_ = nullptr;
+  surface_ = nullptr;
+}
 
 }  // namespace platform::scene

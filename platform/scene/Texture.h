@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/display/Surface.h"
+#include "platform/render/Device.h"
 #include "platform/scene/Object.h"
 
 namespace platform::scene {
@@ -39,11 +41,14 @@ class Texture : public Object {
   static Texture* Load(const char* path);
   static Texture* LoadFromMemory(const uint8_t* data, size_t size);
   static Texture* CreateFromImage(const TextureImage& image);
+  // A texture showing a surface's picture; later changes of the surface show too.
+  static Texture* CreateFromSurface(display::Surface* surface);
 
   ObjectKind GetKind() const override { return ObjectKind::Texture; }
 
-  // The image: callers may change its pixels in place and then call Changed.
-  TextureImage* GetImage() { return &image_; }
+  // The image: callers may change its pixels in place and then call Changed. For a texture
+  // made from a surface it is a copy of the surface's picture taken now.
+  TextureImage* GetImage();
   const TextureImage& GetImageData() const { return image_; }
   Result Changed();
   uint32_t GetRevision() const { return revision_; }
@@ -58,10 +63,10 @@ class Texture : public Object {
   // Texel colours as 0xAARRGGBB, rows in memory order, with decal transparency applied.
   std::vector<uint32_t> GetArgbPixels() const;
 
-  // A renderer's own data for this texture, dropped with the texture.
-  using RenderDataDeleter = void (*)(void* data);
-  void SetRenderData(void* data, RenderDataDeleter deleter);
-  void* GetRenderData() const { return renderData_; }
+  display::Surface* GetSurface() const { return surface_; }
+  // The immediate device's texture with the present picture (decal-transparent texels
+  // carry alpha 0), made again after every change; null when it cannot be made.
+  render::Texture* PrepareForRender();
 
  protected:
   void OnDestroy() override;
@@ -74,8 +79,12 @@ class Texture : public Object {
   bool decalTransparency_ = false;
   uint32_t transparentColor_ = 0;
   bool mipMaps_ = false;
-  void* renderData_ = nullptr;
-  RenderDataDeleter renderDataDeleter_ = nullptr;
+  display::Surface* surface_ = nullptr;  // the source picture, when made from a surface
+  uint64_t surfaceVersion_ = 0;
+  uint64_t paletteVersion_ = 0;
+  display::Surface* shadow_ = nullptr;   // ARGB copy handed to the immediate device
+  render::Texture* renderTexture_ = nullptr;
+  uint32_t shadowRevision_ = 0;
 };
 
 }  // namespace platform::scene
