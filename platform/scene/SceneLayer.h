@@ -13,6 +13,8 @@
 #include "platform/scene/MeshBuilder.h"
 #include "platform/scene/Object.h"
 #include "platform/scene/Texture.h"
+#include "platform/scene/UserVisual.h"
+#include "platform/scene/Viewport.h"
 
 namespace platform::scene {
 
@@ -34,6 +36,15 @@ class SceneLayer : public Object {
   Wrap* CreateWrap(WrapType type, const Frame* reference, const Vector3& origin, const Vector3& direction,
                    const Vector3& up, float ou, float ov, float su, float sv) {
     return Wrap::Create(type, reference, origin, direction, up, ou, ov, su, sv);
+  }
+  UserVisual* CreateUserVisual(UserVisual::Callback callback, void* arg) { return UserVisual::Create(callback, arg); }
+  Texture* CreateTextureFromSurface(display::Surface* surface) { return Texture::CreateFromSurface(surface); }
+  Device* CreateDeviceFromSurface(const display::Guid* deviceGuid, display::Display* display, display::Surface* back,
+                                  uint32_t flags, Result* result) {
+    return Device::CreateFromSurface(deviceGuid, display, back, flags, result);
+  }
+  Viewport* CreateViewport(Device* device, Frame* camera, int x, int y, int width, int height) {
+    return Viewport::Create(device, camera, x, y, width, height);
   }
   // Loads a BMP file: the path as given, else its file name in each search-path folder.
   Texture* LoadTexture(const char* path);

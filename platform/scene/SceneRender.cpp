@@ -199,7 +199,7 @@ class SceneRenderer {
     d_.SetRenderState(render::RENDERSTATE_ZWRITEENABLE, 1);
     d_.SetRenderState(render::RENDERSTATE_CULLMODE, render::CULL_CCW);
     d_.SetRenderState(render::RENDERSTATE_FILLMODE, render::FILL_SOLID);
-    d_.SetRenderState(render::RENDERSTATE_ALPHATESTENABLE, 1);
+    d_.SetRenderState(render::RENDERSTATE_ALPHATESTENABLE, 0);
     d_.SetRenderState(render::RENDERSTATE_ALPHAFUNC, render::CMP_GREATER);
     d_.SetRenderState(render::RENDERSTATE_ALPHAREF, 0);
     d_.SetRenderState(render::RENDERSTATE_ALPHABLENDENABLE, 0);
@@ -288,6 +288,10 @@ class SceneRenderer {
     const uint32_t op = texture ? render::TOP_MODULATE : render::TOP_SELECTARG2;
     d_.SetTextureStageState(0, render::TSS_COLOROP, op);
     d_.SetTextureStageState(0, render::TSS_ALPHAOP, op);
+    // Decal-transparent texels carry alpha 0 and are left out; testing costs the early
+    // depth test, so only such textures turn it on.
+    d_.SetRenderState(render::RENDERSTATE_ALPHATESTENABLE,
+                      texture && group.texture->GetDecalTransparency() ? 1 : 0);
   }
 
   void DrawGroup(const MeshGroup& group, const DrawItem& item, bool translucent) {
