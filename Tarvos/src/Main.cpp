@@ -14,6 +14,7 @@
 #include "MainModule.h"
 #include "Memory.h"
 #include "Registry.h"
+#include "Sound.h"
 #include "Utils.h"
 #include "platform/system/System.h"
 
@@ -39,6 +40,7 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
     .configInitialise = Config_Initialise,
+    .soundInitialise = Sound_Initialise,
     .setLanguageDatabase = Config_SetLanguageDatabase,
     .setCharacterTable = Config_SetCharacterTable,
     .setCharacterConvertFile = Config_SetCharacterConvertFile,
