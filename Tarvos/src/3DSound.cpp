@@ -71,40 +71,43 @@ void Sound3D_Unregister(const Frame* frame) {
     if (slot == frame) slot = nullptr;
 }
 
-// Unlinks and frees the frame's records that match the buffer (any buffer when null).
-void Sound3D_FreeFrameSounds(Frame* frame, const SoundBuffer* buffer3D) {
-  Container_AppData* data = Container_Frame_GetAppData(frame);
-  if (data) {
-    for (Sound3DFrameSound** link = &data->soundList; *link;) {
-      if (!buffer3D || (*link)->buffer3D == buffer3D)
-        *link = (*link)->next;
-      else
-        link = &(*link)->next;
-    }
-  }
-  for (Sound3DFrameSound** link = &sound3D.frameSounds; *link;) {
-    Sound3DFrameSound* s = *link;
-    if (s->frame == frame && (!buffer3D || s->buffer3D == buffer3D)) {
-      *link = s->moduleNext;
-      delete s;
+// Removes the items that match from a singly linked list, deleting them when asked.
+template <typename T, typename Match>
+void Sound3D_UnlinkIf(T** link, T* T::*next, bool free, Match match) {
+  while (*link) {
+    T* item = *link;
+    if (match(item)) {
+      *link = item->*next;
+      if (free) delete item;
     } else {
-      link = &s->moduleNext;
+      link = &(item->*next);
     }
   }
+}
+
+// Frees the module's records of the frame that match the buffer (any buffer when null).
+void Sound3D_DropRecords(const Frame* frame, const SoundBuffer* buffer3D) {
+  Sound3D_UnlinkIf(&sound3D.frameSounds, &Sound3DFrameSound::moduleNext, true, [&](const Sound3DFrameSound* s) {
+    return s->frame == frame && (!buffer3D || s->buffer3D == buffer3D);
+  });
+}
+
+// Unlinks the frame's sounds that match the buffer (any buffer when null) from its list and frees them.
+void Sound3D_FreeFrameSounds(Frame* frame, const SoundBuffer* buffer3D) {
+  if (Container_AppData* data = Container_Frame_GetAppData(frame)) {
+    Sound3D_UnlinkIf(&data->soundList, &Sound3DFrameSound::next, false, [&](const Sound3DFrameSound* s) {
+      return !buffer3D || s->buffer3D == buffer3D;
+    });
+  }
+  Sound3D_DropRecords(frame, buffer3D);
   if (!Sound3D_FrameHasSounds(frame)) frame->DeleteDestroyCallback(Sound3D_OnFrameDestroyed, nullptr);
 }
 
-// Unlinks the play nodes of this buffer that follow this frame (or no frame).
+// Unlinks the play nodes of this buffer (any buffer when null) that follow this frame (or no frame).
 void Sound3D_FreePlayNodes(const Frame* frame, const SoundBuffer* buffer3D) {
-  for (Sound3DPlayNode** link = &sound3D.playing; *link;) {
-    Sound3DPlayNode* node = *link;
-    if (node->frame == frame && (!buffer3D || node->buffer3D == buffer3D)) {
-      *link = node->next;
-      delete node;
-    } else {
-      link = &node->next;
-    }
-  }
+  Sound3D_UnlinkIf(&sound3D.playing, &Sound3DPlayNode::next, true, [&](const Sound3DPlayNode* node) {
+    return node->frame == frame && (!buffer3D || node->buffer3D == buffer3D);
+  });
 }
 
 void Sound3D_AddPlayNode(Frame* frame, SoundBuffer* buffer) {
@@ -154,15 +157,8 @@ void Sound3D_OnFrameDestroyed(Object* object, void*) {
   for (Sound3DPlayNode* node = sound3D.playing; node; node = node->next)
     if (node->frame == frame) node->buffer->Stop();
   Sound3D_FreePlayNodes(frame, nullptr);
-  for (Sound3DFrameSound** link = &sound3D.frameSounds; *link;) {
-    Sound3DFrameSound* s = *link;
-    if (s->frame == frame) {
-      *link = s->moduleNext;
-      delete s;
-    } else {
-      link = &s->moduleNext;
-    }
-  }
+  // The frame is going: its destroy callback stays where it is while the callbacks run.
+  Sound3D_DropRecords(frame, nullptr);
   if (Container_AppData* data = Container_Frame_GetAppData(frame)) data->soundList = nullptr;
   Sound3D_Unregister(frame);
 }
@@ -210,12 +206,8 @@ int Sound3D_FillSample(Sound3DSample* sample) {
   SoundBuffer* buffer = sample->buffers[0];
   void *first = nullptr, *second = nullptr;
   uint32_t firstBytes = 0, secondBytes = 0;
-  SoundResult result = buffer->Lock(sample->lockOffset, sample->dataSize, &first, &firstBytes, &second, &secondBytes);
-  if (result == SoundResult::BufferLost) {
-    buffer->Restore();
-    result = buffer->Lock(sample->lockOffset, sample->dataSize, &first, &firstBytes, &second, &secondBytes);
-  }
-  if (result != SoundResult::Ok) {
+  if (Sound_LockBuffer(buffer, sample->lockOffset, sample->dataSize, &first, &firstBytes, &second, &secondBytes) !=
+      SoundResult::Ok) {
     ERROR_WARNING("Error locking sound buffer.");
     return 0;
   }
@@ -237,14 +229,7 @@ int Sound3D_FillSample(Sound3DSample* sample) {
 }
 
 int Sound3D_CreateSampleBuffers(Sound3DSample* sample, int multi) {
-  SoundBufferDesc desc;
-  desc.bytes = sample->dataSize;
-  desc.format.formatTag = sample->format->formatTag;
-  desc.format.channels = sample->format->channels;
-  desc.format.samplesPerSecond = sample->format->samplesPerSec;
-  desc.format.averageBytesPerSecond = sample->format->avgBytesPerSec;
-  desc.format.blockAlign = sample->format->blockAlign;
-  desc.format.bitsPerSample = sample->format->bitsPerSample;
+  SoundBufferDesc desc = Sound_BufferDesc(sample->format, sample->dataSize);
   desc.positional = true;
   desc.muteAtMaxDistance = true;
   std::unique_ptr<SoundBuffer> created;
@@ -359,14 +344,7 @@ int Sound3D_Stream_Open(const char* path, int channel, int volume) {
     s->dataSize = s->data.size;
     const uint32_t align = s->format->blockAlign;
     const uint64_t chunk = (static_cast<uint64_t>(s->format->samplesPerSec) * 3 * align / 4 + align - 1) / align * align;
-    SoundBufferDesc desc;
-    desc.bytes = chunk * 4 <= 0x0FFFFFFFu ? static_cast<uint32_t>(chunk * 4) : 0;
-    desc.format.formatTag = s->format->formatTag;
-    desc.format.channels = s->format->channels;
-    desc.format.samplesPerSecond = s->format->samplesPerSec;
-    desc.format.averageBytesPerSecond = s->format->avgBytesPerSec;
-    desc.format.blockAlign = s->format->blockAlign;
-    desc.format.bitsPerSample = s->format->bitsPerSample;
+    SoundBufferDesc desc = Sound_BufferDesc(s->format, chunk * 4 <= 0x0FFFFFFFu ? static_cast<uint32_t>(chunk * 4) : 0);
     desc.streaming = true;
     if (desc.bytes == 0 || sound3D.device->CreateSoundBuffer(desc, &created) != SoundResult::Ok) {
       ERROR_WARNING("Cannot create sound buffer.");

@@ -126,18 +126,6 @@ void Sound_FreeSample(SoundSample* sample) {
   sample->loaded = 0;
 }
 
-SoundBufferDesc Sound_BufferDesc(const WaveFormat* format, uint32_t bytes) {
-  SoundBufferDesc desc;
-  desc.bytes = bytes;
-  desc.format.formatTag = format->formatTag;
-  desc.format.channels = format->channels;
-  desc.format.samplesPerSecond = format->samplesPerSec;
-  desc.format.averageBytesPerSecond = format->avgBytesPerSec;
-  desc.format.blockAlign = format->blockAlign;
-  desc.format.bitsPerSample = format->bitsPerSample;
-  return desc;
-}
-
 // Creates the sample's buffer and duplicates and copies its data in; answers the first failure.
 SoundResult Sound_CreateSampleBuffers(SoundSample* sample) {
   platform::sound::SoundDevice* device = Sound3D_GetDirectSound();
@@ -147,11 +135,8 @@ SoundResult Sound_CreateSampleBuffers(SoundSample* sample) {
   if (result != SoundResult::Ok) return result;
   void *first = nullptr, *second = nullptr;
   uint32_t firstBytes = 0, secondBytes = 0;
-  result = sample->buffer->Lock(sample->lockOffset, sample->dataSize, &first, &firstBytes, &second, &secondBytes);
-  if (result == SoundResult::BufferLost) {
-    sample->buffer->Restore();
-    result = sample->buffer->Lock(sample->lockOffset, sample->dataSize, &first, &firstBytes, &second, &secondBytes);
-  }
+  result = Sound_LockBuffer(sample->buffer.get(), sample->lockOffset, sample->dataSize, &first, &firstBytes, &second,
+                            &secondBytes);
   if (result != SoundResult::Ok) return result;
   std::memcpy(first, sample->waveData, firstBytes);
   if (second) std::memcpy(second, sample->waveData + firstBytes, secondBytes);
@@ -173,6 +158,28 @@ int Sound_Initialise(int noSound) {
 void Sound_Shutdown(void) {
   for (SoundSample& sample : soundModule.samples) Sound_FreeSample(&sample);
   Sound3D_Shutdown();
+}
+
+SoundBufferDesc Sound_BufferDesc(const WaveFormat* format, uint32_t bytes) {
+  SoundBufferDesc desc;
+  desc.bytes = bytes;
+  desc.format.formatTag = format->formatTag;
+  desc.format.channels = format->channels;
+  desc.format.samplesPerSecond = format->samplesPerSec;
+  desc.format.averageBytesPerSecond = format->avgBytesPerSec;
+  desc.format.blockAlign = format->blockAlign;
+  desc.format.bitsPerSample = format->bitsPerSample;
+  return desc;
+}
+
+SoundResult Sound_LockBuffer(SoundBuffer* buffer, uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
+                             void** second, uint32_t* secondBytes) {
+  SoundResult result = buffer->Lock(offset, bytes, first, firstBytes, second, secondBytes);
+  if (result == SoundResult::BufferLost) {
+    buffer->Restore();
+    result = buffer->Lock(offset, bytes, first, firstBytes, second, secondBytes);
+  }
+  return result;
 }
 
 // ---------------------------------------------------------------- WAV reading

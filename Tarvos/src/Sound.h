@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/riff/Riff.h"
+#include "platform/sound/SoundDevice.h"
 
 // WAV reader results: 0 or one of these.
 enum {
@@ -52,6 +53,13 @@ uint32_t Sound_GetWaveAvgBytesPerSec(const char* fileName);
 // A whole WAV image: its format block and a copy of its data (both from Mem_Alloc, for
 // the caller to free). The data block is never larger than the image.
 int Sound_WaveReadMemory(const void* image, int size, WaveFormat** format, uint8_t** data, uint32_t* dataSize);
+
+// A buffer description for data of this format, and a lock of a buffer that restores
+// a lost buffer and locks it once more (both shared with the 3D sound module).
+platform::sound::SoundBufferDesc Sound_BufferDesc(const WaveFormat* format, uint32_t bytes);
+platform::sound::SoundResult Sound_LockBuffer(platform::sound::SoundBuffer* buffer, uint32_t offset, uint32_t bytes,
+                                              void** first, uint32_t* firstBytes, void** second,
+                                              uint32_t* secondBytes);
 
 // 2D samples: handles are slot numbers 0..SOUND_MAXSAMPLES-1, -1 for none.
 enum { SOUND_MAXSAMPLES = 100, SOUND_MAXDUPLICATES = 5 };

@@ -198,44 +198,35 @@ void SoundListener::ApplySettings() {
   for (SoundBuffer* buffer : device_->buffers_) buffer->ApplySettings();
 }
 
-SoundResult SoundListener::SetPosition(const Vector3& position, Apply apply) {
-  pending_.position = position;
+template <typename Edit>
+SoundResult SoundListener::ChangeSettings(Apply apply, Edit change) {
+  change(pending_);
   if (apply == Apply::Immediate) {
-    applied_.position = position;
+    change(applied_);
     ApplySettings();
   }
   return SoundResult::Ok;
 }
 
+SoundResult SoundListener::SetPosition(const Vector3& position, Apply apply) {
+  return ChangeSettings(apply, [&position](Settings& s) { s.position = position; });
+}
+
 SoundResult SoundListener::SetOrientation(const Vector3& front, const Vector3& top, Apply apply) {
-  pending_.front = front;
-  pending_.top = top;
-  if (apply == Apply::Immediate) {
-    applied_.front = front;
-    applied_.top = top;
-    ApplySettings();
-  }
-  return SoundResult::Ok;
+  return ChangeSettings(apply, [&front, &top](Settings& s) {
+    s.front = front;
+    s.top = top;
+  });
 }
 
 SoundResult SoundListener::SetRolloffFactor(float factor, Apply apply) {
   if (!(factor >= 0.0f && factor <= 10.0f)) return SoundResult::InvalidParam;
-  pending_.rolloff = factor;
-  if (apply == Apply::Immediate) {
-    applied_.rolloff = factor;
-    ApplySettings();
-  }
-  return SoundResult::Ok;
+  return ChangeSettings(apply, [factor](Settings& s) { s.rolloff = factor; });
 }
 
 SoundResult SoundListener::SetDopplerFactor(float factor, Apply apply) {
   if (!(factor >= 0.0f && factor <= 10.0f)) return SoundResult::InvalidParam;
-  pending_.doppler = factor;
-  if (apply == Apply::Immediate) {
-    applied_.doppler = factor;
-    ApplySettings();
-  }
-  return SoundResult::Ok;
+  return ChangeSettings(apply, [factor](Settings& s) { s.doppler = factor; });
 }
 
 SoundResult SoundListener::CommitDeferredSettings() { return device_->CommitDeferredSettings(); }
@@ -461,60 +452,39 @@ SoundResult SoundBuffer::SetVolume(int32_t volume) {
   return SoundResult::Ok;
 }
 
-SoundResult SoundBuffer::SetMode(Mode3D mode, Apply apply) {
+// A 3D setting goes to the pending settings, and to the applied ones at once when asked.
+template <typename Edit>
+SoundResult SoundBuffer::Change3D(Apply apply, Edit change) {
   if (!device_) return SoundResult::InvalidCall;
   if (!desc_.positional) return SoundResult::ControlUnavailable;
-  pending_.mode = mode;
+  change(pending_);
   if (apply == Apply::Immediate) {
-    applied_.mode = mode;
+    change(applied_);
     ApplySettings();
   } else {
     hasPending_ = true;
   }
   return SoundResult::Ok;
+}
+
+SoundResult SoundBuffer::SetMode(Mode3D mode, Apply apply) {
+  return Change3D(apply, [mode](Settings3D& s) { s.mode = mode; });
 }
 
 SoundResult SoundBuffer::SetMinDistance(float distance, Apply apply) {
-  if (!device_) return SoundResult::InvalidCall;
-  if (!desc_.positional) return SoundResult::ControlUnavailable;
   if (!(distance > 0.0f)) return SoundResult::InvalidParam;
-  pending_.minDistance = distance;
-  if (apply == Apply::Immediate) {
-    applied_.minDistance = distance;
-    ApplySettings();
-  } else {
-    hasPending_ = true;
-  }
-  return SoundResult::Ok;
+  return Change3D(apply, [distance](Settings3D& s) { s.minDistance = distance; });
 }
 
 SoundResult SoundBuffer::SetMaxDistance(float distance, Apply apply) {
-  if (!device_) return SoundResult::InvalidCall;
-  if (!desc_.positional) return SoundResult::ControlUnavailable;
   if (!(distance > 0.0f)) return SoundResult::InvalidParam;
-  pending_.maxDistance = distance;
-  if (apply == Apply::Immediate) {
-    applied_.maxDistance = distance;
-    ApplySettings();
-  } else {
-    hasPending_ = true;
-  }
-  return SoundResult::Ok;
+  return Change3D(apply, [distance](Settings3D& s) { s.maxDistance = distance; });
 }
 
 SoundResult SoundBuffer::SetPosition(const Vector3& position, Apply apply) {
-  if (!device_) return SoundResult::InvalidCall;
-  if (!desc_.positional) return SoundResult::ControlUnavailable;
   if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
     return SoundResult::InvalidParam;
-  pending_.position = position;
-  if (apply == Apply::Immediate) {
-    applied_.position = position;
-    ApplySettings();
-  } else {
-    hasPending_ = true;
-  }
-  return SoundResult::Ok;
+  return Change3D(apply, [&position](Settings3D& s) { s.position = position; });
 }
 
 SoundResult SoundBuffer::GetPosition(Vector3* position) const {

@@ -119,6 +119,8 @@ class SoundBuffer {
   };
 
   SoundBuffer(SoundDevice* device, const SoundBufferDesc& desc, std::shared_ptr<SampleData> data, uint32_t source);
+  template <typename Edit>
+  SoundResult Change3D(Apply apply, Edit change);
   void ApplySettings();
   void ApplyGain();
   void PumpStream();
@@ -168,6 +170,8 @@ class SoundListener {
     float doppler = 1.0f;
   };
   explicit SoundListener(SoundDevice* device) : device_(device) {}
+  template <typename Edit>
+  SoundResult ChangeSettings(Apply apply, Edit change);
   void ApplySettings();
 
   SoundDevice* device_;
