@@ -192,6 +192,46 @@ TEST_F(SceneRenderTest, DecalTransparencyLeavesTheKeyColourOut) {
   ExpectPixel(kSize / 2, kSize / 2, 0x0000FF);
 }
 
+TEST_F(SceneRenderTest, SurfaceTexturesFollowTheirSurface) {
+  // A 1x1 palettised surface whose palette changes after the first frame.
+  display::SurfaceDesc desc = {};
+  desc.width = desc.height = 1;
+  desc.caps = display::SURFACECAPS_TEXTURE | display::SURFACECAPS_SYSTEMMEMORY;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = display::PixelFormat::Palette8();
+  Result result;
+  display::Surface* surface = display::Surface::Create(desc, &result);
+  ASSERT_NE(surface, nullptr);
+  display::PaletteEntry entries[256] = {};
+  entries[0] = {255, 0, 0, 0};
+  display::Palette* palette = display::Palette::Create(entries);
+  surface->SetPalette(palette);
+  display::LockedArea area;
+  ASSERT_EQ(surface->Lock(nullptr, display::LOCK_WAIT, &area), Result::Ok);
+  *static_cast<uint8_t*>(area.bits) = 0;
+  surface->Unlock();
+  Texture* texture = Texture::CreateFromSurface(surface);
+  Mesh* quad = MakeQuad(1.0f);
+  quad->SetGroupTexture(0, texture);
+  quad->SetGroupQuality(0, RENDER_UNLITFLAT);
+  AddFrameWith(quad);
+  RenderScene();
+  ExpectPixel(kSize / 2, kSize / 2, 0xFF0000);
+  EXPECT_FALSE(texture->GetImage()->rgb);
+  entries[0] = {0, 255, 0, 0};
+  palette->SetEntries(0, 1, entries);
+  RenderScene();
+  ExpectPixel(kSize / 2, kSize / 2, 0x00FF00);
+  // Decal transparency compares the texel's colour, whatever the surface's format.
+  texture->SetDecalTransparency(true);
+  texture->SetDecalTransparentColor(0x00FF00);
+  RenderScene();
+  ExpectPixel(kSize / 2, kSize / 2, 0x0000FF);
+  texture->Release();
+  palette->Release();
+  surface->Release();
+}
+
 TEST_F(SceneRenderTest, WireFrameQuadsShowTheirEdgesWithoutDiagonals) {
   scene_->SetSceneBackground(0xFF000000);
   Mesh* quad = MakeQuad(1.0f);
