@@ -188,11 +188,8 @@ Result AnimationSet::SetTime(float time) {
 
 Result AnimationSet::Load(const XSource& source, TextureLoadCallback callback, void* arg, Frame* parent) {
   if (!parent) return Result::InvalidParams;
-  std::vector<char> text;
-  Result result = XFile_ReadSource(source, text);
-  if (result != Result::Ok) return result;
   XDocument document;
-  result = XFile_Parse(text.data(), text.size(), document);
+  Result result = XFile_ReadDocument(source, document);
   if (result != Result::Ok) return result;
   return XFile_LoadAnimationSet(document, XFile_MakeContext(source, callback, arg), parent, this);
 }

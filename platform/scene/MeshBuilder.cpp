@@ -7,11 +7,8 @@ namespace platform::scene {
 MeshBuilder* MeshBuilder::Create() { return new MeshBuilder(); }
 
 Result MeshBuilder::Load(const XSource& source, TextureLoadCallback callback, void* arg) {
-  std::vector<char> text;
-  Result result = XFile_ReadSource(source, text);
-  if (result != Result::Ok) return result;
   XDocument document;
-  result = XFile_Parse(text.data(), text.size(), document);
+  Result result = XFile_ReadDocument(source, document);
   if (result != Result::Ok) return result;
   std::vector<MeshGroup> groups;
   std::string name;

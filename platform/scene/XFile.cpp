@@ -272,4 +272,11 @@ Result XFile_ReadSource(const XSource& source, std::vector<char>& out) {
   return Result::Ok;
 }
 
+Result XFile_ReadDocument(const XSource& source, XDocument& out) {
+  std::vector<char> text;
+  const Result result = XFile_ReadSource(source, text);
+  if (result != Result::Ok) return result;
+  return XFile_Parse(text.data(), text.size(), out);
+}
+
 }  // namespace platform::scene

@@ -52,6 +52,8 @@ struct XDocument {
 Result XFile_Parse(const char* text, size_t size, XDocument& out);
 // Reads the whole source (a file is limited to 256 MiB); FileNotFound when it cannot.
 Result XFile_ReadSource(const XSource& source, std::vector<char>& out);
+// Reads and parses a source.
+Result XFile_ReadDocument(const XSource& source, XDocument& out);
 
 // What loading needs besides the document: the texture callback, and for loads without a
 // callback the folder of the file, searched before the layer's search path.

@@ -88,6 +88,8 @@ class Loader {
   }
 
   Result LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups);
+  // A mesh builder of the mesh, shown by frame.
+  Result AddMeshVisual(const XObject& mesh, Frame* frame);
   Result LoadFrame(const XObject& object, Frame* parent);
   Result LoadAnimation(const XObject& object, AnimationSet* set);
   Frame* FindFrame(const std::string& name) const {
@@ -113,7 +115,6 @@ class Loader {
   }
   Result ReadMaterial(const XObject& object, MaterialInfo& out);
   Texture* FindTexture(const std::string& name);
-  Result AddMeshVisual(const XObject& mesh, Frame* frame);
 
   const XLoadContext& context_;
   std::multimap<std::string, const XObject*> named_;
@@ -391,14 +392,7 @@ Result LoadTopFrames(Loader& loader, const XDocument& document, Frame* parent, b
       result = loader.LoadFrame(object, parent);
     } else if (object.type == "Mesh") {
       found = true;
-      std::vector<MeshGroup> groups;
-      result = loader.LoadMesh(object, groups);
-      if (result == Result::Ok) {
-        Ref<MeshBuilder> builder = Ref<MeshBuilder>::Adopt(MeshBuilder::Create());
-        builder->EditGroups() = std::move(groups);
-        builder->SetName(object.name.c_str());
-        result = parent->AddVisual(builder.Get());
-      }
+      result = loader.AddMeshVisual(object, parent);
     }
     if (result != Result::Ok) return result;
   }
@@ -492,11 +486,8 @@ Result XFile_LoadAnimationSet(const XDocument& document, const XLoadContext& con
 }
 
 Result Frame::Load(const XSource& source, TextureLoadCallback callback, void* arg) {
-  std::vector<char> text;
-  Result result = XFile_ReadSource(source, text);
-  if (result != Result::Ok) return result;
   XDocument document;
-  result = XFile_Parse(text.data(), text.size(), document);
+  Result result = XFile_ReadDocument(source, document);
   if (result != Result::Ok) return result;
   return XFile_LoadFrames(document, XFile_MakeContext(source, callback, arg), this);
 }

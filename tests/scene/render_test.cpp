@@ -59,6 +59,20 @@ Mesh* MakeQuad(float half) {
   return mesh;
 }
 
+// An RGB image of 32-bit texels (0x00RRGGBB), rows in order.
+Texture* MakeTexture(int width, int height, const std::vector<uint32_t>& texels) {
+  TextureImage image;
+  image.width = width;
+  image.height = height;
+  image.depth = 32;
+  image.rgb = true;
+  image.bytesPerLine = width * 4;
+  image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
+  image.pixels.resize(texels.size() * 4);
+  std::memcpy(image.pixels.data(), texels.data(), image.pixels.size());
+  return Texture::CreateFromImage(image);
+}
+
 class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -148,16 +162,8 @@ TEST_F(SceneRenderTest, LitCubeShowsItsLitFaceOnTheBackground) {
 }
 
 TEST_F(SceneRenderTest, TexturedQuadShowsItsTexelsInMemoryOrder) {
-  TextureImage image;
-  image.width = image.height = 2;
-  image.depth = 32;
-  image.rgb = true;
-  image.bytesPerLine = 8;
-  image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
-  const uint32_t texels[4] = {0xFF0000, 0x00FF00, 0xFFFF00, 0xFFFFFF};  // row 0: red green
-  image.pixels.resize(16);
-  std::memcpy(image.pixels.data(), texels, 16);
-  Texture* texture = Texture::CreateFromImage(image);
+  // Row 0: red, green; row 1: yellow, white.
+  Texture* texture = MakeTexture(2, 2, {0xFF0000, 0x00FF00, 0xFFFF00, 0xFFFFFF});
   Mesh* quad = MakeQuad(1.0f);
   quad->SetGroupTexture(0, texture);
   quad->SetGroupQuality(0, RENDER_UNLITFLAT);
@@ -173,14 +179,7 @@ TEST_F(SceneRenderTest, TexturedQuadShowsItsTexelsInMemoryOrder) {
 }
 
 TEST_F(SceneRenderTest, DecalTransparencyLeavesTheKeyColourOut) {
-  TextureImage image;
-  image.width = image.height = 1;
-  image.depth = 32;
-  image.rgb = true;
-  image.bytesPerLine = 4;
-  image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
-  image.pixels = {0x00, 0xFF, 0x00, 0x00};  // green
-  Texture* texture = Texture::CreateFromImage(image);
+  Texture* texture = MakeTexture(1, 1, {0x00FF00});
   texture->SetDecalTransparency(true);
   texture->SetDecalTransparentColor(0x00FF00);
   Mesh* quad = MakeQuad(1.0f);
