@@ -26,14 +26,14 @@ Result MeshBuilder::Save(const char* path, uint32_t saveFlags) const {
 }
 
 Result MeshBuilder::AddMesh(const Mesh* mesh) {
-  if (!mesh) return Result::InvalidParams;
+  if (!mesh) return Result::SceneBadValue;
   const std::vector<MeshGroup>& groups = mesh->GetGroups();
   groups_.insert(groups_.end(), groups.begin(), groups.end());
   return Result::Ok;
 }
 
 Result MeshBuilder::CreateMesh(Mesh** out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::SceneBadValue;
   Mesh* mesh = Mesh::Create();
   mesh->EditGroups() = groups_;
   mesh->SetName(GetName());
@@ -114,7 +114,7 @@ Result Wrap::ApplyToGroups(std::vector<MeshGroup>& groups) const {
 }
 
 Result Wrap::Apply(Mesh* mesh) const {
-  if (!mesh) return Result::InvalidParams;
+  if (!mesh) return Result::SceneBadValue;
   return ApplyToGroups(mesh->EditGroups());
 }
 

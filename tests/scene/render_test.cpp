@@ -85,7 +85,7 @@ class SceneRenderTest : public ::testing::Test {
     target_ = display::Surface::Create(desc, &result);
     ASSERT_NE(target_, nullptr);
     device_ = Device::CreateFromSurface(nullptr, nullptr, target_, 0, &result);
-    ASSERT_NE(device_, nullptr) << ResultName(result);
+    ASSERT_NE(device_, nullptr) << static_cast<int>(result);
     scene_ = Frame::Create(nullptr);
     scene_->SetSceneBackground(0xFF0000FF);
     camera_ = Frame::Create(scene_);
@@ -339,7 +339,7 @@ TEST_F(SceneRenderTest, UserVisualsAreAskedThenDrawnWithTheirFrameTransform) {
 TEST_F(SceneRenderTest, ViewportsMustLieInsideTheDevice) {
   Viewport* outside = Viewport::Create(device_, camera_, 10, 0, kSize, kSize);
   EXPECT_EQ(outside, nullptr);
-  EXPECT_EQ(viewport_->Configure(0, 0, kSize + 1, 1), Result::InvalidParams);
+  EXPECT_EQ(viewport_->Configure(0, 0, kSize + 1, 1), Result::SceneBadValue);
   EXPECT_EQ(viewport_->GetWidth(), kSize);
-  EXPECT_EQ(viewport_->SetField(0), Result::InvalidParams);
+  EXPECT_EQ(viewport_->SetField(0), Result::SceneBadValue);
 }

@@ -25,7 +25,7 @@ struct Delivered {
 Result DeliverTexture(const char* name, void* arg, Texture** out) {
   auto* delivered = static_cast<Delivered*>(arg);
   delivered->names.push_back(name);
-  if (delivered->refuse) return Result::NotFound;
+  if (delivered->refuse) return Result::SceneNotFound;
   TextureImage image;
   image.width = image.height = 2;
   image.depth = 32;
@@ -253,7 +253,7 @@ TEST(XFile, MalformedFilesFailCleanly) {
     frame->Release();
   }
   MeshBuilder* builder = MeshBuilder::Create();
-  EXPECT_EQ(builder->Load(XSource::FromFile("/nonexistent/none.x"), nullptr, nullptr), Result::FileNotFound);
+  EXPECT_EQ(builder->Load(XSource::FromFile("/nonexistent/none.x"), nullptr, nullptr), Result::SceneFileNotFound);
   builder->Release();
 }
 
