@@ -1,0 +1,25 @@
+// Shared set-up of the simulation's tests: a fresh world on the stock data set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+// Data names resolve inside this folder.
+void SimTest_UseDataFolder(const char* folder);
+// The stock data set's Data folder, written by makedata before the suites run.
+const char* SimTest_StockDataFolder(void);
+// Clears the whole simulation, seeds the generator and initialises on the stock data.
+void SimTest_StartWorld(uint32_t seed = 1);
+// A square-root table of truncated roots, without any file.
+void SimTest_FillSqrtTable(void);
+// Places the ball at rest at a point.
+void SimTest_PlaceBall(int32_t x, int32_t y, int32_t z);
+// Puts every player far from the ball beside the pitch, to keep them out of a test's way.
+void SimTest_ClearPitch(void);
+
+class SimWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SimTest_StartWorld(); }
+};
