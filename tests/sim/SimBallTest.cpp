@@ -23,15 +23,9 @@ int RecordSound(int sample, int value) {
 class SimBallTest : public SimWorldTest {
  protected:
   void SetUp() override {
-    SimWorldTest::SetUp();
-    SimTest_ClearPitch();
+    SimTest_StartOpenPlay();
     sounds.clear();
     Sim_SetHook(HOOK_PLAY_SAMPLE, RecordSound);
-    simWorld.phase.phase = PHASE_OPEN_PLAY;
-    simWorld.phase.subPhase = 1;
-    simWorld.match.windX = simWorld.match.windY = 0;
-    simWorld.match.bounceFactor = 512;
-    simWorld.match.rollingFactor = 1006;
     ball = Sim_BallObject();
     SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_HALFWAY, 0);
   }

@@ -33,15 +33,9 @@ TEST_F(SimDataTest, PowerTableFallsWithDistanceAndLevelsOff) {
 class SimDataFlightTest : public SimDataTest {
  protected:
   void SetUp() override {
-    SimDataTest::SetUp();
-    SimTest_ClearPitch();
-    simWorld.phase.phase = PHASE_OPEN_PLAY;
-    simWorld.phase.subPhase = 1;
+    SimTest_StartOpenPlay();
     simWorld.phase.possession = 0;
     simWorld.phase.lastToucher = 9;
-    simWorld.match.windX = simWorld.match.windY = 0;
-    simWorld.match.bounceFactor = 512;  // pitch condition 3
-    simWorld.match.rollingFactor = 1006;
   }
 };
 

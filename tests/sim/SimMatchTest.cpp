@@ -299,3 +299,22 @@ TEST_F(SimMatchTest, TheLineUpStandsBesideThePitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimMissingDataTest, EachMissingFileIsNamedAndAMatchStillPlays) {
+  Sim_ResetState();
+  SimTest_UseDataFolder("/nonexistent-data-folder");
+  testing::internal::CaptureStderr();
+  Sim_Initialise(239.68007f, 347.76166f);
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  for (const char* name :
+       {"team data/default.tdt", "sys/referee.dat", "sys/sqrt.dat", "sys/power.dat", "tactics/433.tac"})
+    EXPECT_NE(warnings.find(name), std::string::npos) << name;
+  uint8_t result[5] = {};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Match_Play(1, 2, result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, 3, 4, 16, 1, 1), 1);
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace

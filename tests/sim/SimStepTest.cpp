@@ -13,10 +13,7 @@ namespace {
 class SimStepTest : public SimWorldTest {
  protected:
   void SetUp() override {
-    SimWorldTest::SetUp();
-    SimTest_ClearPitch();
-    simWorld.phase.phase = PHASE_OPEN_PLAY;
-    simWorld.phase.subPhase = 1;
+    SimTest_StartOpenPlay();
     simWorld.match.clockStep = 22;
     simWorld.clock.accumulator = 0;
   }

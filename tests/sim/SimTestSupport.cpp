@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "SimHooks.h"
+#include "SimPhase.h"
 #include "SimWorld.h"
 
 const char* SimTest_StockDataFolder(void) { return VEXO_STAGE_DIR "/Data"; }
@@ -40,4 +41,14 @@ void SimTest_ClearPitch(void) {
       body->vx = body->vy = body->vz = body->z = 0;
       body->run = 0;
     }
+}
+
+void SimTest_StartOpenPlay(void) {
+  SimTest_StartWorld();
+  SimTest_ClearPitch();
+  simWorld.phase.phase = PHASE_OPEN_PLAY;
+  simWorld.phase.subPhase = 1;
+  simWorld.match.windX = simWorld.match.windY = 0;
+  simWorld.match.bounceFactor = 512;
+  simWorld.match.rollingFactor = 1006;
 }

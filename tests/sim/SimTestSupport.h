@@ -19,6 +19,10 @@ void SimTest_PlaceBall(int32_t x, int32_t y, int32_t z);
 // Puts every player far from the ball beside the pitch, to keep them out of a test's way.
 void SimTest_ClearPitch(void);
 
+// On top of a fresh world: open play with the players out of the way, no wind and the ball
+// of pitch condition 3.
+void SimTest_StartOpenPlay(void);
+
 class SimWorldTest : public ::testing::Test {
  protected:
   void SetUp() override { SimTest_StartWorld(); }

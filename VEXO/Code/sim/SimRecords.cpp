@@ -47,6 +47,18 @@ void WarnShort(const char* name, int got, int wanted) {
   if (got < wanted) ERROR_WARNING("data file %s is short: %d of %d bytes", name, got, wanted);
 }
 
+// Reads a data file into buffer; warns naming the file when it is missing or holds fewer than
+// `wanted` bytes. Answers the bytes read, -1 when the file did not open.
+int ReadDataFile(const char* name, uint8_t* buffer, int size, int wanted) {
+  int got = 0;
+  if (!Sim_ReadFile(name, buffer, size, &got)) {
+    ERROR_WARNING("missing data file %s", name);
+    return -1;
+  }
+  WarnShort(name, got, wanted);
+  return got;
+}
+
 // Truncates a single-precision result toward zero, held to the int range.
 int32_t FloatToInt(float value) {
   if (!(value > -2147483648.0f)) return INT32_MIN;
@@ -111,51 +123,32 @@ void Sim_SetPowerTable(const uint8_t* bytes, int size) {
 
 int Sim_LoadTeamData(const char* name) {
   static uint8_t buffer[sizeof(TeamRecord) * SIM_MAXTEAMS];
-  int got = 0;
-  if (!Sim_ReadFile(name, buffer, static_cast<int>(sizeof buffer), &got)) {
-    ERROR_WARNING("missing data file %s", name);
-    return 0;
-  }
-  if (got < static_cast<int>(sizeof(TeamRecord)))
-    ERROR_WARNING("data file %s holds no whole team record (%d bytes)", name, got);
+  const int got = ReadDataFile(name, buffer, static_cast<int>(sizeof buffer), static_cast<int>(sizeof(TeamRecord)));
+  if (got < 0) return 0;
   Sim_SetTeamData(buffer, got);
   return 1;
 }
 
 int Sim_LoadReferees(const char* name) {
   uint8_t buffer[sizeof(TeamRecord)];
-  int got = 0;
-  if (!Sim_ReadFile(name, buffer, static_cast<int>(sizeof buffer), &got)) {
-    ERROR_WARNING("missing data file %s", name);
-    return 0;
-  }
-  WarnShort(name, got, static_cast<int>(sizeof buffer));
+  const int got = ReadDataFile(name, buffer, static_cast<int>(sizeof buffer), static_cast<int>(sizeof buffer));
+  if (got < 0) return 0;
   Sim_SetReferees(buffer, got);
   return 1;
 }
 
 int Sim_LoadSqrtTable(void) {
   static uint8_t buffer[SIM_SQRT_ENTRIES];
-  const char* name = "sys/sqrt.dat";
-  int got = 0;
-  if (!Sim_ReadFile(name, buffer, SIM_SQRT_ENTRIES, &got)) {
-    ERROR_WARNING("missing data file %s", name);
-    return 0;
-  }
-  WarnShort(name, got, SIM_SQRT_ENTRIES);
+  const int got = ReadDataFile("sys/sqrt.dat", buffer, SIM_SQRT_ENTRIES, SIM_SQRT_ENTRIES);
+  if (got < 0) return 0;
   Sim_SetSqrtTable(buffer, got);
   return 1;
 }
 
 int Sim_LoadPowerTable(void) {
   uint8_t buffer[SIM_POWER_ENTRIES * 4];
-  const char* name = "sys/power.dat";
-  int got = 0;
-  if (!Sim_ReadFile(name, buffer, static_cast<int>(sizeof buffer), &got)) {
-    ERROR_WARNING("missing data file %s", name);
-    return 0;
-  }
-  WarnShort(name, got, static_cast<int>(sizeof buffer));
+  const int got = ReadDataFile("sys/power.dat", buffer, static_cast<int>(sizeof buffer), static_cast<int>(sizeof buffer));
+  if (got < 0) return 0;
   Sim_SetPowerTable(buffer, got);
   return 1;
 }

@@ -150,23 +150,24 @@ int Pitch_ZoneOf(int32_t x, int32_t y, int32_t* remainder) {
 
 int Player_SkillFactor(uint8_t skill) { return skill / 3 + 109; }
 
-int Sim_EaseHeading(int heading, int target) {
-  if (heading - target > 1024 || target - heading > 1024) {
-    if (heading < 1024)
-      heading += 2048;
-    else
-      target += 2048;
-  }
-  return ((target + 6 * heading) / 7) & 0x7FF;
-}
-
-int Sim_BlendHeading(int a, int b) {
+// Two headings more than half a turn apart: the smaller one is raised by a turn, so that a
+// blend of them goes the short way round.
+static void Unwrap(int& a, int& b) {
   if (a - b > 1024 || b - a > 1024) {
     if (a < 1024)
       a += 2048;
     else
       b += 2048;
   }
+}
+
+int Sim_EaseHeading(int heading, int target) {
+  Unwrap(heading, target);
+  return ((target + 6 * heading) / 7) & 0x7FF;
+}
+
+int Sim_BlendHeading(int a, int b) {
+  Unwrap(a, b);
   return ((b + 17 * a) / 18) & 0x7FF;
 }
 
