@@ -96,16 +96,13 @@ function(vexo_tests)
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}" FIXTURES_REQUIRED stockdata)
-  endforeach()
-  # Every fuzz target replays its seed corpus as an ordinary test.
-  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/fuzz_*.cpp)
-  foreach(src ${targets})
-    get_filename_component(stem ${src} NAME_WE)
-    if(TARGET ${stem})
-      add_test(NAME ${stem}_corpus COMMAND ${stem} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${stem})
-      set_tests_properties(${stem}_corpus PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}")
-    endif()
+      PROPERTIES FIXTURES_REQUIRED stockdata)
+    # The environment is a list, which the discovery script would split into separate
+    # properties; it is set on the discovered tests by a file that CTest reads after them.
+    set(environment_file ${CMAKE_BINARY_DIR}/${target}_environment.cmake)
+    file(WRITE ${environment_file}
+      "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${VEXO_TEST_ENVIRONMENT}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
   endforeach()
 endfunction()
 
@@ -135,6 +132,9 @@ function(vexo_fuzzers)
       target_link_options(${stem} PRIVATE -fsanitize=fuzzer)
     else()
       add_executable(${stem} ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+      # Every fuzz target replays its seed corpus as an ordinary test.
+      add_test(NAME ${stem}_corpus COMMAND ${stem} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${stem})
+      set_tests_properties(${stem}_corpus PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}")
     endif()
     target_link_libraries(${stem} PRIVATE ${VEXO_LIBRARIES})
   endforeach()

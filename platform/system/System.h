@@ -9,35 +9,56 @@
 namespace platform {
 
 // Single instance: an flock on a lock file named after the text, in $XDG_RUNTIME_DIR (else /tmp).
-// Answers true when this process now holds the lock, false when another process holds it.
+// Answers true when this process now holds the lock (kept until the process ends), false when
+// another process holds it. A lock file that cannot be made at all does not stop the program.
 bool AcquireInstanceLock(const std::string& name);
+// The lock file used for a name (characters other than letters, digits, '-', '_' and '.' become '_').
+std::string InstanceLockPath(const std::string& name);
 
-// Milliseconds since the process started (steady clock).
+// Milliseconds since the process started (steady clock); wraps after 49 days like the original timer.
 uint32_t GetMilliseconds();
 
-// The debugger output channel: stderr, one message as given.
+// The debugger output channel: stderr, one line per message (a line feed is added when the
+// text does not end with one).
 void DebugOutput(const char* text);
 
 enum class MessageBoxButtons { Ok, OkCancel, YesNo, AbortRetryIgnore };
 enum class MessageBoxAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
-// Shows a modal box through SDL; with no display the text goes to stderr and the first
-// (safest) answer is taken: Ok, Ok, No... (Abort for Abort/Retry/Ignore, No for Yes/No).
+// Shows a modal box through SDL when a video driver with a display is available; otherwise
+// (offscreen or dummy driver, no display, or SDL refuses) the caption and text go to stderr
+// and the safest answer is taken: Ok for Ok and OkCancel, No for YesNo, Abort for
+// Abort/Retry/Ignore.
 MessageBoxAnswer ShowMessageBox(const char* text, const char* caption, MessageBoxButtons buttons);
 
-// Tests replace the user: every following box answers this without showing anything.
-// Cleared with std::nullopt-like reset: ClearMessageBoxAnswerForTesting().
+// Tests replace the user: every following box answers this without showing anything, until
+// cleared. The last box asked for (shown or answered for a test) is kept for inspection.
 void SetMessageBoxAnswerForTesting(MessageBoxAnswer answer);
 void ClearMessageBoxAnswerForTesting();
+struct MessageBoxRecord {
+  std::string text;
+  std::string caption;
+  MessageBoxButtons buttons = MessageBoxButtons::Ok;
+  int count = 0;  // boxes asked for since the process started
+};
+const MessageBoxRecord& LastMessageBox();
+
+// Shows the mouse cursor again (before a box over a window that hid it); nothing when no
+// video subsystem runs.
+void ShowSystemCursor();
 
 // Breaks into the debugger when one is attached (TracerPid in /proc/self/status).
 void DebugBreak();
 bool IsDebuggerAttached();
 
 // The registry store: $XDG_CONFIG_HOME (else ~/.config) + key path ('\' as '/') + ".ini",
-// lines "name=value". A missing file or name reads as "no value".
+// lines "name=value"; names compare ignoring case. A missing file or name reads as "no value".
+// Key paths with empty, "." or ".." components, names holding '=' or a line break and values
+// holding a line break are refused (false). Writes replace the file as a whole (temporary
+// file and rename), so a reader never sees half a file.
 bool RegistryRead(const std::string& keyPath, const std::string& name, std::string& value);
 bool RegistryWrite(const std::string& keyPath, const std::string& name, const std::string& value);
+// The store file of a key path, or "" when the path is refused or no folder is known.
 std::string RegistryFilePath(const std::string& keyPath);
 
 }  // namespace platform

@@ -1,0 +1,1039 @@
+// Rnc: packing and unpacking of the RNC format.
+//
+// Both methods mix a bit stream with a byte stream: literal bytes (and some operand
+// bytes) are stored right behind the bit unit (a 16-bit little-endian word for method 1,
+// a byte for method 2) that holds the bit read just before them. The reader therefore
+// fetches a new unit only when it needs a bit, and reads bytes from the current position
+// in between. The packer gets the same layout by reserving a unit's place in the output
+// when its first bit is written, writing bytes straight behind it, and filling the unit
+// in when it is complete.
+#include "Rnc.h"
+
+#include <cstring>
+
+#include "Memory.h"
+
+namespace {
+
+constexpr int kMaxChunkBytes = 12288;
+constexpr int kMaxChunkItems = 65534;
+// A chunk ends one byte before its limit and every match takes two bytes or more.
+constexpr int kItemCapacity = kMaxChunkBytes / 2 + 2;
+constexpr int kHashSize = 32768;
+constexpr int kRingSize = 32768;      // covers the largest window
+constexpr int kRunRingSize = 65536;   // covers window + chunk + longest match
+// Candidates examined per position: keeps packing time linear on data where one byte
+// pair recurs everywhere (tables of small integers), at a small cost in packed size.
+constexpr int kMaxChainDepth = 256;
+
+struct MethodLimits {
+  int window;
+  int longestMatch;
+};
+constexpr MethodLimits kMethod1 = {32768, 4096};
+constexpr MethodLimits kMethod2 = {4096, 255};
+
+// CRC-16/ARC, sliced by 8: table k gives the effect of a byte followed by k zero bytes.
+struct CrcTables {
+  uint16_t entry[8][256];
+  constexpr CrcTables() : entry() {
+    for (int i = 0; i < 256; i++) {
+      uint16_t crc = static_cast<uint16_t>(i);
+      for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+      entry[0][i] = crc;
+    }
+    for (int k = 1; k < 8; k++)
+      for (int i = 0; i < 256; i++)
+        entry[k][i] = static_cast<uint16_t>((entry[k - 1][i] >> 8) ^ entry[0][entry[k - 1][i] & 0xFF]);
+  }
+};
+constexpr CrcTables kCrc;
+
+uint16_t Crc16(const uint8_t* data, size_t length) {
+  uint32_t crc = 0;
+  const auto& t = kCrc.entry;
+  while (length >= 8) {
+    const uint32_t one = (data[0] | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24)) ^ crc;
+    const uint32_t two = data[4] | (uint32_t(data[5]) << 8) | (uint32_t(data[6]) << 16) | (uint32_t(data[7]) << 24);
+    crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+          t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+    data += 8;
+    length -= 8;
+  }
+  while (length--) crc = t[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
+  return static_cast<uint16_t>(crc);
+}
+
+uint32_t ReadBE32(const uint8_t* p) {
+  return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+uint16_t ReadBE16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+void WriteBE32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+void WriteBE16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+
+// The class of a method-1 value: the value itself below 2, else its number of bits.
+int ValueClass(uint32_t v) { return v < 2 ? static_cast<int>(v) : 32 - __builtin_clz(v); }
+
+uint32_t ReverseBits(uint32_t code, int length) {
+  uint32_t reversed = 0;
+  for (int i = 0; i < length; i++) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+  return reversed;
+}
+
+// Canonical codes from lengths: for length 1 to 16 in turn, entries of that length in
+// index order take consecutive codes; stored bit-reversed because the stream is read
+// least significant bit first.
+void AssignCodes(const uint8_t lengths[16], uint32_t reversed[16]) {
+  uint32_t accumulator = 0;
+  for (int length = 1; length <= 16; length++) {
+    for (int i = 0; i < 16; i++) {
+      if (lengths[i] != length) continue;
+      reversed[i] = ReverseBits(accumulator >> (32 - length), length);
+      accumulator += 1u << (32 - length);
+    }
+  }
+}
+
+// Method-2 fixed codes, indexed by length - 3 (lengths 3 to 8) and by distance high part.
+constexpr uint8_t kLengthCode[6] = {14, 8, 10, 18, 19, 22};
+constexpr uint8_t kLengthBits[6] = {4, 4, 4, 5, 5, 5};
+constexpr uint8_t kDistanceCode[16] = {0, 6, 8, 9, 21, 23, 29, 31, 40, 41, 44, 45, 56, 57, 60, 61};
+constexpr uint8_t kDistanceBits[16] = {1, 3, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6};
+
+// ---------------------------------------------------------------------------------------
+// Packing
+
+struct Item {
+  int run;       // literal bytes before the match
+  int length;    // 0 for the last item of a chunk
+  int distance;
+};
+
+struct Match {
+  int length;
+  int distance;
+};
+
+struct Packer {
+  const uint8_t* in;
+  int inLength;
+  int method;
+  MethodLimits limits;
+
+  uint8_t* out;
+  int capacity;
+  int outPos;
+  bool overflow;
+
+  // The open bit unit: its reserved place, its bits so far.
+  int unitSize;   // bits: 16 or 8
+  bool unitOpen;
+  int unitPos;
+  uint32_t unitValue;
+  int unitBits;
+
+  int consumed;       // input bytes coded so far, for the leeway
+  int largestLeeway;
+  int chunks;
+
+  int32_t* head;      // newest position of each hash
+  int32_t* previous;  // older position with the same hash, by position in the ring
+  uint16_t* runs;     // identical bytes starting at a position, by position in the run ring
+  int inserted;       // positions below this are in the hash chains
+  Item* items;
+};
+
+void NoteLeeway(Packer& p) {
+  const int leeway = p.consumed - (p.outPos - RNC_HEADER_SIZE);
+  if (leeway > p.largestLeeway) p.largestLeeway = leeway;
+}
+
+bool Reserve(Packer& p, int bytes) {
+  if (p.outPos > p.capacity - bytes) {
+    p.overflow = true;
+    return false;
+  }
+  p.outPos += bytes;
+  return true;
+}
+
+void StoreUnit(Packer& p, int bytes) {
+  if (p.unitSize == 16) {
+    p.out[p.unitPos] = static_cast<uint8_t>(p.unitValue);
+    if (bytes == 2) p.out[p.unitPos + 1] = static_cast<uint8_t>(p.unitValue >> 8);
+  } else {
+    p.out[p.unitPos] = static_cast<uint8_t>(p.unitValue);
+  }
+}
+
+// Writes count bits of value: least significant first for method 1, most significant
+// first for method 2.
+void PutBits(Packer& p, uint32_t value, int count) {
+  while (count > 0) {
+    if (!p.unitOpen) {
+      p.unitPos = p.outPos;
+      if (!Reserve(p, p.unitSize / 8)) return;
+      p.unitOpen = true;
+      p.unitValue = 0;
+      p.unitBits = 0;
+    }
+    const int room = p.unitSize - p.unitBits;
+    const int take = count < room ? count : room;
+    const uint32_t mask = (1u << take) - 1;
+    if (p.method == 1) {
+      p.unitValue |= (value & mask) << p.unitBits;
+      value >>= take;
+    } else {
+      p.unitValue = (p.unitValue << take) | ((value >> (count - take)) & mask);
+    }
+    p.unitBits += take;
+    count -= take;
+    if (p.unitBits == p.unitSize) {
+      StoreUnit(p, p.unitSize / 8);
+      p.unitOpen = false;
+      NoteLeeway(p);
+    }
+  }
+}
+
+void PutByte(Packer& p, uint8_t value) {
+  if (p.outPos >= p.capacity) {
+    p.overflow = true;
+    return;
+  }
+  p.out[p.outPos++] = value;
+}
+
+void PutBytes(Packer& p, const uint8_t* data, int count) {
+  if (count > p.capacity - p.outPos) {
+    p.overflow = true;
+    return;
+  }
+  std::memcpy(p.out + p.outPos, data, count);
+  p.outPos += count;
+}
+
+// Completes the last unit: its pending bits move to where a full unit keeps its first
+// bits. A method-1 word with at most 8 bits and nothing behind it is cut to its low byte.
+void FinishBits(Packer& p) {
+  if (!p.unitOpen) return;
+  if (p.method == 1) {
+    const bool nothingBehind = p.outPos == p.unitPos + 2;
+    if (nothingBehind && p.unitBits <= 8) {
+      p.outPos--;
+      StoreUnit(p, 1);
+    } else {
+      StoreUnit(p, 2);
+    }
+  } else {
+    p.unitValue <<= (8 - p.unitBits);
+    StoreUnit(p, 1);
+  }
+  p.unitOpen = false;
+  NoteLeeway(p);
+}
+
+int HashAt(const Packer& p, int pos) { return ((p.in[pos] << 8) | p.in[pos + 1]) & (kHashSize - 1); }
+
+void InsertUpTo(Packer& p, int pos) {
+  while (p.inserted < pos) {
+    const int at = p.inserted++;
+    if (at + 1 >= p.inLength) continue;
+    const int hash = HashAt(p, at);
+    p.previous[at & (kRingSize - 1)] = p.head[hash];
+    p.head[hash] = at;
+  }
+}
+
+// Run lengths (capped at the longest match) for the positions a chunk may search.
+void ComputeRuns(Packer& p, int start, int limit) {
+  const int cap = p.limits.longestMatch;
+  int end = limit;
+  int run = 1;
+  // The run at the limit itself, counted forwards, seeds the backward pass.
+  if (end < p.inLength) {
+    while (end + run < p.inLength && run < cap && p.in[end + run] == p.in[end]) run++;
+    p.runs[end & (kRunRingSize - 1)] = static_cast<uint16_t>(run);
+  }
+  for (int pos = end - 1; pos >= start; pos--) {
+    if (pos + 1 < p.inLength && p.in[pos] == p.in[pos + 1]) {
+      const int next = p.runs[(pos + 1) & (kRunRingSize - 1)] + 1;
+      run = next < cap ? next : cap;
+    } else {
+      run = 1;
+    }
+    p.runs[pos & (kRunRingSize - 1)] = static_cast<uint16_t>(run);
+  }
+}
+
+// Length of the match between the bytes at candidate and at pos (both start with the
+// same two bytes), at most longest. Runs of one byte value are measured from the
+// run records instead of byte by byte.
+int MeasureMatch(const Packer& p, int candidate, int pos, int longest) {
+  const int candidateRun = p.runs[candidate & (kRunRingSize - 1)];
+  const int posRun = p.runs[pos & (kRunRingSize - 1)];
+  const int shorter = candidateRun < posRun ? candidateRun : posRun;
+  if (candidateRun != posRun) return shorter < longest ? shorter : longest;
+  int length = shorter;
+  const uint8_t* a = p.in + candidate;
+  const uint8_t* b = p.in + pos;
+  while (length + 8 <= longest) {
+    uint64_t x, y;
+    std::memcpy(&x, a + length, 8);
+    std::memcpy(&y, b + length, 8);
+    if (x != y) return length + (__builtin_ctzll(x ^ y) >> 3);
+    length += 8;
+  }
+  while (length < longest && a[length] == b[length]) length++;
+  return length < longest ? length : longest;
+}
+
+// The longest match at pos within the window; among equal lengths the nearest.
+Match FindMatch(Packer& p, int pos) {
+  Match best = {0, 0};
+  int longest = p.inLength - pos;
+  if (longest > p.limits.longestMatch) longest = p.limits.longestMatch;
+  if (longest < 2) return best;
+  InsertUpTo(p, pos);
+  // A look-ahead may already have put pos itself into its chain.
+  int candidate = p.head[HashAt(p, pos)];
+  while (candidate >= pos) candidate = p.previous[candidate & (kRingSize - 1)];
+  const uint8_t first = p.in[pos];
+  const uint8_t second = p.in[pos + 1];
+  for (int depth = 0; candidate >= 0 && pos - candidate <= p.limits.window && depth < kMaxChainDepth; depth++) {
+    // A candidate can only be longer when it agrees at the best length so far.
+    if (p.in[candidate] == first && p.in[candidate + 1] == second &&
+        (best.length == 0 || p.in[candidate + best.length] == p.in[pos + best.length])) {
+      const int length = MeasureMatch(p, candidate, pos, longest);
+      if (length > best.length) {
+        best.length = length;
+        best.distance = pos - candidate;
+        if (length >= longest) break;
+      }
+    }
+    candidate = p.previous[candidate & (kRingSize - 1)];
+  }
+  if (best.length == 2 && best.distance > 256) best.length = 0;
+  if (best.length < 2) best.length = 0;
+  return best;
+}
+
+// Collects the items of the chunk starting at start; answers where the chunk ends.
+int CollectChunk(Packer& p, int start, int* itemCount) {
+  const int limit = (p.inLength - start > kMaxChunkBytes) ? start + kMaxChunkBytes : p.inLength;
+  ComputeRuns(p, start, limit);
+  int count = 0;
+  int run = 0;
+  int pos = start;
+  bool cut = false;
+  Match ahead = {-1, 0};  // the match found one byte further by the lazy look-ahead
+  while (pos < limit - 1 && count < kMaxChunkItems - 1 && count < kItemCapacity - 1) {
+    Match match = ahead.length >= 0 ? ahead : FindMatch(p, pos);
+    ahead.length = -1;
+    if (match.length >= 2 && limit - pos >= 3) {
+      const Match next = FindMatch(p, pos + 1);
+      if (next.length > match.length) {
+        ahead = next;
+        match.length = 0;
+      }
+    }
+    if (match.length < 2) {
+      run++;
+      pos++;
+      continue;
+    }
+    if (pos + match.length > limit) {
+      if (count > 0) {
+        cut = true;
+        break;
+      }
+      match.length = limit - pos;
+      if (match.length == 2 && match.distance > 256) {
+        run++;
+        pos++;
+        continue;
+      }
+    }
+    p.items[count++] = {run, match.length, match.distance};
+    run = 0;
+    pos += match.length;
+  }
+  if (!cut && limit == p.inLength) {
+    run += p.inLength - pos;
+    pos = p.inLength;
+  }
+  p.items[count++] = {run, 0, 0};
+  *itemCount = count;
+  return pos;
+}
+
+// Huffman code lengths for 16 classes from their frequencies; a lone used class gets
+// length 1 so that it is written at all.
+void BuildCodeLengths(const int frequency[16], uint8_t lengths[16]) {
+  int weight[32];
+  int parent[32];
+  bool alive[32];
+  int nodes = 0;
+  int symbolNode[16];
+  for (int i = 0; i < 16; i++) {
+    lengths[i] = 0;
+    symbolNode[i] = -1;
+    if (frequency[i] > 0) {
+      symbolNode[i] = nodes;
+      weight[nodes] = frequency[i];
+      parent[nodes] = -1;
+      alive[nodes] = true;
+      nodes++;
+    }
+  }
+  const int leaves = nodes;
+  if (leaves == 0) return;
+  if (leaves == 1) {
+    for (int i = 0; i < 16; i++)
+      if (symbolNode[i] >= 0) lengths[i] = 1;
+    return;
+  }
+  for (int merges = 0; merges < leaves - 1; merges++) {
+    int a = -1;
+    int b = -1;
+    for (int n = 0; n < nodes; n++) {
+      if (!alive[n]) continue;
+      if (a < 0 || weight[n] < weight[a]) {
+        b = a;
+        a = n;
+      } else if (b < 0 || weight[n] < weight[b]) {
+        b = n;
+      }
+    }
+    alive[a] = alive[b] = false;
+    weight[nodes] = weight[a] + weight[b];
+    parent[nodes] = -1;
+    alive[nodes] = true;
+    parent[a] = parent[b] = nodes;
+    nodes++;
+  }
+  for (int i = 0; i < 16; i++) {
+    if (symbolNode[i] < 0) continue;
+    int depth = 0;
+    for (int n = symbolNode[i]; parent[n] >= 0; n = parent[n]) depth++;
+    lengths[i] = static_cast<uint8_t>(depth);
+  }
+}
+
+struct HuffmanTable {
+  uint8_t lengths[16];
+  uint32_t reversed[16];
+};
+
+void WriteTable(Packer& p, const HuffmanTable& table) {
+  int count = 16;
+  while (count > 0 && table.lengths[count - 1] == 0) count--;
+  PutBits(p, count, 5);
+  for (int i = 0; i < count; i++) PutBits(p, table.lengths[i], 4);
+}
+
+void PutValue(Packer& p, const HuffmanTable& table, uint32_t value) {
+  const int cls = ValueClass(value);
+  PutBits(p, table.reversed[cls], table.lengths[cls]);
+  if (cls > 1) PutBits(p, value & ((1u << (cls - 1)) - 1), cls - 1);
+}
+
+void MakeTable(const int frequency[16], HuffmanTable& table) {
+  BuildCodeLengths(frequency, table.lengths);
+  std::memset(table.reversed, 0, sizeof(table.reversed));
+  AssignCodes(table.lengths, table.reversed);
+}
+
+void WriteLiterals(Packer& p, int from, int count) {
+  PutBytes(p, p.in + from, count);
+  p.consumed += count;
+}
+
+void WriteChunkMethod1(Packer& p, int start, int count) {
+  int runFrequency[16] = {};
+  int distanceFrequency[16] = {};
+  int lengthFrequency[16] = {};
+  for (int i = 0; i < count; i++) {
+    runFrequency[ValueClass(p.items[i].run)]++;
+    if (i + 1 < count) {
+      distanceFrequency[ValueClass(p.items[i].distance - 1)]++;
+      lengthFrequency[ValueClass(p.items[i].length - 2)]++;
+    }
+  }
+  HuffmanTable runs, distances, lengths;
+  MakeTable(runFrequency, runs);
+  MakeTable(distanceFrequency, distances);
+  MakeTable(lengthFrequency, lengths);
+  WriteTable(p, runs);
+  WriteTable(p, distances);
+  WriteTable(p, lengths);
+  PutBits(p, count, 16);
+  int pos = start;
+  for (int i = 0; i < count && !p.overflow; i++) {
+    const Item& item = p.items[i];
+    PutValue(p, runs, item.run);
+    WriteLiterals(p, pos, item.run);
+    pos += item.run;
+    if (i + 1 < count) {
+      PutValue(p, distances, item.distance - 1);
+      PutValue(p, lengths, item.length - 2);
+      p.consumed += item.length;
+      pos += item.length;
+    }
+  }
+}
+
+// A literal run: single literals up to 11 bytes, else single literals until the rest is
+// a multiple of 4, then runs of 72 bytes and one run of the remainder (12 to 68).
+void WriteRunMethod2(Packer& p, int from, int n) {
+  while (n > 0 && !p.overflow) {
+    if (n <= 11) {
+      for (int i = 0; i < n; i++) {
+        PutBits(p, 0, 1);
+        WriteLiterals(p, from++, 1);
+      }
+      return;
+    }
+    while (n % 4 != 0) {
+      PutBits(p, 0, 1);
+      WriteLiterals(p, from++, 1);
+      n--;
+    }
+    const int block = n >= 72 ? 72 : n;
+    PutBits(p, 0x17, 5);
+    PutBits(p, (block - 12) / 4, 4);
+    WriteLiterals(p, from, block);
+    from += block;
+    n -= block;
+  }
+}
+
+void WriteDistanceMethod2(Packer& p, int distance) {
+  const int high = (distance - 1) >> 8;
+  PutBits(p, kDistanceCode[high], kDistanceBits[high]);
+  PutByte(p, static_cast<uint8_t>(distance - 1));
+}
+
+void WriteMatchMethod2(Packer& p, int length, int distance) {
+  if (length == 2) {
+    PutBits(p, 6, 3);
+    PutByte(p, static_cast<uint8_t>(distance - 1));
+  } else {
+    if (length <= 8) {
+      PutBits(p, kLengthCode[length - 3], kLengthBits[length - 3]);
+    } else {
+      PutBits(p, 15, 4);
+      PutByte(p, static_cast<uint8_t>(length - 8));
+    }
+    WriteDistanceMethod2(p, distance);
+  }
+  p.consumed += length;
+}
+
+void WriteChunkMethod2(Packer& p, int start, int count, bool more) {
+  int pos = start;
+  for (int i = 0; i < count && !p.overflow; i++) {
+    const Item& item = p.items[i];
+    WriteRunMethod2(p, pos, item.run);
+    pos += item.run;
+    if (i + 1 < count) {
+      WriteMatchMethod2(p, item.length, item.distance);
+      pos += item.length;
+    }
+  }
+  PutBits(p, 15, 4);
+  PutByte(p, 0);
+  PutBits(p, more ? 1 : 0, 1);
+}
+
+bool AllocateWorkTables(Packer& p) {
+  p.head = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kHashSize));
+  p.previous = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kRingSize));
+  p.runs = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRunRingSize));
+  p.items = static_cast<Item*>(Mem_Alloc(sizeof(Item) * kItemCapacity));
+  if (!p.head || !p.previous || !p.runs || !p.items) return false;
+  for (int i = 0; i < kHashSize; i++) p.head[i] = -1;
+  return true;
+}
+
+void FreeWorkTables(Packer& p) {
+  Mem_Free(p.head);
+  Mem_Free(p.previous);
+  Mem_Free(p.runs);
+  Mem_Free(p.items);
+}
+
+void WriteHeader(Packer& p) {
+  uint8_t* h = p.out;
+  h[0] = 'R';
+  h[1] = 'N';
+  h[2] = 'C';
+  h[3] = static_cast<uint8_t>(p.method);
+  const int packedLength = p.outPos - RNC_HEADER_SIZE;
+  WriteBE32(h + 4, static_cast<uint32_t>(p.inLength));
+  WriteBE32(h + 8, static_cast<uint32_t>(packedLength));
+  WriteBE16(h + 12, Crc16(p.in, p.inLength));
+  WriteBE16(h + 14, Crc16(p.out + RNC_HEADER_SIZE, packedLength));
+  int leeway = p.largestLeeway - (p.inLength - packedLength);
+  if (leeway < 0) leeway = 0;
+  if (p.method == 2) leeway += 2;
+  h[16] = static_cast<uint8_t>(leeway);
+  h[17] = static_cast<uint8_t>(p.chunks);
+}
+
+// ---------------------------------------------------------------------------------------
+// Unpacking
+//
+// The reader peeks at the coming bits (the rest of the current unit followed by the
+// units at the read position: no byte is read between the bits of one code) and then
+// consumes what a code used, fetching units only as their bits are taken.
+
+struct Reader {
+  const uint8_t* pos;
+  const uint8_t* end;
+  uint32_t bits;  // the current unit: its low `count` bits are unread
+  int count;
+  bool failed;
+};
+
+inline uint32_t LoadBE32Padded(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 4) {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return __builtin_bswap32(value);
+  }
+  uint32_t value = 0;
+  for (int i = 0; i < 4; i++) value = (value << 8) | (p + i < end ? p[i] : 0u);
+  return value;
+}
+
+inline uint32_t LoadLE32Padded(const uint8_t* p, const uint8_t* end) {
+  if (end - p >= 4) {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+  }
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; i--) value = (value << 8) | (p + i < end ? p[i] : 0u);
+  return value;
+}
+
+inline bool ReadByte(Reader& r, uint8_t* value) {
+  if (r.pos >= r.end) {
+    r.failed = true;
+    return false;
+  }
+  *value = *r.pos++;
+  return true;
+}
+
+// Copies a match: the source may overlap the bytes being written. Copies of 8 bytes at a
+// time may run up to 7 bytes past the match, into output that later codes overwrite.
+inline bool CopyMatch(uint8_t*& out, const uint8_t* start, const uint8_t* end, uint32_t distance, uint32_t length) {
+  if (distance == 0 || distance > static_cast<uint32_t>(out - start) || length > static_cast<uint32_t>(end - out)) return false;
+  const uint8_t* from = out - distance;
+  if (distance >= 8 && static_cast<uint32_t>(end - out) >= length + 8) {
+    for (uint32_t i = 0; i < length; i += 8) std::memcpy(out + i, from + i, 8);
+  } else if (distance == 1) {
+    std::memset(out, *from, length);
+  } else {
+    for (uint32_t i = 0; i < length; i++) out[i] = from[i];
+  }
+  out += length;
+  return true;
+}
+
+inline bool CopyLiterals(Reader& r, uint8_t*& out, const uint8_t* end, uint32_t count) {
+  if (count > static_cast<uint32_t>(r.end - r.pos) || count > static_cast<uint32_t>(end - out)) return false;
+  std::memcpy(out, r.pos, count);
+  r.pos += count;
+  out += count;
+  return true;
+}
+
+// Method 2: byte units, most significant bit first. For this method `bits` keeps its
+// unread bits at the top of the word (the rest zero), and the peek holds at least 24 bits
+// at the top of the word.
+inline uint32_t Peek2(const Reader& r) {
+  return r.bits | (LoadBE32Padded(r.pos, r.end) >> r.count);
+}
+
+inline void Consume2(Reader& r, int n) {
+  if (n <= r.count) {
+    r.bits <<= n;
+    r.count -= n;
+    return;
+  }
+  n -= r.count;
+  const int units = (n + 7) >> 3;
+  if (r.end - r.pos < units) {
+    r.failed = true;
+    r.bits = 0;
+    r.count = 0;
+    return;
+  }
+  const int used = n - 8 * (units - 1);
+  r.bits = (uint32_t(r.pos[units - 1]) << 24) << used;
+  r.pos += units;
+  r.count = 8 - used;
+}
+
+inline uint32_t GetBits2(Reader& r, int n) {
+  const uint32_t value = Peek2(r) >> (32 - n);
+  Consume2(r, n);
+  return value;
+}
+
+enum CommandKind : uint8_t { CMD_LITERAL, CMD_SHORT, CMD_MATCH, CMD_RUN, CMD_LONG };
+
+struct Command {
+  uint8_t kind;
+  uint8_t bits;    // code length, including the 4 bits of a run's count
+  uint16_t length; // match length, or bytes of a literal run
+};
+
+// The method-2 codes by their first 9 bits.
+struct CommandTable {
+  Command entry[512];
+  constexpr CommandTable() : entry() {
+    for (int v = 0; v < 512; v++) {
+      auto bit = [v](int i) { return (v >> (8 - i)) & 1; };
+      Command c = {CMD_LITERAL, 1, 0};
+      if (bit(0)) {
+        if (!bit(1)) {
+          if (!bit(2) && !bit(3)) c = {CMD_MATCH, 4, 4};
+          else if (!bit(2)) c = {CMD_MATCH, 5, static_cast<uint16_t>(bit(4) ? 7 : 6)};
+          else if (!bit(3)) c = {CMD_MATCH, 4, 5};
+          else if (!bit(4)) c = {CMD_MATCH, 5, 8};
+          else c = {CMD_RUN, 9, static_cast<uint16_t>(4 * (v & 15) + 12)};
+        } else if (!bit(2)) {
+          c = {CMD_SHORT, 3, 2};
+        } else if (!bit(3)) {
+          c = {CMD_MATCH, 4, 3};
+        } else {
+          c = {CMD_LONG, 4, 0};
+        }
+      }
+      entry[v] = c;
+    }
+  }
+};
+constexpr CommandTable kCommands;
+
+// The high part of a method-2 distance by its first 6 bits: {high part, code length}.
+struct DistanceTable {
+  uint8_t high[64];
+  uint8_t bits[64];
+  constexpr DistanceTable() : high(), bits() {
+    for (int h = 0; h < 16; h++) {
+      const int length = kDistanceBits[h];
+      const int first = kDistanceCode[h] << (6 - length);
+      for (int e = 0; e < (1 << (6 - length)); e++) {
+        high[first + e] = static_cast<uint8_t>(h);
+        bits[first + e] = static_cast<uint8_t>(length);
+      }
+    }
+  }
+};
+constexpr DistanceTable kDistances;
+
+inline uint32_t GetDistance2(Reader& r) {
+  const uint32_t index = Peek2(r) >> 26;
+  Consume2(r, kDistances.bits[index]);
+  uint8_t low = 0;
+  ReadByte(r, &low);
+  return ((uint32_t(kDistances.high[index]) << 8) | low) + 1;
+}
+
+bool UnpackMethod2(Reader& r, uint8_t* start, uint8_t* end) {
+  uint8_t* out = start;
+  Consume2(r, 2);
+  while (out < end) {
+    if (r.failed) return false;
+    const Command command = kCommands.entry[Peek2(r) >> 23];
+    Consume2(r, command.bits);
+    uint32_t length = command.length;
+    uint32_t distance;
+    switch (command.kind) {
+      case CMD_LITERAL:
+        if (!ReadByte(r, out)) return false;
+        out++;
+        continue;
+      case CMD_RUN:
+        if (r.failed || !CopyLiterals(r, out, end, length)) return false;
+        continue;
+      case CMD_SHORT: {
+        uint8_t low = 0;
+        ReadByte(r, &low);
+        distance = low + 1u;
+        break;
+      }
+      case CMD_LONG: {
+        uint8_t extra = 0;
+        if (!ReadByte(r, &extra)) return false;
+        if (extra == 0) {
+          Consume2(r, 1);  // whether another chunk follows: the output length decides
+          continue;
+        }
+        length = extra + 8u;
+        distance = GetDistance2(r);
+        break;
+      }
+      default:
+        distance = GetDistance2(r);
+        break;
+    }
+    if (r.failed || !CopyMatch(out, start, end, distance, length)) return false;
+  }
+  return !r.failed;
+}
+
+// Method 1: 16-bit little-endian units, least significant bit first; the last unit of
+// a stream may be cut to its low byte. The peek holds at least 32 bits.
+inline uint32_t Peek1(const Reader& r) {
+  const uint64_t ahead = LoadLE32Padded(r.pos, r.end);
+  return static_cast<uint32_t>((r.bits & ((1u << r.count) - 1)) | (ahead << r.count));
+}
+
+inline void Consume1(Reader& r, int n) {
+  if (n <= r.count) {
+    r.bits >>= n;
+    r.count -= n;
+    return;
+  }
+  n -= r.count;
+  const int units = (n + 15) >> 4;
+  const ptrdiff_t available = r.end - r.pos;
+  const ptrdiff_t lastUnit = 2 * (units - 1);
+  if (available <= lastUnit) {
+    r.failed = true;
+    r.count = 0;
+    return;
+  }
+  uint32_t word = r.pos[lastUnit];
+  if (available - lastUnit >= 2) {
+    word |= uint32_t(r.pos[lastUnit + 1]) << 8;
+    r.pos += lastUnit + 2;
+  } else {
+    r.pos += lastUnit + 1;
+  }
+  const int used = n - 16 * (units - 1);
+  r.bits = word >> used;
+  r.count = 16 - used;
+}
+
+inline uint32_t GetBits1(Reader& r, int n) {
+  const uint32_t value = Peek1(r) & ((1u << n) - 1);
+  Consume1(r, n);
+  return value;
+}
+
+constexpr int kFastBits = 9;
+
+struct DecodeTable {
+  uint8_t lengths[16];
+  uint32_t reversed[16];
+  // By the next kFastBits bits: the class plus one, or 0 when no code that short fits.
+  uint8_t fast[1 << kFastBits];
+};
+
+void ReadTable1(Reader& r, DecodeTable& table) {
+  int count = static_cast<int>(GetBits1(r, 5));
+  if (count > 16) count = 16;
+  std::memset(table.lengths, 0, sizeof(table.lengths));
+  std::memset(table.reversed, 0, sizeof(table.reversed));
+  std::memset(table.fast, 0, sizeof(table.fast));
+  for (int i = 0; i < count; i++) table.lengths[i] = static_cast<uint8_t>(GetBits1(r, 4));
+  AssignCodes(table.lengths, table.reversed);
+  // Filled from the last entry down, so that where codes collide entry 0 comes first.
+  for (int i = 15; i >= 0; i--) {
+    const int length = table.lengths[i];
+    if (length == 0 || length > kFastBits) continue;
+    for (uint32_t e = 0; e < (1u << (kFastBits - length)); e++) table.fast[table.reversed[i] | (e << length)] = static_cast<uint8_t>(i + 1);
+  }
+}
+
+// Finds the class whose code the coming bits hold, entry 0 first; -1 for none.
+int DecodeClass1(Reader& r, const DecodeTable& table) {
+  const uint32_t peek = Peek1(r);
+  const int fast = table.fast[peek & ((1u << kFastBits) - 1)];
+  if (fast) {
+    Consume1(r, table.lengths[fast - 1]);
+    return fast - 1;
+  }
+  for (int i = 0; i < 16; i++) {
+    const int length = table.lengths[i];
+    if (length == 0 || (peek & ((1u << length) - 1)) != table.reversed[i]) continue;
+    Consume1(r, length);
+    return i;
+  }
+  return -1;
+}
+
+inline bool GetValue1(Reader& r, const DecodeTable& table, uint32_t* value) {
+  const int cls = DecodeClass1(r, table);
+  if (cls < 0) return false;
+  *value = cls < 2 ? static_cast<uint32_t>(cls) : (GetBits1(r, cls - 1) | (1u << (cls - 1)));
+  return !r.failed;
+}
+
+bool UnpackMethod1(Reader& r, uint8_t* start, uint8_t* end) {
+  uint8_t* out = start;
+  Consume1(r, 2);
+  DecodeTable runs, distances, lengths;
+  while (out < end && !r.failed) {
+    ReadTable1(r, runs);
+    ReadTable1(r, distances);
+    ReadTable1(r, lengths);
+    const uint32_t items = GetBits1(r, 16);
+    if (r.failed) return false;
+    for (uint32_t i = 0; i < items; i++) {
+      uint32_t run;
+      if (!GetValue1(r, runs, &run) || !CopyLiterals(r, out, end, run)) return false;
+      if (i + 1 == items) break;
+      uint32_t distance;
+      uint32_t length;
+      if (!GetValue1(r, distances, &distance) || !GetValue1(r, lengths, &length)) return false;
+      if (!CopyMatch(out, start, end, distance + 1, length + 2)) return false;
+    }
+  }
+  return !r.failed;
+}
+
+// The most a packed byte can unpack to: a method-2 match of 263 bytes takes 21 bits;
+// a method-1 match of 32769 bytes takes at least 17 bits.
+uint64_t LargestUnpackedLength(int method, uint32_t packedLength) {
+  if (method == 0) return packedLength;
+  const uint64_t perByte = method == 1 ? 15422 : 101;
+  return uint64_t(packedLength) * perByte + 64;
+}
+
+}  // namespace
+
+uint16_t Rnc_Crc(const void* data, int length) {
+  if (!data || length <= 0) return 0;
+  return Crc16(static_cast<const uint8_t*>(data), static_cast<size_t>(length));
+}
+
+int Rnc_ReadHeader(const void* packed, int packedSize, RncHeader* header) {
+  if (!packed || packedSize < 3) return RNC_ERROR_SIGNATURE;
+  const uint8_t* h = static_cast<const uint8_t*>(packed);
+  if (h[0] != 'R' || h[1] != 'N' || h[2] != 'C') return RNC_ERROR_SIGNATURE;
+  if (packedSize < RNC_HEADER_SIZE) return RNC_ERROR_CORRUPT;
+  RncHeader read;
+  read.method = h[3];
+  read.unpackedLength = ReadBE32(h + 4);
+  read.packedLength = ReadBE32(h + 8);
+  read.unpackedCrc = ReadBE16(h + 12);
+  read.packedCrc = ReadBE16(h + 14);
+  read.leeway = h[16];
+  read.chunks = h[17];
+  if (read.method > 2) return RNC_ERROR_METHOD;
+  if (read.packedLength > static_cast<uint32_t>(packedSize - RNC_HEADER_SIZE)) return RNC_ERROR_CORRUPT;
+  if (read.unpackedLength > 0x7FFFFFF0u) return RNC_ERROR_CORRUPT;
+  if (read.unpackedLength > LargestUnpackedLength(read.method, read.packedLength)) return RNC_ERROR_CORRUPT;
+  if (header) *header = read;
+  return RNC_OK;
+}
+
+int Rnc_PackBuffer(const void* data, void* output, int length, int method, int capacity) {
+  if ((!data && length > 0) || !output || length < 0 || (method != 1 && method != 2)) return 0;
+  if (capacity < RNC_HEADER_SIZE + 1) return 0;
+  Packer p = {};
+  p.in = static_cast<const uint8_t*>(data);
+  p.inLength = length;
+  p.method = method;
+  p.limits = method == 1 ? kMethod1 : kMethod2;
+  p.out = static_cast<uint8_t*>(output);
+  p.capacity = capacity;
+  p.outPos = RNC_HEADER_SIZE;
+  p.unitSize = method == 1 ? 16 : 8;
+  if (!AllocateWorkTables(p)) {
+    FreeWorkTables(p);
+    return 0;
+  }
+  PutBits(p, 0, 2);
+  int pos = 0;
+  while (pos < length && !p.overflow) {
+    int count = 0;
+    const int chunkStart = pos;
+    pos = CollectChunk(p, chunkStart, &count);
+    if (method == 1) {
+      WriteChunkMethod1(p, chunkStart, count);
+    } else {
+      WriteChunkMethod2(p, chunkStart, count, pos < length);
+    }
+    p.chunks++;
+  }
+  FinishBits(p);
+  FreeWorkTables(p);
+  if (p.overflow) return 0;
+  WriteHeader(p);
+  return p.outPos;
+}
+
+int Rnc_Pack(int method, const void* data, int length, void** result) {
+  if (!result) return 0;
+  *result = nullptr;
+  if (length < 0 || length > 0x7FFFFFFF - RNC_PACK_SLACK) return 0;
+  const int capacity = length + RNC_PACK_SLACK;
+  void* output = Mem_Alloc(static_cast<size_t>(capacity));
+  if (!output) return 0;
+  const int size = Rnc_PackBuffer(data, output, length, method, capacity);
+  if (size == 0) {
+    Mem_Free(output);
+    return 0;
+  }
+  *result = output;
+  return size;
+}
+
+int Rnc_UnpackBuffer(const void* packed, int packedSize, void* output, int outputSize) {
+  RncHeader header;
+  const int status = Rnc_ReadHeader(packed, packedSize, &header);
+  if (status != RNC_OK) return status;
+  if (!output && header.unpackedLength > 0) return RNC_ERROR_CORRUPT;
+  if (outputSize < 0 || header.unpackedLength > static_cast<uint32_t>(outputSize)) return RNC_ERROR_CORRUPT;
+  const uint8_t* body = static_cast<const uint8_t*>(packed) + RNC_HEADER_SIZE;
+  if (Crc16(body, header.packedLength) != header.packedCrc) return RNC_ERROR_PACKED_CRC;
+  uint8_t* start = static_cast<uint8_t*>(output);
+  uint8_t* end = start + header.unpackedLength;
+  Reader reader = {body, body + header.packedLength, 0, 0, false};
+  bool ok;
+  if (header.method == 0) {
+    uint8_t* out = start;
+    ok = CopyLiterals(reader, out, end, header.unpackedLength);
+  } else if (header.method == 1) {
+    ok = UnpackMethod1(reader, start, end);
+  } else {
+    ok = UnpackMethod2(reader, start, end);
+  }
+  if (!ok) return RNC_ERROR_CORRUPT;
+  if (Crc16(static_cast<const uint8_t*>(output), header.unpackedLength) != header.unpackedCrc) return RNC_ERROR_UNPACKED_CRC;
+  return RNC_OK;
+}
+
+int Rnc_Unpack(const void* packed, int packedSize, void** result) {
+  if (result) *result = nullptr;
+  RncHeader header;
+  if (Rnc_ReadHeader(packed, packedSize, &header) != RNC_OK) return -1;
+  const int length = static_cast<int>(header.unpackedLength);
+  if (!result) return length;
+  uint8_t* output = static_cast<uint8_t*>(Mem_Alloc(static_cast<size_t>(length) + 1));
+  if (!output) return -1;
+  if (Rnc_UnpackBuffer(packed, packedSize, output, length) != RNC_OK) {
+    Mem_Free(output);
+    return -1;
+  }
+  output[length] = 0;
+  *result = output;
+  return length;
+}

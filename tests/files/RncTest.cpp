@@ -1,0 +1,294 @@
+// RNC packing and unpacking: round trips of both methods, the header, the method-2 codes
+// read back by an independent bit reader, and damaged streams.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Memory.h"
+#include "Rnc.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Pack(int method, const Bytes& in) {
+  void* packed = nullptr;
+  const int size = Rnc_Pack(method, in.data(), static_cast<int>(in.size()), &packed);
+  EXPECT_GT(size, 0);
+  Bytes out(static_cast<const uint8_t*>(packed), static_cast<const uint8_t*>(packed) + size);
+  Mem_Free(packed);
+  return out;
+}
+
+uint32_t BE32(const Bytes& b, size_t at) { return (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; }
+uint16_t BE16(const Bytes& b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
+
+void SetPackedCrc(Bytes& packed) {
+  const uint16_t crc = Rnc_Crc(packed.data() + RNC_HEADER_SIZE, static_cast<int>(packed.size()) - RNC_HEADER_SIZE);
+  packed[14] = static_cast<uint8_t>(crc >> 8);
+  packed[15] = static_cast<uint8_t>(crc);
+}
+
+Bytes MakeData(const std::string& kind, size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes data(size);
+  const char* text = "Player 7 passes the ball; the keeper KEY_ESCAPE { Width 640 } ";
+  for (size_t i = 0; i < size; i++) {
+    if (kind == "zeros") data[i] = 0;
+    else if (kind == "random") data[i] = static_cast<uint8_t>(rng());
+    else if (kind == "text") data[i] = static_cast<uint8_t>(text[(i * 3 + i / 17) % std::strlen(text)]);
+    else data[i] = static_cast<uint8_t>((i / 300) % 2 ? rng() % 4 : 0x55);  // runs and near-runs
+  }
+  return data;
+}
+
+// The method-2 codes as the format lists them, read one bit at a time.
+struct Method2Trace {
+  int literals = 0;
+  std::vector<std::pair<int, int>> matches;  // length, distance
+  int chunkEnds = 0;
+};
+
+Method2Trace TraceMethod2(const Bytes& packed) {
+  Method2Trace trace;
+  size_t pos = RNC_HEADER_SIZE;
+  int left = 0;
+  uint8_t unit = 0;
+  auto bit = [&]() {
+    if (left == 0) {
+      unit = packed.at(pos++);
+      left = 8;
+    }
+    return (unit >> --left) & 1;
+  };
+  auto byte = [&]() { return packed.at(pos++); };
+  auto code = [&](const std::vector<std::string>& codes) {
+    std::string read;
+    while (read.size() < 6) {
+      read += static_cast<char>('0' + bit());
+      for (size_t i = 0; i < codes.size(); i++)
+        if (codes[i] == read) return static_cast<int>(i);
+    }
+    ADD_FAILURE() << "no code " << read;
+    return 0;
+  };
+  const std::vector<std::string> distanceCodes = {"0",      "110",    "1000",   "1001",   "10101",  "10111",
+                                                  "11101",  "11111",  "101000", "101001", "101100", "101101",
+                                                  "111000", "111001", "111100", "111101"};
+  const std::vector<std::string> commands = {"0", "110", "1110", "1000", "1010", "10010", "10011", "10110", "10111", "1111"};
+  auto distance = [&]() {
+    const int high = code(distanceCodes);
+    return ((high << 8) | byte()) + 1;
+  };
+  bit();
+  bit();
+  // Up to the end-of-chunk code whose next bit says no chunk follows.
+  for (bool more = true; more && pos <= packed.size();) {
+    const int command = code(commands);
+    if (command == 0) {
+      byte();
+      trace.literals++;
+    } else if (command == 1) {
+      trace.matches.push_back({2, byte() + 1});
+    } else if (command >= 2 && command <= 7) {
+      trace.matches.push_back({command + 1, distance()});
+    } else if (command == 8) {
+      int k = 0;
+      for (int i = 0; i < 4; i++) k = (k << 1) | bit();
+      for (int i = 0; i < 4 * k + 12; i++) byte();
+      trace.literals += 4 * k + 12;
+    } else {
+      const int c = byte();
+      if (c == 0) {
+        more = bit();
+        trace.chunkEnds++;
+      } else {
+        trace.matches.push_back({c + 8, distance()});
+      }
+    }
+  }
+  return trace;
+}
+
+}  // namespace
+
+TEST(Rnc, ChecksumIsCrc16Arc) {
+  EXPECT_EQ(Rnc_Crc("123456789", 9), 0xBB3D);
+  EXPECT_EQ(Rnc_Crc("", 0), 0);
+}
+
+TEST(Rnc, RoundTripsBothMethodsAcrossSizesAndData) {
+  const size_t sizes[] = {0, 1, 2, 3, 11, 12, 13, 72, 255, 256, 257, 4095, 4096, 4097,
+                          12286, 12287, 12288, 12289, 24575, 24576, 24577, 70000};
+  for (const char* kind : {"zeros", "random", "text", "runs"}) {
+    for (const size_t size : sizes) {
+      const Bytes data = MakeData(kind, size, static_cast<uint32_t>(size));
+      Bytes unpacked[3];
+      for (int method = 1; method <= 2; method++) {
+        SCOPED_TRACE(std::string(kind) + " size " + std::to_string(size) + " method " + std::to_string(method));
+        const Bytes packed = Pack(method, data);
+        ASSERT_GE(packed.size(), size_t(RNC_HEADER_SIZE + 1));
+        EXPECT_EQ(std::string(packed.begin(), packed.begin() + 3), "RNC");
+        EXPECT_EQ(packed[3], method);
+        EXPECT_EQ(BE32(packed, 4), size);
+        EXPECT_EQ(BE32(packed, 8), packed.size() - RNC_HEADER_SIZE);
+        EXPECT_EQ(BE16(packed, 12), Rnc_Crc(data.data(), static_cast<int>(size)));
+        EXPECT_EQ(BE16(packed, 14), Rnc_Crc(packed.data() + RNC_HEADER_SIZE, static_cast<int>(packed.size()) - RNC_HEADER_SIZE));
+        EXPECT_LE(packed.size(), size + RNC_PACK_SLACK);
+        void* out = nullptr;
+        ASSERT_EQ(Rnc_Unpack(packed.data(), static_cast<int>(packed.size()), &out), static_cast<int>(size));
+        ASSERT_NE(out, nullptr);
+        unpacked[method].assign(static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + size);
+        EXPECT_EQ(static_cast<uint8_t*>(out)[size], 0);  // terminated behind the data
+        Mem_Free(out);
+        EXPECT_EQ(unpacked[method], data);
+      }
+    }
+  }
+}
+
+TEST(Rnc, EmptyInputPacksToTheLeadingBitsAlone) {
+  for (int method = 1; method <= 2; method++) {
+    const Bytes packed = Pack(method, {});
+    EXPECT_EQ(packed.size(), size_t(RNC_HEADER_SIZE + 1));
+    EXPECT_EQ(packed[17], 0);  // no chunks
+    void* out = nullptr;
+    EXPECT_EQ(Rnc_Unpack(packed.data(), static_cast<int>(packed.size()), &out), 0);
+    EXPECT_NE(out, nullptr);
+    Mem_Free(out);
+  }
+}
+
+TEST(Rnc, LongRunPacksAsOneLiteralAndNearMatches) {
+  const Bytes run(1000, 'x');
+  const Method2Trace trace = TraceMethod2(Pack(2, run));
+  EXPECT_EQ(trace.literals, 1);
+  int covered = 1;
+  for (const auto& [length, distance] : trace.matches) {
+    EXPECT_EQ(distance, 1);
+    EXPECT_LE(length, 255);
+    covered += length;
+  }
+  EXPECT_EQ(covered, 1000);
+  EXPECT_EQ(trace.chunkEnds, 1);
+}
+
+TEST(Rnc, TwoByteMatchFarBackIsWrittenAsLiterals) {
+  // "AB", 300 bytes in which no byte pair repeats, "AB" again, and more such bytes.
+  Bytes data;
+  for (uint32_t seed = 1;; seed++) {
+    std::mt19937 rng(seed);
+    data = {'A', 'B'};
+    for (int i = 0; i < 300; i++) data.push_back(static_cast<uint8_t>(rng()));
+    data.push_back('A');
+    data.push_back('B');
+    for (int i = 0; i < 20; i++) data.push_back(static_cast<uint8_t>(rng()));
+    std::vector<int> seen(65536, 0);
+    bool unique = true;
+    for (size_t i = 0; i + 1 < data.size(); i++)
+      if (++seen[(data[i] << 8) | data[i + 1]] > 1 && !(data[i] == 'A' && data[i + 1] == 'B')) unique = false;
+    if (unique && seen[('A' << 8) | 'B'] == 2) break;
+  }
+  const Method2Trace trace = TraceMethod2(Pack(2, data));
+  EXPECT_TRUE(trace.matches.empty());
+  EXPECT_EQ(trace.literals, static_cast<int>(data.size()));
+  // Within 256 bytes the same pair is a match.
+  Bytes near = {'A', 'B', 1, 2, 3, 'A', 'B', 4};
+  const Method2Trace nearTrace = TraceMethod2(Pack(2, near));
+  ASSERT_EQ(nearTrace.matches.size(), 1u);
+  EXPECT_EQ(nearTrace.matches[0], std::make_pair(2, 5));
+}
+
+TEST(Rnc, PackRefusesAnOutputTooSmall) {
+  const Bytes data = MakeData("random", 5000, 7);
+  Bytes output(100);
+  EXPECT_EQ(Rnc_PackBuffer(data.data(), output.data(), 5000, 2, 100), 0);
+  EXPECT_EQ(Rnc_PackBuffer(data.data(), output.data(), 5000, 3, 100), 0);
+}
+
+TEST(Rnc, UnpackAnswersTheHeaderErrors) {
+  const Bytes data = MakeData("text", 3000, 1);
+  const Bytes packed = Pack(2, data);
+  Bytes out(data.size());
+  const int size = static_cast<int>(packed.size());
+
+  Bytes wrong = packed;
+  wrong[0] = 'X';
+  EXPECT_EQ(Rnc_UnpackBuffer(wrong.data(), size, out.data(), 3000), RNC_ERROR_SIGNATURE);
+  wrong = packed;
+  wrong[3] = 3;
+  EXPECT_EQ(Rnc_UnpackBuffer(wrong.data(), size, out.data(), 3000), RNC_ERROR_METHOD);
+  // The output is shorter than the header announces.
+  EXPECT_EQ(Rnc_UnpackBuffer(packed.data(), size, out.data(), 2999), RNC_ERROR_CORRUPT);
+  // The packed data is shorter than the header announces.
+  EXPECT_EQ(Rnc_UnpackBuffer(packed.data(), size - 1, out.data(), 3000), RNC_ERROR_CORRUPT);
+  EXPECT_EQ(Rnc_UnpackBuffer(packed.data(), 10, out.data(), 3000), RNC_ERROR_CORRUPT);
+  // A damaged body, and a body intact but an unpacked checksum that does not match.
+  wrong = packed;
+  wrong[RNC_HEADER_SIZE + 5] ^= 0x40;
+  EXPECT_EQ(Rnc_UnpackBuffer(wrong.data(), size, out.data(), 3000), RNC_ERROR_PACKED_CRC);
+  wrong = packed;
+  wrong[13] ^= 1;
+  EXPECT_EQ(Rnc_UnpackBuffer(wrong.data(), size, out.data(), 3000), RNC_ERROR_UNPACKED_CRC);
+  // A length no packed stream of this size can reach.
+  wrong = packed;
+  wrong[4] = 0x7F;
+  void* result = &wrong;
+  EXPECT_EQ(Rnc_Unpack(wrong.data(), size, &result), -1);
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(Rnc_Unpack(packed.data(), size, nullptr), 3000);
+}
+
+TEST(Rnc, MatchBeforeTheStartOfTheOutputIsRefused) {
+  // Method 2: the two leading bits, then 110 and the byte 5: a 2-byte match 6 bytes back
+  // at the very start.
+  Bytes packed = {'R', 'N', 'C', 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 1, 0x30, 5};
+  SetPackedCrc(packed);
+  Bytes out(2);
+  EXPECT_EQ(Rnc_UnpackBuffer(packed.data(), static_cast<int>(packed.size()), out.data(), 2), RNC_ERROR_CORRUPT);
+  // The same match behind two literals reaches a byte that exists only at distance 2.
+  const Bytes fine = Pack(2, {'a', 'b', 'a', 'b', 'a', 'b'});
+  Bytes six(6);
+  EXPECT_EQ(Rnc_UnpackBuffer(fine.data(), static_cast<int>(fine.size()), six.data(), 6), RNC_OK);
+}
+
+TEST(Rnc, DamagedStreamsFailCleanly) {
+  // Every decoder path sees damage: the packed checksum is made to match each mutation,
+  // so only the stream's own checks and the final checksum stand in the way.
+  std::mt19937 rng(99);
+  for (int method = 1; method <= 2; method++) {
+    const Bytes data = MakeData("text", 6000, 3);
+    const Bytes packed = Pack(method, data);
+    for (int round = 0; round < 1500; round++) {
+      Bytes damaged = packed;
+      const int flips = 1 + static_cast<int>(rng() % 4);
+      for (int f = 0; f < flips; f++) damaged[RNC_HEADER_SIZE + rng() % (damaged.size() - RNC_HEADER_SIZE)] ^= static_cast<uint8_t>(1 + rng() % 255);
+      if (round % 5 == 0) {
+        const size_t cut = RNC_HEADER_SIZE + rng() % (damaged.size() - RNC_HEADER_SIZE);
+        damaged.resize(cut);
+        damaged[8] = damaged[9] = 0;
+        damaged[10] = static_cast<uint8_t>((cut - RNC_HEADER_SIZE) >> 8);
+        damaged[11] = static_cast<uint8_t>(cut - RNC_HEADER_SIZE);
+      }
+      SetPackedCrc(damaged);
+      Bytes out(data.size());
+      const int status = Rnc_UnpackBuffer(damaged.data(), static_cast<int>(damaged.size()), out.data(), static_cast<int>(out.size()));
+      if (status == RNC_OK) EXPECT_EQ(out, data);
+      else EXPECT_TRUE(status == RNC_ERROR_CORRUPT || status == RNC_ERROR_UNPACKED_CRC) << status;
+    }
+  }
+}
+
+TEST(Rnc, StoredMethodCopiesTheBytes) {
+  Bytes packed = {'R', 'N', 'C', 0, 0, 0, 0, 3, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c'};
+  const uint16_t crc = Rnc_Crc("abc", 3);
+  packed[12] = static_cast<uint8_t>(crc >> 8);
+  packed[13] = static_cast<uint8_t>(crc);
+  SetPackedCrc(packed);
+  Bytes out(3);
+  EXPECT_EQ(Rnc_UnpackBuffer(packed.data(), static_cast<int>(packed.size()), out.data(), 3), RNC_OK);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "abc");
+}
