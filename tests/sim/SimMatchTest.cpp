@@ -304,7 +304,7 @@ namespace {
 
 TEST(SimMissingDataTest, EachMissingFileIsNamedAndAMatchStillPlays) {
   Sim_ResetState();
-  SimTest_UseDataFolder("/nonexistent-data-folder");
+  SimTest_UseDataRoot(SimTest_EmptyRoot());
   testing::internal::CaptureStderr();
   Sim_Initialise(239.68007f, 347.76166f);
   const std::string warnings = testing::internal::GetCapturedStderr();

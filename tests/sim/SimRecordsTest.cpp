@@ -31,7 +31,7 @@ class SimRecordsTest : public ::testing::Test {
   void SetUp() override {
     SimWorld_Reset();
     SimTest_FillSqrtTable();
-    SimTest_UseDataFolder(SimTest_StockDataFolder());
+    SimTest_UseDataRoot(SimTest_StockRoot());
   }
 };
 
@@ -174,7 +174,7 @@ TEST_F(SimRecordsTest, FormationNamesLoadTheSameFileAndNeverLeaveTheFolder) {
 }
 
 TEST_F(SimRecordsTest, MissingTacticsKeepThePreviousTable) {
-  SimTest_UseDataFolder("/nonexistent-folder");
+  SimTest_UseDataRoot(SimTest_EmptyRoot());
   simWorld.tables.rawTactics[0][1][2][3][1] = 1234;
   EXPECT_EQ(Tactics_Load(0, "442", 2), 0);
   EXPECT_EQ(simWorld.tables.rawTactics[0][1][2][3][1], 1234);

@@ -1,17 +1,37 @@
 #include "SimTestSupport.h"
 
-#include <cmath>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "Files.h"
 #include "SimHooks.h"
 #include "SimPhase.h"
 #include "SimWorld.h"
 
-const char* SimTest_StockDataFolder(void) { return VEXO_STAGE_DIR "/Data"; }
+const char* SimTest_StockRoot(void) { return VEXO_STAGE_DIR; }
+
+const char* SimTest_EmptyRoot(void) {
+  static const char* root = VEXO_BINARY_DIR "/sim-empty-data";
+  std::filesystem::create_directories(std::string(root) + "/Data");
+  return root;
+}
+
+void SimTest_UseDataRoot(const char* root) {
+  // The file system keeps the data folder it started on: start it again only for another root.
+  static std::string current;
+  if (current == root) return;
+  ASSERT_EQ(chdir(root), 0) << root;
+  File_Initialise("vexosimtest", nullptr);
+  current = root;
+}
 
 void SimTest_StartWorld(uint32_t seed) {
   Sim_ResetState();
   Sim_SeedRandom(seed);
-  SimTest_UseDataFolder(SimTest_StockDataFolder());
+  SimTest_UseDataRoot(SimTest_StockRoot());
   Sim_Initialise(239.68007f, 347.76166f);
 }
 

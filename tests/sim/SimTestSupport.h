@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-// Data names resolve inside this folder.
-void SimTest_UseDataFolder(const char* folder);
-// The stock data set's Data folder, written by makedata before the suites run.
-const char* SimTest_StockDataFolder(void);
+// Makes root the working folder and starts the file system on its "Data" folder.
+void SimTest_UseDataRoot(const char* root);
+// The stock data set (root of its Data folder), written by makedata before the suites run.
+const char* SimTest_StockRoot(void);
+// A root whose Data folder is empty.
+const char* SimTest_EmptyRoot(void);
 // Clears the whole simulation, seeds the generator and initialises on the stock data.
 void SimTest_StartWorld(uint32_t seed = 1);
 // A square-root table of truncated roots, without any file.
