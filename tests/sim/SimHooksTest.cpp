@@ -173,6 +173,35 @@ TEST_F(SimHooksTest, AMatchThatEndsSwappedIsSwappedBackBeforeTheNext) {
   EXPECT_EQ(seen.frames, 21);
 }
 
+void SettingsScript(int frame) {
+  if (frame != 1) return;
+  EXPECT_STREQ(simWorld.teams[0].name, simWorld.tables.teamData[1].name);
+  EXPECT_STREQ(simWorld.teams[1].name, simWorld.tables.teamData[2].name);
+  EXPECT_EQ(simWorld.controllers[0].type, CONTROL_PAD1);
+  EXPECT_EQ(simWorld.controllers[1].type, CONTROL_COMPUTER);
+  EXPECT_EQ(simWorld.match.type, MATCH_KNOCKOUT);  // a first match is played as a knockout
+  EXPECT_EQ(simWorld.match.length, 3);
+  EXPECT_EQ(simWorld.match.clockStep, 22);
+  EXPECT_EQ(simWorld.match.pitchCondition, 3);
+  EXPECT_EQ(simWorld.match.skillLevel, 1);
+  EXPECT_EQ(simWorld.play.keeperReactionDivisor, 9);
+  ASSERT_NE(simWorld.match.result, nullptr);
+  const uint8_t expected[5] = {1, 1, 1, 0, 0};
+  EXPECT_EQ(std::memcmp(simWorld.match.result, expected, 5), 0);
+  EXPECT_EQ(simHooks.runActive, 1);
+  EXPECT_EQ(simHooks.quitAsked, 0);
+  Sim_RequestQuit();
+}
+
+TEST_F(SimHooksTest, RunMatchesPlaysTheFixedSettings) {
+  Sim_SetHook(HOOK_FRAME, CountingFrame);
+  script = SettingsScript;
+  simHooks.quitAsked = 1;  // cleared by the run
+  Sim_RunMatches(1, 0);
+  EXPECT_EQ(seen.frames, 1);
+  EXPECT_EQ(simWorld.match.result, nullptr);
+}
+
 TEST_F(SimHooksTest, TackleSlowsThePlayerAndGivesTheSpeedBack) {
   PitchObject* player = Sim_Player(0, 5);
   player->state = STATE_TACKLE;

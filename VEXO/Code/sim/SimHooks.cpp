@@ -125,7 +125,6 @@ void Sim_RunMatches(int firstHuman, int secondHuman) {
                secondHuman ? CONTROL_PAD2 : CONTROL_COMPUTER, 3, 4, 16, 1, 3);
     if (simWorld.present.endsSwapped) Sim_SwapEnds();
   }
-  simWorld.match.result = nullptr;  // the record lived on this stack
   simHooks.runActive = 0;
 }
 

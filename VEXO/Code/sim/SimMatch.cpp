@@ -357,6 +357,7 @@ uint8_t Match_Play(int teamA, int teamB, uint8_t* result, int type, int controlA
   result[3] = static_cast<uint8_t>(result[3] + simWorld.score[0]);
   result[4] = static_cast<uint8_t>(result[4] + simWorld.score[1]);
   match.type = MATCH_FIRST;
+  match.result = nullptr;  // the caller's record is attached for this match only
   simWorld.phase.phase = PHASE_OPEN_PLAY;
   simWorld.phase.subPhase = 1;
   return r;

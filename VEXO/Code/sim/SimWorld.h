@@ -63,7 +63,7 @@ struct SimMatchSettings {
   uint8_t normalExtraTime;   // extra-time mode: 0 golden goal, 1 normal extra time
   uint8_t injuriesLeft[2];
   uint8_t specialMode;
-  uint8_t* result;           // the caller's five-byte result record
+  uint8_t* result;           // the caller's five-byte result record, during its match
   uint8_t ownResult[5];      // stands in when the caller gives none
 };
 
