@@ -50,6 +50,10 @@ int32_t KeeperBallDistance(const PitchObject* keeper, const PitchObject* ball) {
   return d2 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d2);
 }
 
+// Whole units far beyond the pitch are held at +-16383: distances between such bodies stay
+// enormous, and their squares fit in 32 bits.
+int32_t ClampUnit(int32_t unit) { return unit < -16383 ? -16383 : unit > 16383 ? 16383 : unit; }
+
 int StateWeight(int state) { return state >= 0 && state < SIM_STATES ? simWorld.tables.stateWeights[state] : 0; }
 
 // Counts one clock second off "MM.SS"; answers true when the minutes' tens ran below 0.
@@ -190,38 +194,28 @@ void Match_ComputeDistances(void) {
 }
 
 void Match_SeparatePlayers(void) {
-  // Team and number of each of the first 25 objects, as the body tables now give them.
-  int team[SIM_BODIES];
-  int number[SIM_BODIES];
-  for (int i = 0; i < SIM_BODIES; i++) team[i] = 2;
-  for (int t = 0; t < 2; t++)
-    for (int n = 0; n < SIM_PLAYERS; n++) {
-      const int index = simWorld.players[t][n];
-      if (index < SIM_BODIES) {
-        team[index] = t;
-        number[index] = n;
-      }
-    }
-
+  // Positions in whole units, held far beyond the pitch so that squares stay inside 32 bits.
+  int32_t unitX[SIM_BODIES];
+  int32_t unitY[SIM_BODIES];
+  int32_t nearest[SIM_BODIES];
   PitchObject* objects = simWorld.objects;
-  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = INT32_MAX;
   for (int i = 0; i < SIM_BODIES; i++) {
+    unitX[i] = ClampUnit(objects[i].x >> 10);
+    unitY[i] = ClampUnit(objects[i].y >> 10);
+    nearest[i] = INT32_MAX;
+  }
+
+  for (int i = 0; i < SIM_BODIES; i++) {
+    int32_t nearestI = nearest[i];
     for (int j = i + 1; j < SIM_BODIES; j++) {
+      const int32_t dx = unitX[i] - unitX[j];
+      const int32_t dy = unitY[i] - unitY[j];
+      const int32_t d = dx * dx + dy * dy;
+      nearestI = d < nearestI ? d : nearestI;
+      nearest[j] = d < nearest[j] ? d : nearest[j];
+      if (d < 1 || d > 323) continue;
       PitchObject& p = objects[i];
       PitchObject& q = objects[j];
-      const int64_t dx = (p.x >> 10) - (q.x >> 10);
-      const int64_t dy = (p.y >> 10) - (q.y >> 10);
-      const int64_t wide = dx * dx + dy * dy;
-      const int32_t d = wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
-      if (d < p.nearestDistance) p.nearestDistance = d;
-      if (d < q.nearestDistance) q.nearestDistance = d;
-      if (team[i] < 2 && team[j] < 2 && team[i] != team[j]) {
-        const int n0 = team[i] == 0 ? number[i] : number[j];
-        const int n1 = team[i] == 0 ? number[j] : number[i];
-        simWorld.measure.cross[0][n0][n1] = d;
-        simWorld.measure.cross[1][n1][n0] = d;
-      }
-      if (d < 1 || d > 323) continue;
       const int32_t fx = Sim_Random(4096) + (p.x - q.x) - 2048;
       const int32_t fy = Sim_Random(4096) + (p.y - q.y) - 2048;
       const int32_t t = (d > 81 ? d : 81) * (StateWeight(p.state) + StateWeight(q.state) + 3) + 1;
@@ -229,6 +223,22 @@ void Match_SeparatePlayers(void) {
       p.vy += (230 - p.combined) * fy / t;
       q.vx -= (230 - q.combined) * fx / t;
       q.vy -= (230 - q.combined) * fy / t;
+    }
+    nearest[i] = nearestI;
+  }
+  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = nearest[i];
+
+  // Every player of one team against every player of the other, as the body tables give them.
+  for (int n0 = 0; n0 < SIM_PLAYERS; n0++) {
+    const int a = simWorld.players[0][n0];
+    for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
+      const int b = simWorld.players[1][n1];
+      if (a >= SIM_BODIES || b >= SIM_BODIES) continue;
+      const int32_t dx = unitX[a] - unitX[b];
+      const int32_t dy = unitY[a] - unitY[b];
+      const int32_t d = dx * dx + dy * dy;
+      simWorld.measure.cross[0][n0][n1] = d;
+      simWorld.measure.cross[1][n1][n0] = d;
     }
   }
 }
