@@ -13,6 +13,17 @@ using namespace platform::scene;
 
 namespace {
 
+// A mesh of one group of triangles in one colour.
+Mesh* MakeMesh(const std::vector<SceneVertex>& vertices, const std::vector<uint32_t>& triangles, uint32_t color) {
+  Mesh* mesh = Mesh::Create();
+  int group;
+  mesh->AddGroup(static_cast<uint32_t>(vertices.size()), static_cast<uint32_t>(triangles.size() / 3), 3,
+                 triangles.data(), &group);
+  mesh->SetVertices(group, 0, static_cast<uint32_t>(vertices.size()), vertices.data());
+  mesh->SetGroupColor(group, color);
+  return mesh;
+}
+
 // A grid of quads in the plane y = 0, split into triangles: 2 * cellsX * cellsZ faces.
 Mesh* MakeGround(int cellsX, int cellsZ, float size, uint32_t color) {
   std::vector<SceneVertex> vertices;
@@ -33,13 +44,7 @@ Mesh* MakeGround(int cellsX, int cellsZ, float size, uint32_t color) {
       const uint32_t a = z * w + x, b = (z + 1) * w + x, c = b + 1, d = a + 1;
       faces.insert(faces.end(), {a, b, c, a, c, d});
     }
-  Mesh* mesh = Mesh::Create();
-  int group;
-  mesh->AddGroup(static_cast<uint32_t>(vertices.size()), static_cast<uint32_t>(faces.size() / 3), 3, faces.data(),
-                 &group);
-  mesh->SetVertices(group, 0, static_cast<uint32_t>(vertices.size()), vertices.data());
-  mesh->SetGroupColor(group, color);
-  return mesh;
+  return MakeMesh(vertices, faces, color);
 }
 
 // A closed cylinder along y of the given segments: 4 * segments triangles.
@@ -67,13 +72,7 @@ Mesh* MakeLimb(int segments, float radius, float length, uint32_t color) {
     const uint32_t a = 2 * i, b = a + 1, c = a + 2, d = a + 3;
     faces.insert(faces.end(), {a, c, b, b, c, d, topIndex, c, a, topIndex + 1, b, d});
   }
-  Mesh* mesh = Mesh::Create();
-  int group;
-  mesh->AddGroup(static_cast<uint32_t>(vertices.size()), static_cast<uint32_t>(faces.size() / 3), 3, faces.data(),
-                 &group);
-  mesh->SetVertices(group, 0, static_cast<uint32_t>(vertices.size()), vertices.data());
-  mesh->SetGroupColor(group, color);
-  return mesh;
+  return MakeMesh(vertices, faces, color);
 }
 
 // A figure: a body and nine limbs of 32 triangles each (about 300 in all), every part

@@ -8,7 +8,7 @@
 using namespace platform;
 using namespace platform::scene;
 
-static Result RefuseTexture(const char*, void*, Texture**) { return Result::NotFound; }
+static Result RefuseTexture(const char*, void*, Texture**) { return Result::SceneNotFound; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const XSource source = XSource::FromMemory(data, size);

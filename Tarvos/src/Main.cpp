@@ -31,6 +31,31 @@ const float MAIN_MAXELAPSED = 3.0f;
 const char* const mainLanguages[] = {"040c-french", "0007-german",   "000a-spanish", "0010-italian",
                                      "0013-dutch",  "0006-danish",   "001d-swedish", "0014-norwegian"};
 
+// The options that only set a flag.
+struct MainFlagOption {
+  const char* name;
+  unsigned int flag;
+};
+const MainFlagOption mainFlagOptions[] = {
+    {"-debug", MAINFLAG_DEBUG},
+    {"-nm", MAINFLAG_TEXTUREHANDLES},
+    {"-ftm", MAINFLAG_NOTEXTUREHANDLES},
+    {"-fvf", MAINFLAG_VERTEXFOG},
+    {"-window", MAINFLAG_WINDOW},
+    {"-dualmouse", MAINFLAG_DUALMOUSE},
+    {"-debugcomplete", MAINFLAG_DEBUGCOMPLETE},
+    {"-testercall", MAINFLAG_TESTERCALL},
+    {"-testlevels", MAINFLAG_TESTLEVELS},
+    {"-reducesamples", MAINFLAG_REDUCESAMPLES},
+    {"-showversion", MAINFLAG_SHOWVERSION},
+    {"-reduceanimation", MAINFLAG_REDUCEANIMATION},
+    {"-reducepromeshes", MAINFLAG_REDUCEPROMESHES},
+    {"-reduceflics", MAINFLAG_REDUCEFLICS},
+    {"-reduceimages", MAINFLAG_REDUCEIMAGES},
+    {"-langdump", MAINFLAG_LANGDUMP},
+    {"-cleansaves", MAINFLAG_CLEANSAVES},
+};
+
 const char MAIN_NOHALTEXT[] = "No DirectX 3D accelerator could be found.";
 
 uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
@@ -79,9 +104,6 @@ const char* FindOption(const char* options, const char* name) {
   return found != nullptr ? found + std::strlen(name) : nullptr;
 }
 
-void SetFlagIfPresent(const char* options, const char* name, unsigned int flag) {
-  if (Util_StrIStr(options, name) != nullptr) Main_Module.flags |= flag;
-}
 
 void ParseLanguageSwitches(const char* options) {
   const char* chosen = nullptr;
@@ -218,24 +240,10 @@ void Main_ParseOptions(const char* options, int* noSound) {
   if (options == nullptr) options = "";
   if (Util_StrIStr(options, "-nosound") != nullptr && noSound != nullptr) *noSound = 1;
 
-  SetFlagIfPresent(options, "-debug", MAINFLAG_DEBUG);
-  SetFlagIfPresent(options, "-nm", MAINFLAG_TEXTUREHANDLES);
-  SetFlagIfPresent(options, "-ftm", MAINFLAG_NOTEXTUREHANDLES);
-  SetFlagIfPresent(options, "-fvf", MAINFLAG_VERTEXFOG);
+  for (const MainFlagOption& option : mainFlagOptions) {
+    if (Util_StrIStr(options, option.name) != nullptr) Main_Module.flags |= option.flag;
+  }
   if (Util_StrIStr(options, "-dialog") != nullptr) Main_Module.flags &= ~MAINFLAG_AUTODISPLAY;
-  SetFlagIfPresent(options, "-window", MAINFLAG_WINDOW);
-  SetFlagIfPresent(options, "-dualmouse", MAINFLAG_DUALMOUSE);
-  SetFlagIfPresent(options, "-debugcomplete", MAINFLAG_DEBUGCOMPLETE);
-  SetFlagIfPresent(options, "-testercall", MAINFLAG_TESTERCALL);
-  SetFlagIfPresent(options, "-testlevels", MAINFLAG_TESTLEVELS);
-  SetFlagIfPresent(options, "-reducesamples", MAINFLAG_REDUCESAMPLES);
-  SetFlagIfPresent(options, "-showversion", MAINFLAG_SHOWVERSION);
-  SetFlagIfPresent(options, "-reduceanimation", MAINFLAG_REDUCEANIMATION);
-  SetFlagIfPresent(options, "-reducepromeshes", MAINFLAG_REDUCEPROMESHES);
-  SetFlagIfPresent(options, "-reduceflics", MAINFLAG_REDUCEFLICS);
-  SetFlagIfPresent(options, "-reduceimages", MAINFLAG_REDUCEIMAGES);
-  SetFlagIfPresent(options, "-langdump", MAINFLAG_LANGDUMP);
-  SetFlagIfPresent(options, "-cleansaves", MAINFLAG_CLEANSAVES);
 
   if (const char* behind = FindOption(options, "-langsuffix")) {
     OptionWord(behind, Main_Module.langSuffix, sizeof Main_Module.langSuffix);

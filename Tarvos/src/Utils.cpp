@@ -105,11 +105,14 @@ char* Util_GetLine(char** position, char* end) {
 }
 
 char* Util_RemoveUnderscores(const char* format, ...) {
-  char text[UTIL_REMOVEUNDERSCORES_MAX + 2];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
-  va_end(args);
+  char text[UTIL_REMOVEUNDERSCORES_MAX + 2] = "";
+  int length = 0;
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    length = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+  }
   if (length < 0 || length > UTIL_REMOVEUNDERSCORES_MAX) {
     ERROR_FATAL("String too big for 'Util_RemoveUnderscores'.");
     return nullptr;

@@ -102,7 +102,7 @@ DeviceInfo StockDeviceInfo() {
 }
 
 Result EnumerateDrivers(DriverCallback callback, void* context) {
-  if (!callback) return Result::InvalidParams;
+  if (!callback) return Result::DisplayInvalidParams;
   const uint32_t count = gProvider->DriverCount();
   for (uint32_t i = 0; i < count; ++i) {
     DriverInfo info;
@@ -117,12 +117,12 @@ Display* Display::Create(const Guid* driver, Result* result) {
   Result dummy;
   Result& answer = result ? *result : dummy;
   if (!gProvider->CanCreate(driver)) {
-    answer = Result::NotFound;
+    answer = Result::DisplayNotFound;
     return nullptr;
   }
   Display* display = new (std::nothrow) Display();
   if (!display) {
-    answer = Result::OutOfMemory;
+    answer = Result::DisplayOutOfMemory;
     return nullptr;
   }
   if (driver) {
@@ -144,7 +144,7 @@ uint32_t Display::Release() {
 }
 
 Result Display::EnumerateModes(ModeCallback callback, void* context) {
-  if (!callback) return Result::InvalidParams;
+  if (!callback) return Result::DisplayInvalidParams;
   const Guid* driver = hasGuid_ ? &guid_ : nullptr;
   const uint32_t count = gProvider->ModeCount(driver);
   for (uint32_t i = 0; i < count; ++i) {
@@ -155,7 +155,7 @@ Result Display::EnumerateModes(ModeCallback callback, void* context) {
 }
 
 Result Display::EnumerateDevices(DeviceCallback callback, void* context) {
-  if (!callback) return Result::InvalidParams;
+  if (!callback) return Result::DisplayInvalidParams;
   const Guid* driver = hasGuid_ ? &guid_ : nullptr;
   const uint32_t count = gProvider->DeviceCount(driver);
   for (uint32_t i = 0; i < count; ++i) {
@@ -166,15 +166,15 @@ Result Display::EnumerateDevices(DeviceCallback callback, void* context) {
 }
 
 Result Display::SetCooperativeLevel(window::Window* window, CooperativeLevel level) {
-  if (!window) return Result::NoWindow;
+  if (!window) return Result::DisplayNoWindow;
   window_ = window;
   level_ = level;
   return Result::Ok;
 }
 
 Result Display::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCount) {
-  if (!window_) return Result::NoWindow;
-  if (level_ != CooperativeLevel::ExclusiveFullScreen) return Result::Unsupported;
+  if (!window_) return Result::DisplayNoWindow;
+  if (level_ != CooperativeLevel::ExclusiveFullScreen) return Result::DisplayUnsupported;
   const Guid* driver = hasGuid_ ? &guid_ : nullptr;
   bool offered = false;
   const uint32_t count = gProvider->ModeCount(driver);
@@ -183,7 +183,7 @@ Result Display::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitCoun
     offered = gProvider->GetMode(driver, i, &mode) && mode.width == width && mode.height == height &&
               mode.bitCount == bitCount;
   }
-  if (!offered) return Result::InvalidMode;
+  if (!offered) return Result::DisplayInvalidMode;
   window_->Place(window::Placement::FullScreenDesktop, 0, 0, width, height);
   modeSet_ = true;
   modeWidth_ = width;
@@ -217,10 +217,10 @@ void Display::ChargeTextureMemory(int64_t bytes) {
 }
 
 Result Display::GetAvailableVidMem(uint32_t caps, uint64_t* total, uint64_t* free) const {
-  if (!total || !free) return Result::InvalidParams;
+  if (!total || !free) return Result::DisplayInvalidParams;
   if (!(caps & (SURFACECAPS_TEXTURE | SURFACECAPS_VIDEOMEMORY))) {
     *total = *free = 0;
-    return Result::InvalidCaps;
+    return Result::DisplayInvalidCaps;
   }
   *total = TEXTURE_MEMORY_TOTAL;
   *free = gTextureMemoryUsed >= TEXTURE_MEMORY_TOTAL ? 0 : TEXTURE_MEMORY_TOTAL - gTextureMemoryUsed;
@@ -228,7 +228,7 @@ Result Display::GetAvailableVidMem(uint32_t caps, uint64_t* total, uint64_t* fre
 }
 
 Result Display::CreateSurface(const SurfaceDesc& desc, Surface** out) {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = nullptr;
   SurfaceDesc made = desc;
   if (!made.hasPixelFormat) {
@@ -237,18 +237,18 @@ Result Display::CreateSurface(const SurfaceDesc& desc, Surface** out) {
   }
   const bool primary = (desc.caps & SURFACECAPS_PRIMARY) != 0;
   if (primary) {
-    if (!window_) return Result::NoWindow;
+    if (!window_) return Result::DisplayNoWindow;
     made.width = modeSet_ ? modeWidth_ : window_->RenderWidth();
     made.height = modeSet_ ? modeHeight_ : window_->RenderHeight();
     made.pixelFormat = GetDisplayPixelFormat();
   }
   const bool flipping = primary && (desc.caps & SURFACECAPS_FLIP) && desc.backBufferCount > 0;
   if (flipping && (desc.backBufferCount != 1 || level_ != CooperativeLevel::ExclusiveFullScreen))
-    return Result::InvalidCaps;
+    return Result::DisplayInvalidCaps;
 
   const uint64_t bytes = static_cast<uint64_t>(made.width) * made.height * made.pixelFormat.BytesPerPixel();
   const bool charged = (made.caps & SURFACECAPS_VIDEOMEMORY) != 0;
-  if (charged && gTextureMemoryUsed + bytes > TEXTURE_MEMORY_TOTAL) return Result::OutOfVideoMemory;
+  if (charged && gTextureMemoryUsed + bytes > TEXTURE_MEMORY_TOTAL) return Result::DisplayOutOfVideoMemory;
 
   Result result;
   Surface* surface = Surface::Create(made, &result);
@@ -278,22 +278,22 @@ Result Display::CreateSurface(const SurfaceDesc& desc, Surface** out) {
 }
 
 Result Display::CreatePalette(const PaletteEntry* entries, Palette** out) {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = Palette::Create(entries);
-  return *out ? Result::Ok : Result::OutOfMemory;
+  return *out ? Result::Ok : Result::DisplayOutOfMemory;
 }
 
 Result Display::CreateClipper(Clipper** out) {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = Clipper::Create();
-  return *out ? Result::Ok : Result::OutOfMemory;
+  return *out ? Result::Ok : Result::DisplayOutOfMemory;
 }
 
 Result Display::Present(Surface* source, const Rect* sourceArea) {
-  if (!source) return Result::InvalidParams;
-  if (!window_) return Result::NoWindow;
+  if (!source) return Result::DisplayInvalidParams;
+  if (!window_) return Result::DisplayNoWindow;
   if (!presenter_) presenter_ = new (std::nothrow) Presenter(this);
-  if (!presenter_) return Result::OutOfMemory;
+  if (!presenter_) return Result::DisplayOutOfMemory;
   return presenter_->Present(source, sourceArea);
 }
 

@@ -127,9 +127,9 @@ uint32_t Presenter::Upload(Surface* source) {
 
 Result Presenter::Present(Surface* source, const Rect* sourceArea) {
   window::Window* window = display_->GetWindow();
-  if (!window) return Result::NoWindow;
-  if (!window->MakeCurrent()) return Result::NoDevice;
-  if (!Prepare()) return Result::NoDevice;
+  if (!window) return Result::DisplayNoWindow;
+  if (!window->MakeCurrent()) return Result::DisplayNo3D;
+  if (!Prepare()) return Result::DisplayNo3D;
 
   const SurfaceLink* link = source->GetLink();
   uint32_t texture = link ? const_cast<SurfaceLink*>(link)->NewerTexture() : 0;

@@ -51,13 +51,13 @@ uint32_t Palette::Release() {
 }
 
 Result Palette::GetEntries(uint32_t start, uint32_t count, PaletteEntry* out) const {
-  if (!out || start > 256 || count > 256 - start) return Result::InvalidParams;
+  if (!out || start > 256 || count > 256 - start) return Result::DisplayInvalidParams;
   std::memcpy(out, entries_ + start, count * sizeof(PaletteEntry));
   return Result::Ok;
 }
 
 Result Palette::SetEntries(uint32_t start, uint32_t count, const PaletteEntry* entries) {
-  if (!entries || start > 256 || count > 256 - start) return Result::InvalidParams;
+  if (!entries || start > 256 || count > 256 - start) return Result::DisplayInvalidParams;
   std::memcpy(entries_ + start, entries, count * sizeof(PaletteEntry));
   ++version_;
   return Result::Ok;
@@ -76,7 +76,7 @@ uint32_t Clipper::Release() {
 }
 
 Result Clipper::SetClipList(const Rect* rects, uint32_t count) {
-  if (count > 16 || (count && !rects)) return Result::InvalidParams;
+  if (count > 16 || (count && !rects)) return Result::DisplayInvalidParams;
   for (uint32_t i = 0; i < count; ++i) rects_[i] = rects[i];
   rectCount_ = count;
   hasList_ = true;
@@ -85,8 +85,8 @@ Result Clipper::SetClipList(const Rect* rects, uint32_t count) {
 }
 
 Result Clipper::GetClipList(Rect* out, uint32_t capacity, uint32_t* count) const {
-  if (!count) return Result::InvalidParams;
-  if (!hasList_) return Result::NoClipList;
+  if (!count) return Result::DisplayInvalidParams;
+  if (!hasList_) return Result::DisplayNoClipList;
   *count = rectCount_;
   for (uint32_t i = 0; i < rectCount_ && i < capacity && out; ++i) out[i] = rects_[i];
   return Result::Ok;
@@ -128,12 +128,12 @@ Surface* Surface::Create(const SurfaceDesc& desc, Result* result) {
   Result& answer = result ? *result : dummy;
   if (desc.width == 0 || desc.height == 0 || desc.width > 16384 || desc.height > 16384 || !desc.hasPixelFormat ||
       !ValidFormat(desc.pixelFormat)) {
-    answer = Result::InvalidParams;
+    answer = Result::DisplayInvalidParams;
     return nullptr;
   }
   Surface* surface = new (std::nothrow) Surface();
   if (!surface) {
-    answer = Result::OutOfMemory;
+    answer = Result::DisplayOutOfMemory;
     return nullptr;
   }
   surface->width_ = desc.width;
@@ -145,7 +145,7 @@ Surface* Surface::Create(const SurfaceDesc& desc, Result* result) {
   surface->bits_ = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(surface->pitch_) * desc.height, 1));
   if (!surface->bits_) {
     delete surface;
-    answer = Result::OutOfMemory;
+    answer = Result::DisplayOutOfMemory;
     return nullptr;
   }
   answer = Result::Ok;
@@ -191,11 +191,11 @@ void Surface::MarkMemoryChanged() {
 }
 
 Result Surface::Lock(const Rect* area, uint32_t flags, LockedArea* out) {
-  if (!out) return Result::InvalidParams;
-  if (locked_) return Result::SurfaceBusy;
+  if (!out) return Result::DisplayInvalidParams;
+  if (locked_) return Result::DisplaySurfaceBusy;
   Rect r = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
   if (area) {
-    if (!Inside(*area, width_, height_)) return Result::InvalidRect;
+    if (!Inside(*area, width_, height_)) return Result::DisplayInvalidRect;
     r = *area;
   }
   SyncToMemory();
@@ -210,7 +210,7 @@ Result Surface::Lock(const Rect* area, uint32_t flags, LockedArea* out) {
 }
 
 Result Surface::Unlock() {
-  if (!locked_) return Result::NotLocked;
+  if (!locked_) return Result::DisplayNotLocked;
   locked_ = false;
   if (lockedForWrite_) MarkMemoryChanged();
   lockedForWrite_ = false;
@@ -218,7 +218,7 @@ Result Surface::Unlock() {
 }
 
 Result Surface::SetColourKey(uint32_t flags, const ColourKey* key) {
-  if (!(flags & COLOURKEY_SRCBLT)) return Result::Unsupported;
+  if (!(flags & COLOURKEY_SRCBLT)) return Result::DisplayUnsupported;
   hasColourKey_ = key != nullptr;
   if (key) colourKey_ = *key;
   ++version_;
@@ -226,14 +226,14 @@ Result Surface::SetColourKey(uint32_t flags, const ColourKey* key) {
 }
 
 Result Surface::GetColourKey(uint32_t flags, ColourKey* out) const {
-  if (!out || !(flags & COLOURKEY_SRCBLT)) return Result::InvalidParams;
-  if (!hasColourKey_) return Result::NoColourKey;
+  if (!out || !(flags & COLOURKEY_SRCBLT)) return Result::DisplayInvalidParams;
+  if (!hasColourKey_) return Result::DisplayNoColorKey;
   *out = colourKey_;
   return Result::Ok;
 }
 
 Result Surface::SetPalette(Palette* palette) {
-  if (palette && !format_.IsPalettised()) return Result::InvalidPixelFormat;
+  if (palette && !format_.IsPalettised()) return Result::DisplayInvalidPixelFormat;
   if (palette == palette_) return Result::Ok;
   // Keeps ContentVersion growing whatever the versions of the palettes are.
   version_ += (palette_ ? palette_->Version() : 0) + 1;
@@ -244,9 +244,9 @@ Result Surface::SetPalette(Palette* palette) {
 }
 
 Result Surface::GetPalette(Palette** out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = palette_;
-  if (!palette_) return Result::NoPalette;
+  if (!palette_) return Result::DisplayNoPaletteAttached;
   palette_->AddRef();
   return Result::Ok;
 }
@@ -259,7 +259,7 @@ Result Surface::SetClipper(Clipper* clipper) {
 }
 
 Result Surface::GetDesc(SurfaceDesc* out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   out->width = width_;
   out->height = height_;
   out->caps = caps_;
@@ -274,15 +274,15 @@ Result Surface::IsLost() const { return Result::Ok; }
 Result Surface::Restore() { return Result::Ok; }
 
 Result Surface::Flip(uint32_t) {
-  if (!(caps_ & SURFACECAPS_PRIMARY) || !attached_) return Result::NotFlippable;
-  if (!presenter_) return Result::NoWindow;
+  if (!(caps_ & SURFACECAPS_PRIMARY) || !attached_) return Result::DisplayNotFlippable;
+  if (!presenter_) return Result::DisplayNoWindow;
   return presenter_->Present(attached_, nullptr);
 }
 
 Result Surface::GetAttachedSurface(uint32_t caps, Surface** out) {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = nullptr;
-  if (!attached_ || (caps & ~attached_->caps_)) return Result::NotFound;
+  if (!attached_ || (caps & ~attached_->caps_)) return Result::DisplayNotFound;
   attached_->AddRef();
   *out = attached_;
   return Result::Ok;
@@ -292,28 +292,28 @@ Result Surface::GetAttachedSurface(uint32_t caps, Surface** out) {
 
 Result Surface::Blt(const Rect* destArea, Surface* source, const Rect* sourceArea, uint32_t flags,
                     const BltEffects* effects) {
-  if (locked_ || (source && source->locked_)) return Result::SurfaceBusy;
+  if (locked_ || (source && source->locked_)) return Result::DisplaySurfaceBusy;
   const Rect whole = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
   if (flags & BLT_COLOURFILL) {
-    if (!effects) return Result::InvalidParams;
+    if (!effects) return Result::DisplayInvalidParams;
     return BltClipped(destArea ? *destArea : whole, nullptr, {}, flags, effects);
   }
-  if (!source) return Result::InvalidParams;
+  if (!source) return Result::DisplayInvalidParams;
   const Rect sourceWhole = {0, 0, static_cast<int32_t>(source->width_), static_cast<int32_t>(source->height_)};
   const Rect from = sourceArea ? *sourceArea : sourceWhole;
-  if (!Inside(from, source->width_, source->height_)) return Result::InvalidRect;
+  if (!Inside(from, source->width_, source->height_)) return Result::DisplayInvalidRect;
   if (caps_ & SURFACECAPS_PRIMARY) {
-    if (!presenter_) return Result::NoWindow;
+    if (!presenter_) return Result::DisplayNoWindow;
     return presenter_->Present(source, &from);
   }
-  if ((flags & BLT_KEYSRCOVERRIDE) && !effects) return Result::InvalidParams;
-  if ((flags & BLT_KEYSRC) && !source->hasColourKey_) return Result::NoColourKey;
+  if ((flags & BLT_KEYSRCOVERRIDE) && !effects) return Result::DisplayInvalidParams;
+  if ((flags & BLT_KEYSRC) && !source->hasColourKey_) return Result::DisplayNoColorKey;
   return BltClipped(destArea ? *destArea : whole, source, from, flags, effects);
 }
 
 Result Surface::BltClipped(const Rect& dest, Surface* source, const Rect& sourceArea, uint32_t flags,
                            const BltEffects* effects) {
-  if (Empty(dest)) return Result::InvalidRect;
+  if (Empty(dest)) return Result::DisplayInvalidRect;
   const Rect whole = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
   // The areas the destination may be written in: the clip list, or the whole surface
   // for a clipper bound to a window; without a clipper the rectangle must fit.
@@ -324,7 +324,7 @@ Result Surface::BltClipped(const Rect& dest, Surface* source, const Rect& source
   } else if (clipper_) {
     areas[count++] = whole;
   } else {
-    if (!Inside(dest, width_, height_)) return Result::InvalidRect;
+    if (!Inside(dest, width_, height_)) return Result::DisplayInvalidRect;
     areas[count++] = whole;
   }
   if (source) source->SyncToMemory();

@@ -395,34 +395,34 @@ Device* Device::Create(Surface* target, Result* result) {
   Result dummy;
   Result& answer = result ? *result : dummy;
   if (!target) {
-    answer = Result::InvalidParams;
+    answer = Result::DisplayInvalidParams;
     return nullptr;
   }
   if (!(target->GetCaps() & display::SURFACECAPS_3DDEVICE)) {
-    answer = Result::InvalidCaps;
+    answer = Result::DisplayInvalidCaps;
     return nullptr;
   }
   if (target->GetPixelFormat().IsPalettised()) {
-    answer = Result::InvalidPixelFormat;
+    answer = Result::DisplayInvalidPixelFormat;
     return nullptr;
   }
   if (target->GetLink()) {
-    answer = Result::SurfaceBusy;  // another device renders into it
+    answer = Result::DisplaySurfaceBusy;  // another device renders into it
     return nullptr;
   }
   if (!window::AcquireGLContext()) {
-    answer = Result::NoDevice;
+    answer = Result::DisplayNo3D;
     return nullptr;
   }
   Device* device = new (std::nothrow) Device();
   if (!device) {
-    answer = Result::OutOfMemory;
+    answer = Result::DisplayOutOfMemory;
     return nullptr;
   }
   device->impl_ = new (std::nothrow) Impl(device);
   if (!device->impl_ || !device->impl_->Create(target->GetWidth(), target->GetHeight())) {
     delete device;
-    answer = Result::NoDevice;
+    answer = Result::DisplayNo3D;
     return nullptr;
   }
   device->target_ = target;
@@ -499,7 +499,7 @@ Result Device::GetCaps(DeviceDesc* hardware, DeviceDesc* software) const {
   return Result::Ok;
 }
 
-Result Device::BeginScene() { return impl_->Begin() ? Result::Ok : Result::NoDevice; }
+Result Device::BeginScene() { return impl_->Begin() ? Result::Ok : Result::DisplayNo3D; }
 
 Result Device::EndScene() {
   if (window::AcquireGLContext()) glFlush();
@@ -507,14 +507,14 @@ Result Device::EndScene() {
 }
 
 Result Device::SetRenderState(uint32_t state, uint32_t value) {
-  if (state >= RENDERSTATE_COUNT) return Result::InvalidParams;
+  if (state >= RENDERSTATE_COUNT) return Result::DisplayInvalidParams;
   renderStates_[state] = value;
   // The older states of the first texture stage are kept in step with the stage states.
   uint32_t* stage = stageStates_[0];
   switch (state) {
     case RENDERSTATE_TEXTUREHANDLE: {
       Texture* texture = value ? Texture::FromHandle(value) : nullptr;
-      if (value && !texture) return Result::InvalidParams;
+      if (value && !texture) return Result::DisplayInvalidParams;
       if (texture) texture->AddRef();
       if (textures_[0]) textures_[0]->Release();
       textures_[0] = texture;
@@ -568,20 +568,20 @@ Result Device::SetRenderState(uint32_t state, uint32_t value) {
 }
 
 Result Device::GetRenderState(uint32_t state, uint32_t* value) const {
-  if (state >= RENDERSTATE_COUNT || !value) return Result::InvalidParams;
+  if (state >= RENDERSTATE_COUNT || !value) return Result::DisplayInvalidParams;
   *value = renderStates_[state];
   return Result::Ok;
 }
 
 Result Device::SetLightState(uint32_t state, uint32_t value) {
-  if (state == 0 || state >= LIGHTSTATE_COUNT) return Result::InvalidParams;
-  if (state == LIGHTSTATE_MATERIAL && value && !gMaterialHandles.count(value)) return Result::InvalidParams;
+  if (state == 0 || state >= LIGHTSTATE_COUNT) return Result::DisplayInvalidParams;
+  if (state == LIGHTSTATE_MATERIAL && value && !gMaterialHandles.count(value)) return Result::DisplayInvalidParams;
   lightStates_[state] = value;
   return Result::Ok;
 }
 
 Result Device::GetLightState(uint32_t state, uint32_t* value) const {
-  if (state == 0 || state >= LIGHTSTATE_COUNT || !value) return Result::InvalidParams;
+  if (state == 0 || state >= LIGHTSTATE_COUNT || !value) return Result::DisplayInvalidParams;
   *value = lightStates_[state];
   return Result::Ok;
 }
@@ -591,17 +591,17 @@ Result Device::SetTransform(uint32_t type, const Matrix& matrix) {
     case TRANSFORM_WORLD: world_ = matrix; return Result::Ok;
     case TRANSFORM_VIEW: view_ = matrix; return Result::Ok;
     case TRANSFORM_PROJECTION: projection_ = matrix; return Result::Ok;
-    default: return Result::InvalidParams;
+    default: return Result::DisplayInvalidParams;
   }
 }
 
 Result Device::GetTransform(uint32_t type, Matrix* out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   switch (type) {
     case TRANSFORM_WORLD: *out = world_; return Result::Ok;
     case TRANSFORM_VIEW: *out = view_; return Result::Ok;
     case TRANSFORM_PROJECTION: *out = projection_; return Result::Ok;
-    default: return Result::InvalidParams;
+    default: return Result::DisplayInvalidParams;
   }
 }
 
@@ -613,20 +613,20 @@ Result Device::MultiplyTransform(uint32_t type, const Matrix& matrix) {
 }
 
 Result Device::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-  if (stage >= 8 || type == 0 || type >= TSS_COUNT) return Result::InvalidParams;
+  if (stage >= 8 || type == 0 || type >= TSS_COUNT) return Result::DisplayInvalidParams;
   stageStates_[stage][type] = value;
   if (stage == 0 && type == TSS_ADDRESS) stageStates_[0][TSS_ADDRESSU] = stageStates_[0][TSS_ADDRESSV] = value;
   return Result::Ok;
 }
 
 Result Device::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) const {
-  if (stage >= 8 || type == 0 || type >= TSS_COUNT || !value) return Result::InvalidParams;
+  if (stage >= 8 || type == 0 || type >= TSS_COUNT || !value) return Result::DisplayInvalidParams;
   *value = stageStates_[stage][type];
   return Result::Ok;
 }
 
 Result Device::SetTexture(uint32_t stage, Texture* texture) {
-  if (stage >= 8) return Result::InvalidParams;
+  if (stage >= 8) return Result::DisplayInvalidParams;
   if (texture) texture->AddRef();
   if (textures_[stage]) textures_[stage]->Release();
   textures_[stage] = texture;
@@ -635,16 +635,16 @@ Result Device::SetTexture(uint32_t stage, Texture* texture) {
 }
 
 Result Device::GetTexture(uint32_t stage, Texture** out) const {
-  if (stage >= 8 || !out) return Result::InvalidParams;
+  if (stage >= 8 || !out) return Result::DisplayInvalidParams;
   *out = textures_[stage];
   if (*out) (*out)->AddRef();
   return Result::Ok;
 }
 
 Result Device::CreateMaterial(Material** out) {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   Material* material = new (std::nothrow) Material();
-  if (!material) return Result::OutOfMemory;
+  if (!material) return Result::DisplayOutOfMemory;
   material->handle_ = NewHandle(gMaterialHandles, gNextMaterialHandle);
   material->device_ = this;
   gMaterialHandles[material->handle_] = material;
@@ -653,15 +653,15 @@ Result Device::CreateMaterial(Material** out) {
 }
 
 Result Device::CreateLight(Light** out) {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = new (std::nothrow) Light();
-  return *out ? Result::Ok : Result::OutOfMemory;
+  return *out ? Result::Ok : Result::DisplayOutOfMemory;
 }
 
 Result Device::CreateViewport(Viewport** out) {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   Viewport* viewport = new (std::nothrow) Viewport();
-  if (!viewport) return Result::OutOfMemory;
+  if (!viewport) return Result::DisplayOutOfMemory;
   viewport->device_ = this;
   viewport->desc_ = {0, 0, target_->GetWidth(), target_->GetHeight(), -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
   *out = viewport;
@@ -669,7 +669,7 @@ Result Device::CreateViewport(Viewport** out) {
 }
 
 Result Device::SetCurrentViewport(Viewport* viewport) {
-  if (viewport && viewport->device_ != this) return Result::InvalidParams;
+  if (viewport && viewport->device_ != this) return Result::DisplayInvalidParams;
   if (viewport) viewport->AddRef();
   if (viewport_) viewport_->Release();
   viewport_ = viewport;
@@ -677,7 +677,7 @@ Result Device::SetCurrentViewport(Viewport* viewport) {
 }
 
 Result Device::SetLights(const LightDesc* lights, uint32_t count) {
-  if (count > 8 || (count && !lights)) return Result::InvalidParams;
+  if (count > 8 || (count && !lights)) return Result::DisplayInvalidParams;
   for (uint32_t i = 0; i < count; ++i) deviceLights_[i] = lights[i];
   deviceLightCount_ = count;
   return Result::Ok;
@@ -706,7 +706,7 @@ Result Device::DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* verti
 Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
                                     const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
   const uint32_t stride = VertexSize(fvf);
-  if (!stride || !vertices || vertexCount == 0 || vertexCount > 65536) return Result::InvalidParams;
+  if (!stride || !vertices || vertexCount == 0 || vertexCount > 65536) return Result::DisplayInvalidParams;
   if (indices && indexCount == 0) return Result::Ok;
   GLenum mode;
   uint32_t triangles = 0;
@@ -718,12 +718,12 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
     case PT_TRIANGLELIST: mode = GL_TRIANGLES; triangles = count / 3; break;
     case PT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; triangles = count >= 3 ? count - 2 : 0; break;
     case PT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; triangles = count >= 3 ? count - 2 : 0; break;
-    default: return Result::InvalidParams;
+    default: return Result::DisplayInvalidParams;
   }
   if (indices)
     for (uint32_t i = 0; i < indexCount; ++i)
-      if (indices[i] >= vertexCount) return Result::InvalidParams;
-  if (!impl_->Begin()) return Result::NoDevice;
+      if (indices[i] >= vertexCount) return Result::DisplayInvalidParams;
+  if (!impl_->Begin()) return Result::DisplayNo3D;
   impl_->BindTarget();
   Impl& gl = *impl_;
 
@@ -973,7 +973,7 @@ Result Material::SetMaterial(const MaterialDesc& desc) {
 }
 
 Result Material::GetMaterial(MaterialDesc* out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = desc_;
   return Result::Ok;
 }
@@ -987,13 +987,13 @@ uint32_t Light::Release() {
 }
 
 Result Light::SetLight(const LightDesc& desc) {
-  if (desc.type < LIGHT_POINT || desc.type > LIGHT_PARALLELPOINT) return Result::InvalidParams;
+  if (desc.type < LIGHT_POINT || desc.type > LIGHT_PARALLELPOINT) return Result::DisplayInvalidParams;
   desc_ = desc;
   return Result::Ok;
 }
 
 Result Light::GetLight(LightDesc* out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = desc_;
   return Result::Ok;
 }
@@ -1015,7 +1015,7 @@ Result Viewport::SetViewport(const ViewportDesc& desc) {
     const Surface* target = device_->GetRenderTarget();
     if (desc.width == 0 || desc.height == 0 || desc.x + desc.width > target->GetWidth() ||
         desc.y + desc.height > target->GetHeight() || desc.x > target->GetWidth() || desc.y > target->GetHeight())
-      return Result::InvalidParams;
+      return Result::DisplayInvalidParams;
   }
   desc_ = desc;
   hasDesc_ = true;
@@ -1023,22 +1023,22 @@ Result Viewport::SetViewport(const ViewportDesc& desc) {
 }
 
 Result Viewport::GetViewport(ViewportDesc* out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::DisplayInvalidParams;
   *out = desc_;
   return Result::Ok;
 }
 
 Result Viewport::SetBackground(uint32_t materialHandle) {
-  if (materialHandle && !gMaterialHandles.count(materialHandle)) return Result::InvalidParams;
+  if (materialHandle && !gMaterialHandles.count(materialHandle)) return Result::DisplayInvalidParams;
   background_ = materialHandle;
   return Result::Ok;
 }
 
 Result Viewport::AddLight(Light* light) {
-  if (!light) return Result::InvalidParams;
-  if (lightCount_ >= MAX_LIGHTS) return Result::OutOfMemory;
+  if (!light) return Result::DisplayInvalidParams;
+  if (lightCount_ >= MAX_LIGHTS) return Result::DisplayOutOfMemory;
   for (uint32_t i = 0; i < lightCount_; ++i)
-    if (lights_[i] == light) return Result::InvalidParams;
+    if (lights_[i] == light) return Result::DisplayInvalidParams;
   light->AddRef();
   lights_[lightCount_++] = light;
   return Result::Ok;
@@ -1052,7 +1052,7 @@ Result Viewport::DeleteLight(Light* light) {
     lights_[--lightCount_] = nullptr;
     return Result::Ok;
   }
-  return Result::NotFound;
+  return Result::DisplayNotFound;
 }
 
 Result Viewport::ClearToBackground(uint32_t count, const Rect* rects, uint32_t flags) {
@@ -1067,8 +1067,8 @@ Result Viewport::ClearToBackground(uint32_t count, const Rect* rects, uint32_t f
 }
 
 Result Viewport::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
-  if (!device_) return Result::InvalidObject;
-  if (count && !rects) return Result::InvalidParams;
+  if (!device_) return Result::DisplayInvalidObject;
+  if (count && !rects) return Result::DisplayInvalidParams;
   Device::Impl& gl = *device_->impl_;
   const Surface* target = device_->GetRenderTarget();
   const Rect whole = {static_cast<int32_t>(desc_.x), static_cast<int32_t>(desc_.y),
@@ -1080,7 +1080,7 @@ Result Viewport::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
                             (count == 0 || (count == 1 && rects[0].left <= 0 && rects[0].top <= 0 &&
                                             rects[0].right >= whole.right && rects[0].bottom >= whole.bottom));
   if (coversTarget && gl.newest_ == Device::Impl::Newest::Memory) gl.newest_ = Device::Impl::Newest::Both;
-  if (!gl.Begin()) return Result::NoDevice;
+  if (!gl.Begin()) return Result::DisplayNo3D;
   gl.BindTarget();
   const ColourValue c = ColourFromWord(colour);
   glClearColor(c.r, c.g, c.b, c.a);
@@ -1114,7 +1114,7 @@ Texture* Texture::FromSurface(Surface* surface, Result* result) {
   Result dummy;
   Result& answer = result ? *result : dummy;
   if (!surface) {
-    answer = Result::InvalidParams;
+    answer = Result::DisplayInvalidParams;
     return nullptr;
   }
   auto found = gSurfaceTextures.find(surface);
@@ -1125,7 +1125,7 @@ Texture* Texture::FromSurface(Surface* surface, Result* result) {
   }
   Texture* texture = new (std::nothrow) Texture();
   if (!texture) {
-    answer = Result::OutOfMemory;
+    answer = Result::DisplayOutOfMemory;
     return nullptr;
   }
   texture->surface_ = surface;

@@ -11,14 +11,14 @@ Result Animation::SetOptions(uint32_t options) {
   const uint32_t known = AnimationOption::Open | AnimationOption::Closed | AnimationOption::LinearPosition |
                          AnimationOption::SplinePosition | AnimationOption::ScaleAndRotation |
                          AnimationOption::Position;
-  if (options & ~known) return Result::InvalidParams;
-  if ((options & AnimationOption::Open) && (options & AnimationOption::Closed)) return Result::InvalidParams;
+  if (options & ~known) return Result::SceneBadValue;
+  if ((options & AnimationOption::Open) && (options & AnimationOption::Closed)) return Result::SceneBadValue;
   options_ = options;
   return Result::Ok;
 }
 
 static Result InsertKey(std::vector<AnimationKey>& keys, const AnimationKey& key) {
-  if (!std::isfinite(key.time)) return Result::InvalidParams;
+  if (!std::isfinite(key.time)) return Result::SceneBadValue;
   const auto at = std::upper_bound(keys.begin(), keys.end(), key.time,
                                    [](float t, const AnimationKey& k) { return t < k.time; });
   keys.insert(at, key);
@@ -60,7 +60,7 @@ Result Animation::AddMatrixKey(float time, const Matrix4& matrix) {
 Result Animation::DeleteKey(float time) {
   const size_t before = keys_.size();
   std::erase_if(keys_, [time](const AnimationKey& k) { return k.time == time; });
-  return keys_.size() == before ? Result::NotFound : Result::Ok;
+  return keys_.size() == before ? Result::SceneNotFound : Result::Ok;
 }
 
 Result Animation::SetFrame(Frame* frame) {
@@ -165,7 +165,7 @@ Result Animation::SetTime(float time) {
 AnimationSet* AnimationSet::Create() { return new AnimationSet(); }
 
 Result AnimationSet::AddAnimation(Animation* animation) {
-  if (!animation) return Result::InvalidParams;
+  if (!animation) return Result::SceneBadValue;
   for (const Ref<Animation>& a : animations_)
     if (a.Get() == animation) return Result::Ok;
   animations_.emplace_back(animation);
@@ -178,7 +178,7 @@ Result AnimationSet::DeleteAnimation(Animation* animation) {
       animations_.erase(it);
       return Result::Ok;
     }
-  return Result::NotFound;
+  return Result::SceneNotFound;
 }
 
 Result AnimationSet::SetTime(float time) {
@@ -187,12 +187,9 @@ Result AnimationSet::SetTime(float time) {
 }
 
 Result AnimationSet::Load(const XSource& source, TextureLoadCallback callback, void* arg, Frame* parent) {
-  if (!parent) return Result::InvalidParams;
-  std::vector<char> text;
-  Result result = XFile_ReadSource(source, text);
-  if (result != Result::Ok) return result;
+  if (!parent) return Result::SceneBadValue;
   XDocument document;
-  result = XFile_Parse(text.data(), text.size(), document);
+  Result result = XFile_ReadDocument(source, document);
   if (result != Result::Ok) return result;
   return XFile_LoadAnimationSet(document, XFile_MakeContext(source, callback, arg), parent, this);
 }

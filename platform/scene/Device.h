@@ -59,7 +59,7 @@ class Device : public Object {
   uint32_t GetBufferCount() const { return bufferCount_; }
 
   // The texture format the device prefers among the bit depths asked for (BITDEPTH_*
-  // bits): NotFound when it has none. Palettised formats are never preferred here:
+  // bits): SceneNotFound when it has none. Palettised formats are never preferred here:
   // textures are converted to 16 bits (5-6-5) for the device.
   Result FindPreferredTextureFormat(uint32_t bitDepths, uint32_t flags,
                                     display::PixelFormat* out) const;

@@ -38,7 +38,7 @@ bool Frame::IsAncestorOf(const Frame* frame) const {
 }
 
 Result Frame::AddChild(Frame* child) {
-  if (!child || child->IsAncestorOf(this)) return Result::InvalidParams;
+  if (!child || child->IsAncestorOf(this)) return Result::SceneBadValue;
   if (child->parent_ == this) return Result::Ok;
   child->AddRef();
   if (child->parent_) child->parent_->DeleteChild(child);
@@ -49,7 +49,7 @@ Result Frame::AddChild(Frame* child) {
 
 Result Frame::DeleteChild(Frame* child) {
   const auto it = std::find(children_.begin(), children_.end(), child);
-  if (it == children_.end()) return Result::NotFound;
+  if (it == children_.end()) return Result::SceneNotFound;
   children_.erase(it);
   child->parent_ = nullptr;
   child->Release();
@@ -64,7 +64,7 @@ Frame* Frame::GetScene() {
 
 template <class T>
 static Result AddHeld(std::vector<T*>& list, T* object) {
-  if (!object) return Result::InvalidParams;
+  if (!object) return Result::SceneBadValue;
   if (std::find(list.begin(), list.end(), object) != list.end()) return Result::Ok;
   object->AddRef();
   list.push_back(object);
@@ -74,7 +74,7 @@ static Result AddHeld(std::vector<T*>& list, T* object) {
 template <class T>
 static Result DeleteHeld(std::vector<T*>& list, T* object) {
   const auto it = std::find(list.begin(), list.end(), object);
-  if (it == list.end()) return Result::NotFound;
+  if (it == list.end()) return Result::SceneNotFound;
   list.erase(it);
   object->Release();
   return Result::Ok;
@@ -90,7 +90,7 @@ Result Frame::AddTransform(CombineType combine, const Matrix4& matrix) {
     case CombineType::Replace: local_ = matrix; break;
     case CombineType::Before: local_ = MatrixMultiply(matrix, local_); break;
     case CombineType::After: local_ = MatrixMultiply(local_, matrix); break;
-    default: return Result::InvalidParams;
+    default: return Result::SceneBadValue;
   }
   return Result::Ok;
 }
@@ -104,7 +104,7 @@ Result Frame::AddScale(CombineType combine, float x, float y, float z) {
 }
 
 Result Frame::AddRotation(CombineType combine, float x, float y, float z, float theta) {
-  if (x == 0 && y == 0 && z == 0) return Result::InvalidParams;
+  if (x == 0 && y == 0 && z == 0) return Result::SceneBadValue;
   return AddTransform(combine, MatrixRotation({x, y, z}, theta));
 }
 
@@ -162,7 +162,7 @@ Result Frame::SetOrientation(const Frame* reference, float dx, float dy, float d
   const Matrix4 refWorld = ReferenceToWorld(reference);
   // The three axes in scene space, made orthonormal there.
   const Vector3 z = VectorNormalize(TransformDirection({dx, dy, dz}, refWorld));
-  if (VectorLength(z) == 0) return Result::InvalidParams;
+  if (VectorLength(z) == 0) return Result::SceneBadValue;
   Vector3 x = VectorNormalize(VectorCross(TransformDirection({ux, uy, uz}, refWorld), z));
   if (VectorLength(x) == 0) x = Perpendicular(z);
   const Vector3 y = VectorCross(z, x);
@@ -188,7 +188,7 @@ Result Frame::GetOrientation(const Frame* reference, Vector3* direction, Vector3
 }
 
 Result Frame::LookAt(const Frame* target, const Frame* reference, FrameConstraint constraint) {
-  if (!target) return Result::InvalidParams;
+  if (!target) return Result::SceneBadValue;
   Vector3 from, to;
   GetPosition(reference, from);
   target->GetPosition(reference, to);
@@ -213,7 +213,7 @@ Result Frame::Transform(Vector3& world, const Vector3& local) const {
 
 Result Frame::InverseTransform(Vector3& local, const Vector3& world) const {
   Matrix4 inverse;
-  if (!MatrixInverse(GetWorldTransform(), inverse)) return Result::InvalidParams;
+  if (!MatrixInverse(GetWorldTransform(), inverse)) return Result::SceneBadValue;
   local = TransformPoint(world, inverse);
   return Result::Ok;
 }
@@ -301,13 +301,13 @@ Result Frame::SetSceneFogColor(uint32_t color) {
 
 Result Frame::SetSceneFogMode(FogMode mode) {
   if (mode != FogMode::Linear && mode != FogMode::Exponential && mode != FogMode::ExponentialSquared)
-    return Result::InvalidParams;
+    return Result::SceneBadValue;
   fogMode_ = mode;
   return Result::Ok;
 }
 
 Result Frame::SetSceneFogMethod(FogMethod method) {
-  if (method != FogMethod::Vertex && method != FogMethod::Table) return Result::InvalidParams;
+  if (method != FogMethod::Vertex && method != FogMethod::Table) return Result::SceneBadValue;
   fogMethod_ = method;
   return Result::Ok;
 }

@@ -28,7 +28,7 @@ Light* Light::CreateRGB(LightType type, float r, float g, float b) {
 }
 
 Result Light::SetType(LightType type) {
-  if (!ValidLightType(type)) return Result::InvalidParams;
+  if (!ValidLightType(type)) return Result::SceneBadValue;
   type_ = type;
   return Result::Ok;
 }
@@ -41,7 +41,7 @@ Result Light::SetColor(uint32_t color) {
 Result Light::SetColorRGB(float r, float g, float b) { return SetColor(SceneColorRGB(r, g, b)); }
 
 Result Light::SetRange(float range) {
-  if (!(range >= 0)) return Result::InvalidParams;
+  if (!(range >= 0)) return Result::SceneBadValue;
   range_ = range;
   return Result::Ok;
 }

@@ -27,13 +27,13 @@ Result Mesh::AddGroup(uint32_t vertexCount, uint32_t faceCount, uint32_t vertice
 Result Mesh::GetGroup(int group, uint32_t* vertexCount, uint32_t* faceCount, uint32_t* verticesPerFace,
                            size_t* faceDataSize, uint32_t* faceData) const {
   const MeshGroup* g = Find(group);
-  if (!g) return Result::InvalidParams;
+  if (!g) return Result::SceneBadValue;
   if (vertexCount) *vertexCount = static_cast<uint32_t>(g->vertices.size());
   if (faceCount) *faceCount = static_cast<uint32_t>(g->faceSizes.size());
   if (verticesPerFace) *verticesPerFace = g->verticesPerFace;
   const std::vector<uint32_t> data = MeshGroup_FaceData(*g);
   if (faceData) {
-    if (!faceDataSize || *faceDataSize < data.size()) return Result::InvalidParams;
+    if (!faceDataSize || *faceDataSize < data.size()) return Result::SceneBadValue;
     std::copy(data.begin(), data.end(), faceData);
   }
   if (faceDataSize) *faceDataSize = data.size();
@@ -42,8 +42,8 @@ Result Mesh::GetGroup(int group, uint32_t* vertexCount, uint32_t* faceCount, uin
 
 Result Mesh::SetVertices(int group, uint32_t first, uint32_t count, const SceneVertex* vertices) {
   MeshGroup* g = Find(group);
-  if (!g || (count && !vertices)) return Result::InvalidParams;
-  if (first > g->vertices.size() || count > g->vertices.size() - first) return Result::InvalidParams;
+  if (!g || (count && !vertices)) return Result::SceneBadValue;
+  if (first > g->vertices.size() || count > g->vertices.size() - first) return Result::SceneBadValue;
   std::copy(vertices, vertices + count, g->vertices.begin() + first);
   g->revision++;
   return Result::Ok;
@@ -51,15 +51,15 @@ Result Mesh::SetVertices(int group, uint32_t first, uint32_t count, const SceneV
 
 Result Mesh::GetVertices(int group, uint32_t first, uint32_t count, SceneVertex* vertices) const {
   const MeshGroup* g = Find(group);
-  if (!g || (count && !vertices)) return Result::InvalidParams;
-  if (first > g->vertices.size() || count > g->vertices.size() - first) return Result::InvalidParams;
+  if (!g || (count && !vertices)) return Result::SceneBadValue;
+  if (first > g->vertices.size() || count > g->vertices.size() - first) return Result::SceneBadValue;
   std::copy(g->vertices.begin() + first, g->vertices.begin() + first + count, vertices);
   return Result::Ok;
 }
 
 Result Mesh::SetGroupColor(int group, uint32_t color) {
   MeshGroup* g = Find(group);
-  if (!g) return Result::InvalidParams;
+  if (!g) return Result::SceneBadValue;
   g->color = color;
   return Result::Ok;
 }
@@ -75,14 +75,14 @@ uint32_t Mesh::GetGroupColor(int group) const {
 
 Result Mesh::SetGroupMaterial(int group, Material* material) {
   MeshGroup* g = Find(group);
-  if (!g) return Result::InvalidParams;
+  if (!g) return Result::SceneBadValue;
   g->material.Reset(material);
   return Result::Ok;
 }
 
 Result Mesh::GetGroupMaterial(int group, Material** material) const {
   const MeshGroup* g = Find(group);
-  if (!g || !material) return Result::InvalidParams;
+  if (!g || !material) return Result::SceneBadValue;
   *material = g->material.Get();
   if (*material) (*material)->AddRef();
   return Result::Ok;
@@ -90,14 +90,14 @@ Result Mesh::GetGroupMaterial(int group, Material** material) const {
 
 Result Mesh::SetGroupTexture(int group, Texture* texture) {
   MeshGroup* g = Find(group);
-  if (!g) return Result::InvalidParams;
+  if (!g) return Result::SceneBadValue;
   g->texture.Reset(texture);
   return Result::Ok;
 }
 
 Result Mesh::GetGroupTexture(int group, Texture** texture) const {
   const MeshGroup* g = Find(group);
-  if (!g || !texture) return Result::InvalidParams;
+  if (!g || !texture) return Result::SceneBadValue;
   *texture = g->texture.Get();
   if (*texture) (*texture)->AddRef();
   return Result::Ok;
@@ -105,7 +105,7 @@ Result Mesh::GetGroupTexture(int group, Texture** texture) const {
 
 Result Mesh::SetGroupQuality(int group, uint32_t quality) {
   MeshGroup* g = Find(group);
-  if (!g) return Result::InvalidParams;
+  if (!g) return Result::SceneBadValue;
   g->quality = quality;
   return Result::Ok;
 }
@@ -117,7 +117,7 @@ uint32_t Mesh::GetGroupQuality(int group) const {
 
 Result Mesh::SetGroupMapping(int group, uint32_t mapping) {
   MeshGroup* g = Find(group);
-  if (!g) return Result::InvalidParams;
+  if (!g) return Result::SceneBadValue;
   g->mapping = mapping;
   return Result::Ok;
 }
@@ -129,7 +129,7 @@ uint32_t Mesh::GetGroupMapping(int group) const {
 
 Result Mesh::SetGroupColorSource(int group, ColorSource source) {
   MeshGroup* g = Find(group);
-  if (!g) return Result::InvalidParams;
+  if (!g) return Result::SceneBadValue;
   g->colorSource = source;
   return Result::Ok;
 }

@@ -7,11 +7,8 @@ namespace platform::scene {
 MeshBuilder* MeshBuilder::Create() { return new MeshBuilder(); }
 
 Result MeshBuilder::Load(const XSource& source, TextureLoadCallback callback, void* arg) {
-  std::vector<char> text;
-  Result result = XFile_ReadSource(source, text);
-  if (result != Result::Ok) return result;
   XDocument document;
-  result = XFile_Parse(text.data(), text.size(), document);
+  Result result = XFile_ReadDocument(source, document);
   if (result != Result::Ok) return result;
   std::vector<MeshGroup> groups;
   std::string name;
@@ -29,14 +26,14 @@ Result MeshBuilder::Save(const char* path, uint32_t saveFlags) const {
 }
 
 Result MeshBuilder::AddMesh(const Mesh* mesh) {
-  if (!mesh) return Result::InvalidParams;
+  if (!mesh) return Result::SceneBadValue;
   const std::vector<MeshGroup>& groups = mesh->GetGroups();
   groups_.insert(groups_.end(), groups.begin(), groups.end());
   return Result::Ok;
 }
 
 Result MeshBuilder::CreateMesh(Mesh** out) const {
-  if (!out) return Result::InvalidParams;
+  if (!out) return Result::SceneBadValue;
   Mesh* mesh = Mesh::Create();
   mesh->EditGroups() = groups_;
   mesh->SetName(GetName());
@@ -117,7 +114,7 @@ Result Wrap::ApplyToGroups(std::vector<MeshGroup>& groups) const {
 }
 
 Result Wrap::Apply(Mesh* mesh) const {
-  if (!mesh) return Result::InvalidParams;
+  if (!mesh) return Result::SceneBadValue;
   return ApplyToGroups(mesh->EditGroups());
 }
 

@@ -6,7 +6,7 @@ namespace platform::scene {
 
 Result MeshGroup_Build(MeshGroup& group, uint32_t vertexCount, uint32_t faceCount,
                             uint32_t verticesPerFace, const uint32_t* faceData) {
-  if (faceCount > 0 && !faceData) return Result::InvalidParams;
+  if (faceCount > 0 && !faceData) return Result::SceneBadValue;
   group.vertices.assign(vertexCount, SceneVertex{});
   group.faceSizes.clear();
   group.corners.clear();
@@ -14,10 +14,10 @@ Result MeshGroup_Build(MeshGroup& group, uint32_t vertexCount, uint32_t faceCoun
   size_t at = 0;
   for (uint32_t f = 0; f < faceCount; f++) {
     const uint32_t size = verticesPerFace ? verticesPerFace : faceData[at++];
-    if (size < 3 || size > 65536) return Result::InvalidParams;
+    if (size < 3 || size > 65536) return Result::SceneBadValue;
     for (uint32_t c = 0; c < size; c++) {
       const uint32_t index = faceData[at++];
-      if (index >= vertexCount) return Result::InvalidParams;
+      if (index >= vertexCount) return Result::SceneBadValue;
       group.corners.push_back(index);
     }
     group.faceSizes.push_back(size);

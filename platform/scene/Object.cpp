@@ -33,7 +33,7 @@ Result Object::SetName(const char* name) {
 }
 
 Result Object::AddDestroyCallback(DestroyCallback callback, void* arg) {
-  if (!callback) return Result::InvalidParams;
+  if (!callback) return Result::SceneBadValue;
   destroyCallbacks_.emplace_back(callback, arg);
   return Result::Ok;
 }
@@ -44,7 +44,7 @@ Result Object::DeleteDestroyCallback(DestroyCallback callback, void* arg) {
       destroyCallbacks_.erase(it);
       return Result::Ok;
     }
-  return Result::NotFound;
+  return Result::SceneNotFound;
 }
 
 Frame* Object::AsFrame() { return GetKind() == ObjectKind::Frame ? static_cast<Frame*>(this) : nullptr; }

@@ -45,7 +45,7 @@ Result SceneLayer::SetSearchPath(const char* path) {
 }
 
 Result SceneLayer::AddSearchPath(const char* path) {
-  if (!path) return Result::InvalidParams;
+  if (!path) return Result::SceneBadValue;
   AppendFolders(path);
   return Result::Ok;
 }

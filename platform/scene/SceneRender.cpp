@@ -120,7 +120,7 @@ class SceneRenderer {
     for (const DrawItem& item : items_) DrawVisual(item);
     // Groups with alpha come after everything opaque, without writing depth.
     for (const Deferred& d : deferred_) DrawGroup(*d.group, *d.item, true);
-    return failures_ ? Result::Generic : Result::Ok;
+    return failures_ ? Result::SceneUnableToExecute : Result::Ok;
   }
 
  private:
@@ -367,12 +367,12 @@ class SceneRenderer {
 }  // namespace
 
 Result Viewport::Render(Frame* frame) {
-  if (!frame) return Result::InvalidParams;
-  if (!camera_) return Result::UnableToExecute;
+  if (!frame) return Result::SceneBadValue;
+  if (!camera_) return Result::SceneUnableToExecute;
   render::Device* immediate = device_->GetImmediateDevice();
   render::Viewport* viewport = PrepareImmediate();
-  if (!immediate || !viewport) return Result::NoDevice;
-  if (!material_ && immediate->CreateMaterial(&material_) != Result::Ok) return Result::NoDevice;
+  if (!immediate || !viewport) return Result::SceneBadDevice;
+  if (!material_ && immediate->CreateMaterial(&material_) != Result::Ok) return Result::SceneBadDevice;
   Result result = immediate->BeginScene();
   if (result != Result::Ok) return result;
   immediate->SetCurrentViewport(viewport);

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/display/Result.h"
+#include "platform/system/Result.h"
 
 namespace platform::scene {
 

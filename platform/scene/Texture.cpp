@@ -29,7 +29,7 @@ uint32_t MaskedByte(uint32_t pixel, uint32_t mask) {
 
 Result ReadPalette(const uint8_t* data, size_t size, size_t at, size_t entries, int entrySize,
                         TextureImage& image) {
-  if (entries > 256 || at > size || entries * entrySize > size - at) return Result::BadFile;
+  if (entries > 256 || at > size || entries * entrySize > size - at) return Result::SceneBadFile;
   image.palette.assign(256, TexturePaletteEntry{});
   for (size_t i = 0; i < entries; i++) {
     const uint8_t* p = data + at + i * entrySize;
@@ -42,7 +42,7 @@ Result ReadPalette(const uint8_t* data, size_t size, size_t at, size_t entries, 
 
 Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& image) {
   image = TextureImage{};
-  if (!data || size < 26 || data[0] != 'B' || data[1] != 'M') return Result::BadFile;
+  if (!data || size < 26 || data[0] != 'B' || data[1] != 'M') return Result::SceneBadFile;
   const uint32_t pixelOffset = ReadLe(data + 10, 4);
   const uint32_t headerSize = ReadLe(data + 14, 4);
   int32_t width, height;
@@ -60,19 +60,19 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
     compression = ReadLe(data + 30, 4);
     colorsUsed = ReadLe(data + 46, 4);
   } else {
-    return Result::BadFile;
+    return Result::SceneBadFile;
   }
   const bool topDown = height < 0;
   if (topDown) height = height == INT32_MIN ? 0 : -height;
   if (width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide)
-    return Result::BadFile;
+    return Result::SceneBadFile;
   const size_t paletteAt = 14 + static_cast<size_t>(headerSize);
   if (bits <= 8) {
-    if (bits != 1 && bits != 4 && bits != 8) return Result::BadFile;
-    if (compression != 0) return Result::BadFile;
+    if (bits != 1 && bits != 4 && bits != 8) return Result::SceneBadFile;
+    if (compression != 0) return Result::SceneBadFile;
     const size_t entries = colorsUsed ? colorsUsed : (1u << bits);
     if (ReadPalette(data, size, paletteAt, entries, paletteEntrySize, image) != Result::Ok)
-      return Result::BadFile;
+      return Result::SceneBadFile;
     image.rgb = false;
     image.depth = 8;
   } else if (bits == 16 || bits == 24 || bits == 32) {
@@ -81,7 +81,7 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
     if (compression == 3 && bits != 24) {
       // The masks follow the 40-byte header, inside larger headers or after it.
       const size_t masksAt = 14 + 40;
-      if (masksAt + 12 > size) return Result::BadFile;
+      if (masksAt + 12 > size) return Result::SceneBadFile;
       image.redMask = ReadLe(data + masksAt, 4);
       image.greenMask = ReadLe(data + masksAt + 4, 4);
       image.blueMask = ReadLe(data + masksAt + 8, 4);
@@ -92,14 +92,14 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
         image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
       }
     } else {
-      return Result::BadFile;
+      return Result::SceneBadFile;
     }
   } else {
-    return Result::BadFile;
+    return Result::SceneBadFile;
   }
   const size_t rowSize = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
   if (pixelOffset > size || rowSize * static_cast<size_t>(height) > size - pixelOffset)
-    return Result::BadFile;
+    return Result::SceneBadFile;
   image.width = width;
   image.height = height;
   const uint8_t* rows = data + pixelOffset;

@@ -36,7 +36,7 @@ bool Viewport::Inside(int x, int y, int width, int height) const {
 }
 
 Result Viewport::Configure(int x, int y, int width, int height) {
-  if (!Inside(x, y, width, height)) return Result::InvalidParams;
+  if (!Inside(x, y, width, height)) return Result::SceneBadValue;
   x_ = x;
   y_ = y;
   width_ = width;
@@ -67,25 +67,25 @@ render::Viewport* Viewport::PrepareImmediate() {
 render::Viewport* Viewport::GetDirect3DViewport() { return PrepareImmediate(); }
 
 Result Viewport::SetCamera(Frame* camera) {
-  if (!camera) return Result::InvalidParams;
+  if (!camera) return Result::SceneBadValue;
   camera_.Reset(camera);
   return Result::Ok;
 }
 
 Result Viewport::SetFront(float distance) {
-  if (!(distance > 0) || distance >= back_) return Result::InvalidParams;
+  if (!(distance > 0) || distance >= back_) return Result::SceneBadValue;
   front_ = distance;
   return Result::Ok;
 }
 
 Result Viewport::SetBack(float distance) {
-  if (!(distance > front_) || !std::isfinite(distance)) return Result::InvalidParams;
+  if (!(distance > front_) || !std::isfinite(distance)) return Result::SceneBadValue;
   back_ = distance;
   return Result::Ok;
 }
 
 Result Viewport::SetField(float field) {
-  if (!(field > 0) || !std::isfinite(field)) return Result::InvalidParams;
+  if (!(field > 0) || !std::isfinite(field)) return Result::SceneBadValue;
   field_ = field;
   return Result::Ok;
 }
@@ -94,7 +94,7 @@ Result Viewport::ForceUpdate(int, int, int, int) { return Result::Ok; }
 
 Result Viewport::Clear(uint32_t flags) {
   render::Viewport* immediate = PrepareImmediate();
-  if (!immediate) return Result::NoDevice;
+  if (!immediate) return Result::SceneBadDevice;
   uint32_t mask = 0;
   if (flags & CLEAR_TARGET) mask |= render::CLEAR_TARGET;
   if (flags & CLEAR_ZBUFFER) mask |= render::CLEAR_ZBUFFER;
@@ -122,7 +122,7 @@ Matrix4 Viewport::GetView() const {
 }
 
 Result Viewport::Transform(Vector4& screen, const Vector3& world) const {
-  if (!camera_) return Result::UnableToExecute;
+  if (!camera_) return Result::SceneUnableToExecute;
   const Vector4 clip = TransformPoint4(TransformPoint(world, GetView()), GetProjection());
   if (clip.w == 0) {
     screen = {};
@@ -143,8 +143,8 @@ static Vector3 PixelRay(const Viewport& viewport, float sx, float sy) {
 }
 
 Result Viewport::InverseTransform(Vector3& world, const Vector4& screen) const {
-  if (!camera_) return Result::UnableToExecute;
-  if (screen.w == 0) return Result::InvalidParams;
+  if (!camera_) return Result::SceneUnableToExecute;
+  if (screen.w == 0) return Result::SceneBadValue;
   const float depth = screen.z / screen.w;
   const float z = front_ * back_ / (back_ - depth * (back_ - front_));
   const Vector3 ray = PixelRay(*this, screen.x / screen.w, screen.y / screen.w);
@@ -234,8 +234,8 @@ void PickFrame(PickSearch& search, const Frame* frame, const Matrix4& parentWorl
 
 Result Viewport::Pick(int x, int y, std::vector<PickRecord>& out) const {
   out.clear();
-  if (!camera_) return Result::UnableToExecute;
-  if (x < x_ || y < y_ || x >= x_ + width_ || y >= y_ + height_) return Result::InvalidParams;
+  if (!camera_) return Result::SceneUnableToExecute;
+  if (x < x_ || y < y_ || x >= x_ + width_ || y >= y_ + height_) return Result::SceneBadValue;
   PickSearch search;
   search.viewport = this;
   search.view = GetView();

@@ -122,13 +122,13 @@ class Parser {
         Advance();
         continue;
       }
-      if (current_.kind != TokenKind::Word) return Result::BadFile;
+      if (current_.kind != TokenKind::Word) return Result::SceneBadFile;
       if (Text(current_) == "template") {
-        if (!SkipTemplate()) return Result::BadFile;
+        if (!SkipTemplate()) return Result::SceneBadFile;
         continue;
       }
       XObject object;
-      if (!ParseObject(object, 0)) return Result::BadFile;
+      if (!ParseObject(object, 0)) return Result::SceneBadFile;
       out.objects.push_back(std::move(object));
     }
     return Result::Ok;
@@ -240,11 +240,11 @@ class Parser {
 Result XFile_Parse(const char* text, size_t size, XDocument& out) {
   out.objects.clear();
   // "xof 0302txt 0032": magic, version, format, float size.
-  if (!text || size < 16 || std::memcmp(text, "xof ", 4) != 0) return Result::BadFile;
+  if (!text || size < 16 || std::memcmp(text, "xof ", 4) != 0) return Result::SceneBadFile;
   if (std::memcmp(text + 8, "txt ", 4) != 0) {
     const bool known = std::memcmp(text + 8, "bin ", 4) == 0 || std::memcmp(text + 8, "tzip", 4) == 0 ||
                        std::memcmp(text + 8, "bzip", 4) == 0;
-    return known ? Result::Unsupported : Result::BadFile;
+    return known ? Result::SceneNotDoneYet : Result::SceneBadFile;
   }
   Parser parser(text + 16, size - 16);
   const Result result = parser.ParseDocument(out);
@@ -255,21 +255,28 @@ Result XFile_Parse(const char* text, size_t size, XDocument& out) {
 Result XFile_ReadSource(const XSource& source, std::vector<char>& out) {
   out.clear();
   if (source.data) {
-    if (source.size > kMaxSourceSize) return Result::InvalidParams;
+    if (source.size > kMaxSourceSize) return Result::SceneBadValue;
     const char* bytes = static_cast<const char*>(source.data);
     out.assign(bytes, bytes + source.size);
     return Result::Ok;
   }
-  if (!source.path || !*source.path) return Result::InvalidParams;
+  if (!source.path || !*source.path) return Result::SceneBadValue;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(source.path, "rb"), std::fclose);
-  if (!file) return Result::FileNotFound;
+  if (!file) return Result::SceneFileNotFound;
   char buffer[65536];
   size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    if (out.size() + got > kMaxSourceSize) return Result::BadFile;
+    if (out.size() + got > kMaxSourceSize) return Result::SceneBadFile;
     out.insert(out.end(), buffer, buffer + got);
   }
   return Result::Ok;
+}
+
+Result XFile_ReadDocument(const XSource& source, XDocument& out) {
+  std::vector<char> text;
+  const Result result = XFile_ReadSource(source, text);
+  if (result != Result::Ok) return result;
+  return XFile_Parse(text.data(), text.size(), out);
 }
 
 }  // namespace platform::scene

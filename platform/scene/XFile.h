@@ -48,10 +48,12 @@ struct XDocument {
   std::vector<XObject> objects;
 };
 
-// Parses a text .x file. BadFile for malformed text, Unsupported for binary or compressed.
+// Parses a text .x file. SceneBadFile for malformed text, SceneNotDoneYet for binary or compressed.
 Result XFile_Parse(const char* text, size_t size, XDocument& out);
-// Reads the whole source (a file is limited to 256 MiB); FileNotFound when it cannot.
+// Reads the whole source (a file is limited to 256 MiB); SceneFileNotFound when it cannot.
 Result XFile_ReadSource(const XSource& source, std::vector<char>& out);
+// Reads and parses a source.
+Result XFile_ReadDocument(const XSource& source, XDocument& out);
 
 // What loading needs besides the document: the texture callback, and for loads without a
 // callback the folder of the file, searched before the layer's search path.
@@ -66,7 +68,7 @@ XLoadContext XFile_MakeContext(const XSource& source, TextureLoadCallback callba
 Result XFile_LoadMesh(const XDocument& document, const XLoadContext& context, std::vector<MeshGroup>& groups,
                       std::string& name);
 // Makes frames for the document's top-level frames under parent (and mesh builders for
-// top-level meshes on parent itself). Answers NotFound when there is neither.
+// top-level meshes on parent itself). Answers SceneNotFound when there is neither.
 Result XFile_LoadFrames(const XDocument& document, const XLoadContext& context, Frame* parent);
 // Loads the frames under parent and the animations of the document's animation sets,
 // bound to the loaded frames by name.

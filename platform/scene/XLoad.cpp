@@ -88,6 +88,8 @@ class Loader {
   }
 
   Result LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups);
+  // A mesh builder of the mesh, shown by frame.
+  Result AddMeshVisual(const XObject& mesh, Frame* frame);
   Result LoadFrame(const XObject& object, Frame* parent);
   Result LoadAnimation(const XObject& object, AnimationSet* set);
   Frame* FindFrame(const std::string& name) const {
@@ -113,7 +115,6 @@ class Loader {
   }
   Result ReadMaterial(const XObject& object, MaterialInfo& out);
   Texture* FindTexture(const std::string& name);
-  Result AddMeshVisual(const XObject& mesh, Frame* frame);
 
   const XLoadContext& context_;
   std::multimap<std::string, const XObject*> named_;
@@ -140,7 +141,7 @@ Result Loader::ReadMaterial(const XObject& object, MaterialInfo& out) {
   Vector3 specular, emissive;
   if (!in.Float(r) || !in.Float(g) || !in.Float(b) || !in.Float(a) || !in.Float(power) || !in.Vector(specular) ||
       !in.Vector(emissive))
-    return Result::BadFile;
+    return Result::SceneBadFile;
   out.color = SceneColorRGBA(r, g, b, a);
   out.material = Ref<Material>::Adopt(Material::Create(power));
   out.material->SetSpecular(specular.x, specular.y, specular.z);
@@ -177,12 +178,12 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
   groups.clear();
   Numbers in(mesh.numbers);
   uint32_t vertexCount;
-  if (!in.Count(vertexCount, kMaxCount) || vertexCount > in.Remaining() / 3) return Result::BadFile;
+  if (!in.Count(vertexCount, kMaxCount) || vertexCount > in.Remaining() / 3) return Result::SceneBadFile;
   std::vector<Vector3> positions(vertexCount);
   for (Vector3& p : positions)
-    if (!in.Vector(p)) return Result::BadFile;
+    if (!in.Vector(p)) return Result::SceneBadFile;
   Polygons polygons;
-  if (!ReadPolygons(in, vertexCount, polygons)) return Result::BadFile;
+  if (!ReadPolygons(in, vertexCount, polygons)) return Result::SceneBadFile;
   const size_t faceCount = polygons.faces.size();
 
   std::vector<Vector3> normals;
@@ -195,40 +196,40 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
     Numbers c(child.numbers);
     if (child.type == "MeshNormals") {
       uint32_t count;
-      if (!c.Count(count, kMaxCount) || count > c.Remaining() / 3) return Result::BadFile;
+      if (!c.Count(count, kMaxCount) || count > c.Remaining() / 3) return Result::SceneBadFile;
       normals.resize(count);
       for (Vector3& n : normals)
-        if (!c.Vector(n)) return Result::BadFile;
-      if (!ReadPolygons(c, count, normalFaces) || normalFaces.faces.size() != faceCount) return Result::BadFile;
+        if (!c.Vector(n)) return Result::SceneBadFile;
+      if (!ReadPolygons(c, count, normalFaces) || normalFaces.faces.size() != faceCount) return Result::SceneBadFile;
       for (size_t f = 0; f < faceCount; f++)
-        if (normalFaces.faces[f].size != polygons.faces[f].size) return Result::BadFile;
+        if (normalFaces.faces[f].size != polygons.faces[f].size) return Result::SceneBadFile;
     } else if (child.type == "MeshTextureCoords") {
       uint32_t count;
-      if (!c.Count(count, kMaxCount) || count != vertexCount || count > c.Remaining() / 2) return Result::BadFile;
+      if (!c.Count(count, kMaxCount) || count != vertexCount || count > c.Remaining() / 2) return Result::SceneBadFile;
       uv.resize(size_t{count} * 2);
       for (float& value : uv)
-        if (!c.Float(value)) return Result::BadFile;
+        if (!c.Float(value)) return Result::SceneBadFile;
     } else if (child.type == "MeshVertexColors") {
       uint32_t count;
-      if (!c.Count(count, kMaxCount) || count > c.Remaining() / 5) return Result::BadFile;
+      if (!c.Count(count, kMaxCount) || count > c.Remaining() / 5) return Result::SceneBadFile;
       colors.assign(vertexCount, 0xFFFFFFFF);
       for (uint32_t i = 0; i < count; i++) {
         uint32_t index;
         float r, g, b, a;
         if (!c.Count(index, kMaxCount) || index >= vertexCount || !c.Float(r) || !c.Float(g) || !c.Float(b) ||
             !c.Float(a))
-          return Result::BadFile;
+          return Result::SceneBadFile;
         colors[index] = SceneColorRGBA(r, g, b, a);
       }
     } else if (child.type == "MeshMaterialList") {
       uint32_t materialCount, indexCount;
-      if (!c.Count(materialCount, kMaxMaterials) || materialCount == 0) return Result::BadFile;
+      if (!c.Count(materialCount, kMaxMaterials) || materialCount == 0) return Result::SceneBadFile;
       if (!c.Count(indexCount, kMaxCount) || indexCount > faceCount || indexCount > c.Remaining())
-        return Result::BadFile;
+        return Result::SceneBadFile;
       // Faces past the listed ones keep the last listed material.
       uint32_t last = 0;
       for (size_t f = 0; f < faceCount; f++) {
-        if (f < indexCount && (!c.Count(last, materialCount - 1))) return Result::BadFile;
+        if (f < indexCount && (!c.Count(last, materialCount - 1))) return Result::SceneBadFile;
         faceMaterial[f] = last;
       }
       materials.assign(materialCount, MaterialInfo{});
@@ -237,7 +238,7 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
         const XObject* material = Resolve(entry, "Material");
         if (!material) continue;
         if (next >= materials.size()) break;
-        if (ReadMaterial(*material, materials[next++]) != Result::Ok) return Result::BadFile;
+        if (ReadMaterial(*material, materials[next++]) != Result::Ok) return Result::SceneBadFile;
       }
     }
   }
@@ -311,7 +312,7 @@ Result Loader::LoadFrame(const XObject& object, Frame* parent) {
       Matrix4 m;
       for (auto& row : m.m)
         for (float& value : row)
-          if (!in.Float(value)) return Result::BadFile;
+          if (!in.Float(value)) return Result::SceneBadFile;
       result = frame->AddTransform(CombineType::Replace, m);
     } else if (child.type == "Frame") {
       result = LoadFrame(child, frame.Get());
@@ -327,15 +328,15 @@ Result ReadKeys(const XObject& object, Animation* animation) {
   Numbers in(object.numbers);
   uint32_t kind, count;
   if (!in.Count(kind, 4) || kind == 3 || !in.Count(count, kMaxCount) || count > in.Remaining())
-    return Result::BadFile;
+    return Result::SceneBadFile;
   const uint32_t expected = kind == 0 ? 4 : kind == 4 ? 16 : 3;
   for (uint32_t k = 0; k < count; k++) {
     float time;
     uint32_t values;
     float v[16];
-    if (!in.Float(time) || !in.Count(values, 16) || values != expected) return Result::BadFile;
+    if (!in.Float(time) || !in.Count(values, 16) || values != expected) return Result::SceneBadFile;
     for (uint32_t i = 0; i < values; i++)
-      if (!in.Float(v[i])) return Result::BadFile;
+      if (!in.Float(v[i])) return Result::SceneBadFile;
     Result result;
     switch (kind) {
       case 0: result = animation->AddRotateKey(time, Quaternion{v[0], {v[1], v[2], v[3]}}); break;
@@ -347,7 +348,7 @@ Result ReadKeys(const XObject& object, Animation* animation) {
         result = animation->AddMatrixKey(time, m);
       }
     }
-    if (result != Result::Ok) return Result::BadFile;
+    if (result != Result::Ok) return Result::SceneBadFile;
   }
   return Result::Ok;
 }
@@ -360,11 +361,11 @@ Result Loader::LoadAnimation(const XObject& object, AnimationSet* set) {
     if (child.IsReference()) {
       if (!frame) frame = FindFrame(child.name);
     } else if (child.type == "AnimationKey") {
-      if (ReadKeys(child, animation.Get()) != Result::Ok) return Result::BadFile;
+      if (ReadKeys(child, animation.Get()) != Result::Ok) return Result::SceneBadFile;
     } else if (child.type == "AnimationOptions") {
       Numbers in(child.numbers);
       uint32_t open, linear;
-      if (!in.Count(open, 1) || !in.Count(linear, 1)) return Result::BadFile;
+      if (!in.Count(open, 1) || !in.Count(linear, 1)) return Result::SceneBadFile;
       animation->SetOptions((open ? AnimationOption::Open : AnimationOption::Closed) |
                             (linear ? AnimationOption::LinearPosition : AnimationOption::SplinePosition) |
                             AnimationOption::Position | AnimationOption::ScaleAndRotation);
@@ -391,14 +392,7 @@ Result LoadTopFrames(Loader& loader, const XDocument& document, Frame* parent, b
       result = loader.LoadFrame(object, parent);
     } else if (object.type == "Mesh") {
       found = true;
-      std::vector<MeshGroup> groups;
-      result = loader.LoadMesh(object, groups);
-      if (result == Result::Ok) {
-        Ref<MeshBuilder> builder = Ref<MeshBuilder>::Adopt(MeshBuilder::Create());
-        builder->EditGroups() = std::move(groups);
-        builder->SetName(object.name.c_str());
-        result = parent->AddVisual(builder.Get());
-      }
+      result = loader.AddMeshVisual(object, parent);
     }
     if (result != Result::Ok) return result;
   }
@@ -431,7 +425,7 @@ XLoadContext XFile_MakeContext(const XSource& source, TextureLoadCallback callba
 Result XFile_LoadMesh(const XDocument& document, const XLoadContext& context, std::vector<MeshGroup>& groups,
                       std::string& name) {
   const XObject* mesh = FindFirstMesh(document.objects);
-  if (!mesh) return Result::NotFound;
+  if (!mesh) return Result::SceneNotFound;
   Loader loader(document, context);
   const Result result = loader.LoadMesh(*mesh, groups);
   if (result != Result::Ok) {
@@ -444,7 +438,7 @@ Result XFile_LoadMesh(const XDocument& document, const XLoadContext& context, st
 }
 
 Result XFile_LoadFrames(const XDocument& document, const XLoadContext& context, Frame* parent) {
-  if (!parent) return Result::InvalidParams;
+  if (!parent) return Result::SceneBadValue;
   Loader loader(document, context);
   const size_t oldChildren = parent->GetChildren().size();
   const size_t oldVisuals = parent->GetVisuals().size();
@@ -456,12 +450,12 @@ Result XFile_LoadFrames(const XDocument& document, const XLoadContext& context, 
     while (parent->GetVisuals().size() > oldVisuals) parent->DeleteVisual(parent->GetVisuals().back());
     return result;
   }
-  return found ? Result::Ok : Result::NotFound;
+  return found ? Result::Ok : Result::SceneNotFound;
 }
 
 Result XFile_LoadAnimationSet(const XDocument& document, const XLoadContext& context, Frame* parent,
                               AnimationSet* set) {
-  if (!parent || !set) return Result::InvalidParams;
+  if (!parent || !set) return Result::SceneBadValue;
   Loader loader(document, context);
   const size_t oldChildren = parent->GetChildren().size();
   bool found = false;
@@ -488,15 +482,12 @@ Result XFile_LoadAnimationSet(const XDocument& document, const XLoadContext& con
     }
     return result;
   }
-  return found ? Result::Ok : Result::NotFound;
+  return found ? Result::Ok : Result::SceneNotFound;
 }
 
 Result Frame::Load(const XSource& source, TextureLoadCallback callback, void* arg) {
-  std::vector<char> text;
-  Result result = XFile_ReadSource(source, text);
-  if (result != Result::Ok) return result;
   XDocument document;
-  result = XFile_Parse(text.data(), text.size(), document);
+  Result result = XFile_ReadDocument(source, document);
   if (result != Result::Ok) return result;
   return XFile_LoadFrames(document, XFile_MakeContext(source, callback, arg), this);
 }

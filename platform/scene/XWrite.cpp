@@ -250,11 +250,11 @@ void XWriter::WriteAnimationSet(const AnimationSet* set) {
 }
 
 Result XWriter::SaveToFile(const char* path) const {
-  if (!path || !*path) return Result::InvalidParams;
+  if (!path || !*path) return Result::SceneBadValue;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "wb"), std::fclose);
-  if (!file) return Result::FileNotFound;
-  if (std::fwrite(text_.data(), 1, text_.size(), file.get()) != text_.size()) return Result::Generic;
-  return std::fflush(file.get()) == 0 ? Result::Ok : Result::Generic;
+  if (!file) return Result::SceneFileNotFound;
+  if (std::fwrite(text_.data(), 1, text_.size(), file.get()) != text_.size()) return Result::SceneUnableToExecute;
+  return std::fflush(file.get()) == 0 ? Result::Ok : Result::SceneUnableToExecute;
 }
 
 Result Frame::Save(const char* path, uint32_t saveFlags) const {

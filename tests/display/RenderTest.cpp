@@ -70,7 +70,7 @@ class RenderTest : public ::testing::Test {
     target_ = MakeSurface(64, 64, PixelFormat::Rgb565(), SURFACECAPS_3DDEVICE | SURFACECAPS_OFFSCREENPLAIN);
     Result result;
     device_ = Device::Create(target_, &result);
-    ASSERT_EQ(result, Result::Ok) << ResultName(result);
+    ASSERT_EQ(result, Result::Ok) << static_cast<int>(result);
     ASSERT_EQ(device_->CreateViewport(&viewport_), Result::Ok);
     ASSERT_EQ(device_->SetCurrentViewport(viewport_), Result::Ok);
     device_->SetTransform(TRANSFORM_PROJECTION, Perspective(1.0f, 100.0f));
@@ -257,18 +257,18 @@ TEST_F(RenderTest, BadCallsAnswerFailuresAndDrawNothing) {
   Vertex v[3];
   Triangle(v, 10.0f);
   const uint16_t indices[3] = {0, 1, 7};
-  EXPECT_EQ(device_->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, v, 3, indices, 3, 0), Result::InvalidParams);
-  EXPECT_EQ(device_->DrawPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_XYZRHW, v, 3, 0), Result::InvalidParams);
-  EXPECT_EQ(device_->DrawPrimitive(static_cast<PrimitiveType>(9), FVF_VERTEX, v, 3, 0), Result::InvalidParams);
-  EXPECT_EQ(device_->SetRenderState(RENDERSTATE_COUNT, 1), Result::InvalidParams);
-  EXPECT_EQ(device_->SetLightState(LIGHTSTATE_MATERIAL, 0x7FFFFFF), Result::InvalidParams);
+  EXPECT_EQ(device_->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, v, 3, indices, 3, 0), Result::DisplayInvalidParams);
+  EXPECT_EQ(device_->DrawPrimitive(PT_TRIANGLELIST, FVF_XYZ | FVF_XYZRHW, v, 3, 0), Result::DisplayInvalidParams);
+  EXPECT_EQ(device_->DrawPrimitive(static_cast<PrimitiveType>(9), FVF_VERTEX, v, 3, 0), Result::DisplayInvalidParams);
+  EXPECT_EQ(device_->SetRenderState(RENDERSTATE_COUNT, 1), Result::DisplayInvalidParams);
+  EXPECT_EQ(device_->SetLightState(LIGHTSTATE_MATERIAL, 0x7FFFFFF), Result::DisplayInvalidParams);
   EXPECT_EQ(device_->GetTriangleCount(), 0u);
   Surface* palettised = MakeSurface(8, 8, PixelFormat::Palette8(), SURFACECAPS_3DDEVICE);
   Result result;
   EXPECT_EQ(Device::Create(palettised, &result), nullptr);
-  EXPECT_EQ(result, Result::InvalidPixelFormat);
+  EXPECT_EQ(result, Result::DisplayInvalidPixelFormat);
   EXPECT_EQ(Device::Create(target_, &result), nullptr);  // already has a device
-  EXPECT_EQ(result, Result::SurfaceBusy);
+  EXPECT_EQ(result, Result::DisplaySurfaceBusy);
   palettised->Release();
 }
 

@@ -35,14 +35,14 @@ TEST(Mesh, RefusesIndicesOutsideTheVertices) {
   Mesh* mesh = Mesh::Create();
   const uint32_t bad[] = {0, 1, 4};
   const uint32_t tooFew[] = {2, 0, 1};
-  EXPECT_EQ(mesh->AddGroup(4, 1, 3, bad, nullptr), Result::InvalidParams);
-  EXPECT_EQ(mesh->AddGroup(4, 1, 0, tooFew, nullptr), Result::InvalidParams);
+  EXPECT_EQ(mesh->AddGroup(4, 1, 3, bad, nullptr), Result::SceneBadValue);
+  EXPECT_EQ(mesh->AddGroup(4, 1, 0, tooFew, nullptr), Result::SceneBadValue);
   EXPECT_EQ(mesh->GetGroupCount(), 0u);
   SceneVertex v[2];
-  EXPECT_EQ(mesh->SetVertices(0, 0, 1, v), Result::InvalidParams);
+  EXPECT_EQ(mesh->SetVertices(0, 0, 1, v), Result::SceneBadValue);
   const uint32_t tri[] = {0, 1, 2};
   mesh->AddGroup(3, 1, 3, tri, nullptr);
-  EXPECT_EQ(mesh->SetVertices(0, 2, 2, v), Result::InvalidParams);
+  EXPECT_EQ(mesh->SetVertices(0, 2, 2, v), Result::SceneBadValue);
   EXPECT_EQ(mesh->SetVertices(0, 1, 2, v), Result::Ok);
   mesh->Release();
 }

@@ -59,6 +59,20 @@ Mesh* MakeQuad(float half) {
   return mesh;
 }
 
+// An RGB image of 32-bit texels (0x00RRGGBB), rows in order.
+Texture* MakeTexture(int width, int height, const std::vector<uint32_t>& texels) {
+  TextureImage image;
+  image.width = width;
+  image.height = height;
+  image.depth = 32;
+  image.rgb = true;
+  image.bytesPerLine = width * 4;
+  image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
+  image.pixels.resize(texels.size() * 4);
+  std::memcpy(image.pixels.data(), texels.data(), image.pixels.size());
+  return Texture::CreateFromImage(image);
+}
+
 class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,7 +85,7 @@ class SceneRenderTest : public ::testing::Test {
     target_ = display::Surface::Create(desc, &result);
     ASSERT_NE(target_, nullptr);
     device_ = Device::CreateFromSurface(nullptr, nullptr, target_, 0, &result);
-    ASSERT_NE(device_, nullptr) << ResultName(result);
+    ASSERT_NE(device_, nullptr) << static_cast<int>(result);
     scene_ = Frame::Create(nullptr);
     scene_->SetSceneBackground(0xFF0000FF);
     camera_ = Frame::Create(scene_);
@@ -148,16 +162,8 @@ TEST_F(SceneRenderTest, LitCubeShowsItsLitFaceOnTheBackground) {
 }
 
 TEST_F(SceneRenderTest, TexturedQuadShowsItsTexelsInMemoryOrder) {
-  TextureImage image;
-  image.width = image.height = 2;
-  image.depth = 32;
-  image.rgb = true;
-  image.bytesPerLine = 8;
-  image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
-  const uint32_t texels[4] = {0xFF0000, 0x00FF00, 0xFFFF00, 0xFFFFFF};  // row 0: red green
-  image.pixels.resize(16);
-  std::memcpy(image.pixels.data(), texels, 16);
-  Texture* texture = Texture::CreateFromImage(image);
+  // Row 0: red, green; row 1: yellow, white.
+  Texture* texture = MakeTexture(2, 2, {0xFF0000, 0x00FF00, 0xFFFF00, 0xFFFFFF});
   Mesh* quad = MakeQuad(1.0f);
   quad->SetGroupTexture(0, texture);
   quad->SetGroupQuality(0, RENDER_UNLITFLAT);
@@ -173,14 +179,7 @@ TEST_F(SceneRenderTest, TexturedQuadShowsItsTexelsInMemoryOrder) {
 }
 
 TEST_F(SceneRenderTest, DecalTransparencyLeavesTheKeyColourOut) {
-  TextureImage image;
-  image.width = image.height = 1;
-  image.depth = 32;
-  image.rgb = true;
-  image.bytesPerLine = 4;
-  image.redMask = 0xFF0000, image.greenMask = 0xFF00, image.blueMask = 0xFF;
-  image.pixels = {0x00, 0xFF, 0x00, 0x00};  // green
-  Texture* texture = Texture::CreateFromImage(image);
+  Texture* texture = MakeTexture(1, 1, {0x00FF00});
   texture->SetDecalTransparency(true);
   texture->SetDecalTransparentColor(0x00FF00);
   Mesh* quad = MakeQuad(1.0f);
@@ -190,6 +189,46 @@ TEST_F(SceneRenderTest, DecalTransparencyLeavesTheKeyColourOut) {
   AddFrameWith(quad);
   RenderScene();
   ExpectPixel(kSize / 2, kSize / 2, 0x0000FF);
+}
+
+TEST_F(SceneRenderTest, SurfaceTexturesFollowTheirSurface) {
+  // A 1x1 palettised surface whose palette changes after the first frame.
+  display::SurfaceDesc desc = {};
+  desc.width = desc.height = 1;
+  desc.caps = display::SURFACECAPS_TEXTURE | display::SURFACECAPS_SYSTEMMEMORY;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = display::PixelFormat::Palette8();
+  Result result;
+  display::Surface* surface = display::Surface::Create(desc, &result);
+  ASSERT_NE(surface, nullptr);
+  display::PaletteEntry entries[256] = {};
+  entries[0] = {255, 0, 0, 0};
+  display::Palette* palette = display::Palette::Create(entries);
+  surface->SetPalette(palette);
+  display::LockedArea area;
+  ASSERT_EQ(surface->Lock(nullptr, display::LOCK_WAIT, &area), Result::Ok);
+  *static_cast<uint8_t*>(area.bits) = 0;
+  surface->Unlock();
+  Texture* texture = Texture::CreateFromSurface(surface);
+  Mesh* quad = MakeQuad(1.0f);
+  quad->SetGroupTexture(0, texture);
+  quad->SetGroupQuality(0, RENDER_UNLITFLAT);
+  AddFrameWith(quad);
+  RenderScene();
+  ExpectPixel(kSize / 2, kSize / 2, 0xFF0000);
+  EXPECT_FALSE(texture->GetImage()->rgb);
+  entries[0] = {0, 255, 0, 0};
+  palette->SetEntries(0, 1, entries);
+  RenderScene();
+  ExpectPixel(kSize / 2, kSize / 2, 0x00FF00);
+  // Decal transparency compares the texel's colour, whatever the surface's format.
+  texture->SetDecalTransparency(true);
+  texture->SetDecalTransparentColor(0x00FF00);
+  RenderScene();
+  ExpectPixel(kSize / 2, kSize / 2, 0x0000FF);
+  texture->Release();
+  palette->Release();
+  surface->Release();
 }
 
 TEST_F(SceneRenderTest, WireFrameQuadsShowTheirEdgesWithoutDiagonals) {
@@ -300,7 +339,7 @@ TEST_F(SceneRenderTest, UserVisualsAreAskedThenDrawnWithTheirFrameTransform) {
 TEST_F(SceneRenderTest, ViewportsMustLieInsideTheDevice) {
   Viewport* outside = Viewport::Create(device_, camera_, 10, 0, kSize, kSize);
   EXPECT_EQ(outside, nullptr);
-  EXPECT_EQ(viewport_->Configure(0, 0, kSize + 1, 1), Result::InvalidParams);
+  EXPECT_EQ(viewport_->Configure(0, 0, kSize + 1, 1), Result::SceneBadValue);
   EXPECT_EQ(viewport_->GetWidth(), kSize);
-  EXPECT_EQ(viewport_->SetField(0), Result::InvalidParams);
+  EXPECT_EQ(viewport_->SetField(0), Result::SceneBadValue);
 }

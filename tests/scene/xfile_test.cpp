@@ -25,7 +25,7 @@ struct Delivered {
 Result DeliverTexture(const char* name, void* arg, Texture** out) {
   auto* delivered = static_cast<Delivered*>(arg);
   delivered->names.push_back(name);
-  if (delivered->refuse) return Result::NotFound;
+  if (delivered->refuse) return Result::SceneNotFound;
   TextureImage image;
   image.width = image.height = 2;
   image.depth = 32;
@@ -253,7 +253,7 @@ TEST(XFile, MalformedFilesFailCleanly) {
     frame->Release();
   }
   MeshBuilder* builder = MeshBuilder::Create();
-  EXPECT_EQ(builder->Load(XSource::FromFile("/nonexistent/none.x"), nullptr, nullptr), Result::FileNotFound);
+  EXPECT_EQ(builder->Load(XSource::FromFile("/nonexistent/none.x"), nullptr, nullptr), Result::SceneFileNotFound);
   builder->Release();
 }
 
@@ -286,5 +286,27 @@ TEST(XFile, TexturesWithoutACallbackAreFoundBesideTheFileByBaseName) {
   EXPECT_EQ(image.width, 1);
   EXPECT_FALSE(image.rgb);
   EXPECT_EQ(TextureImage_GetPixel(image, 0, 0), 0xFF00FF00u);
+  builder->Release();
+}
+
+TEST(XFile, VertexColoursLoadAndSurviveWriting) {
+  const char text[] =
+      "xof 0302txt 0032\nMesh Tri { 3; 0;0;0;, 0;1;0;, 1;0;0;; 1; 3;0,1,2;;\n"
+      " MeshVertexColors { 2; 0;1;0;0;1;;, 2;0;0;1;0.5;;; } }\n";
+  MeshBuilder* builder = MeshBuilder::Create();
+  ASSERT_EQ(builder->Load(XSource::FromMemory(text, sizeof text - 1), nullptr, nullptr), Result::Ok);
+  const MeshGroup& group = builder->GetGroups()[0];
+  EXPECT_EQ(group.colorSource, ColorSource::Vertex);
+  EXPECT_EQ(group.vertices[0].color, 0xFFFF0000u);
+  EXPECT_EQ(group.vertices[1].color, 0xFFFFFFFFu);  // not listed: white
+  EXPECT_EQ(group.vertices[2].color, 0x7F0000FFu);
+  XWriter writer;
+  writer.WriteMesh(builder->GetGroups(), builder->GetName(), XSave::All);
+  MeshBuilder* copy = MeshBuilder::Create();
+  ASSERT_EQ(copy->Load(XSource::FromMemory(writer.GetText().data(), writer.GetText().size()), nullptr, nullptr),
+            Result::Ok);
+  EXPECT_STREQ(copy->GetName(), "Tri");
+  for (int v = 0; v < 3; v++) EXPECT_EQ(copy->GetGroups()[0].vertices[v].color, group.vertices[v].color);
+  copy->Release();
   builder->Release();
 }
