@@ -13,3 +13,13 @@ int Input_InitKeys(void);
 void Input_ReadKeys(void);
 int Input_AnyKeysPressed(void);
 void Input_ReleaseKeys(void);
+
+// Mouse buttons as the window procedures report them (the input module's mouse state):
+// non-zero = set.
+struct InputMouseButtons {
+  int leftDown, rightDown;
+  int leftReleased, rightReleased;
+  int leftDoubleClick, rightDoubleClick;
+};
+InputMouseButtons* Input_GetMouseButtons(void);
+void Input_ClearMouseRelease(void);

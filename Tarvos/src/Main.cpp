@@ -9,10 +9,13 @@
 #include <string>
 
 #include "Config.h"
+#include "DirectDraw.h"
 #include "Error.h"
 #include "Files.h"
+#include "Init.h"
 #include "MainModule.h"
 #include "Memory.h"
+#include "Movie.h"
 #include "Registry.h"
 #include "Sound.h"
 #include "Utils.h"
@@ -62,14 +65,28 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 
 // The modules that exist so far; the others join as they are built. Slots are named, so a
 // module adds its own without touching the rest.
+// The display module starts with the main window.
+void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWindow()); }
+// Movies make their surfaces on the display's interface.
+void MovieInitialiseWithDisplay(void) { Movie_Initialise(DirectDraw_GetInterface()); }
+
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
     .configInitialise = Config_Initialise,
+    .initApp = Main_InitApp,
+    .directDrawInitialise = DirectDrawInitialiseWithMainWindow,
     .soundInitialise = Sound_Initialise,
+    .initDisplay = Init_Initialise,
+    .movieInitialise = MovieInitialiseWithDisplay,
     .setLanguageDatabase = Config_SetLanguageDatabase,
     .setCharacterTable = Config_SetCharacterTable,
     .setCharacterConvertFile = Config_SetCharacterConvertFile,
     .getTime = DefaultTime,
+    .pumpMessages = Main_PumpMessages,
+    .updateDevice = Main_UpdateDevice,
+    .flip = DirectDraw_Flip,
+    .directDrawShutdown = DirectDraw_Shutdown,
+    .destroyWindow = Main_DestroyWindow,
     .configShutdown = Config_Shutdown,
 };
 

@@ -142,10 +142,10 @@ void RowFromRGBA(const PixelFormat& format, const PaletteEntry* palette, const u
   const uint32_t bytes = format.BytesPerPixel();
   if (Is565(format)) {
     for (uint32_t x = 0; x < width; ++x, rgba += 4, destination += 2) {
-      const uint32_t v = (static_cast<uint32_t>(rgba[0]) >> 3) << 11 | (static_cast<uint32_t>(rgba[1]) >> 2) << 5 |
-                         static_cast<uint32_t>(rgba[2]) >> 3;
-      destination[0] = static_cast<uint8_t>(v);
-      destination[1] = static_cast<uint8_t>(v >> 8);
+      uint32_t c;
+      std::memcpy(&c, rgba, 4);  // bytes red, green, blue, alpha
+      const uint16_t v = static_cast<uint16_t>((c >> 3 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 19 & 0x1F));
+      std::memcpy(destination, &v, 2);
     }
     return;
   }

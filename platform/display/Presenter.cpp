@@ -131,8 +131,8 @@ Result Presenter::Present(Surface* source, const Rect* sourceArea) {
   if (!window->MakeCurrent()) return Result::DisplayNo3D;
   if (!Prepare()) return Result::DisplayNo3D;
 
-  const SurfaceLink* link = source->GetLink();
-  uint32_t texture = link ? const_cast<SurfaceLink*>(link)->NewerTexture() : 0;
+  SurfaceLink* link = source->GetLink();
+  uint32_t texture = link ? link->CurrentTexture() : 0;
   if (!texture) texture = Upload(source);
 
   const float w = static_cast<float>(source->GetWidth()), h = static_cast<float>(source->GetHeight());

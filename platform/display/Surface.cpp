@@ -12,6 +12,11 @@
 #include "Display.h"
 #include "PixelConvert.h"
 
+namespace platform::ui {
+// The text output lives with the user-interface fonts (platform/ui/Text.cpp).
+Result DrawTextOnSurface(display::Surface* surface, int32_t x, int32_t y, const char* text, uint32_t colourRGB);
+}  // namespace platform::ui
+
 namespace platform::display {
 
 // ---- Pixel formats -----------------------------------------------------------------------
@@ -185,9 +190,9 @@ void Surface::SyncToMemory() {
   if (link_) link_->PullToMemory();
 }
 
-void Surface::MarkMemoryChanged() {
+void Surface::MarkMemoryChanged(const Rect& area) {
   ++version_;
-  if (link_) link_->MemoryChanged();
+  if (link_) link_->MemoryChanged(area);
 }
 
 Result Surface::Lock(const Rect* area, uint32_t flags, LockedArea* out) {
@@ -201,6 +206,7 @@ Result Surface::Lock(const Rect* area, uint32_t flags, LockedArea* out) {
   SyncToMemory();
   locked_ = true;
   lockedForWrite_ = !(flags & LOCK_READONLY);
+  lockedArea_ = r;
   out->bits = bits_ + static_cast<size_t>(r.top) * pitch_ + static_cast<size_t>(r.left) * format_.BytesPerPixel();
   out->pitch = pitch_;
   out->width = static_cast<uint32_t>(r.right - r.left);
@@ -212,7 +218,7 @@ Result Surface::Lock(const Rect* area, uint32_t flags, LockedArea* out) {
 Result Surface::Unlock() {
   if (!locked_) return Result::DisplayNotLocked;
   locked_ = false;
-  if (lockedForWrite_) MarkMemoryChanged();
+  if (lockedForWrite_) MarkMemoryChanged(lockedArea_);
   lockedForWrite_ = false;
   return Result::Ok;
 }
@@ -288,6 +294,10 @@ Result Surface::GetAttachedSurface(uint32_t caps, Surface** out) {
   return Result::Ok;
 }
 
+Result Surface::DrawText(int32_t x, int32_t y, const char* text, uint32_t colourRGB) {
+  return ui::DrawTextOnSurface(this, x, y, text, colourRGB);
+}
+
 // ---- Blits ---------------------------------------------------------------------------------
 
 Result Surface::Blt(const Rect* destArea, Surface* source, const Rect* sourceArea, uint32_t flags,
@@ -332,9 +342,13 @@ Result Surface::BltClipped(const Rect& dest, Surface* source, const Rect& source
   const bool keyed = (flags & (BLT_KEYSRC | BLT_KEYSRCOVERRIDE)) != 0;
   const ColourKey key = (flags & BLT_KEYSRCOVERRIDE) ? effects->sourceKey : (source ? source->colourKey_ : ColourKey{});
   bool changed = false;
+  Rect touched = {};
   for (uint32_t i = 0; i < count; ++i) {
     const Rect clip = Intersect(dest, areas[i]);
     if (Empty(clip)) continue;
+    touched = changed ? Rect{std::min(touched.left, clip.left), std::min(touched.top, clip.top),
+                             std::max(touched.right, clip.right), std::max(touched.bottom, clip.bottom)}
+                      : clip;
     changed = true;
     if (!source) {
       BltFill(clip, effects->fillColour);
@@ -374,7 +388,7 @@ Result Surface::BltClipped(const Rect& dest, Surface* source, const Rect& source
       }
     }
   }
-  if (changed) MarkMemoryChanged();
+  if (changed) MarkMemoryChanged(touched);
   return Result::Ok;
 }
 

@@ -164,11 +164,11 @@ class SurfaceLink {
   virtual ~SurfaceLink() = default;
   // The CPU is about to touch the pixels: bring them up to date from the 3D copy.
   virtual void PullToMemory() = 0;
-  // The CPU pixels changed: the 3D copy must be taken again before the next 3D use.
-  virtual void MemoryChanged() = 0;
-  // An OpenGL texture that holds the newest picture when the 3D copy is newer than the
-  // CPU pixels, else 0 (the presenter then takes the CPU pixels).
-  virtual uint32_t NewerTexture() = 0;
+  // The CPU pixels of an area changed: the 3D copy must take them before its next use.
+  virtual void MemoryChanged(const Rect& area) = 0;
+  // An OpenGL texture holding the surface's current picture (the CPU pixels are taken
+  // into the 3D copy first when they are newer), or 0 when there is none.
+  virtual uint32_t CurrentTexture() = 0;
   // The surface goes away.
   virtual void SurfaceDestroyed() = 0;
 };
@@ -220,9 +220,9 @@ class Surface {
   // The back buffer of a flipping primary surface (a new reference).
   Result GetAttachedSurface(uint32_t caps, Surface** out);
 
-  // Draws text with the user-interface font (white on the pixels, transparent
-  // background) with its top-left corner at x, y: the stand-in for a device context's
-  // text output. The characters are taken literally.
+  // Draws text (Windows-1252 bytes, taken literally) in a colour 0xRRGGBB with the
+  // user-interface font on a transparent background, its top-left corner at x, y: the
+  // stand-in for a device context's text output.
   Result DrawText(int32_t x, int32_t y, const char* text, uint32_t colourRGB);
 
   // The pixels of the whole surface for the platform layer itself (no synchronisation).
@@ -234,8 +234,8 @@ class Surface {
   SurfaceLink* GetLink() const { return link_; }
   // Brings the CPU pixels up to date (a 3D device may hold a newer picture).
   void SyncToMemory();
-  // Tells the linked device that the CPU pixels changed.
-  void MarkMemoryChanged();
+  // Tells the linked device that the CPU pixels of an area changed.
+  void MarkMemoryChanged(const Rect& area);
 
   // The display that presents this primary surface.
   void SetPresenter(Display* display) { presenter_ = display; }
@@ -254,6 +254,7 @@ class Surface {
   uint8_t* bits_ = nullptr;
   bool locked_ = false;
   bool lockedForWrite_ = false;
+  Rect lockedArea_ = {};
   bool hasColourKey_ = false;
   ColourKey colourKey_ = {};
   Palette* palette_ = nullptr;

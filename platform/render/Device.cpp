@@ -189,13 +189,15 @@ class Device::Impl final : public display::SurfaceLink {
   void BindTarget();
 
   void PullToMemory() override;
-  void MemoryChanged() override { newest_ = Newest::Memory; }
-  uint32_t NewerTexture() override { return newest_ == Newest::Frame ? colour_ : 0; }
+  void MemoryChanged(const Rect& area) override;
+  uint32_t CurrentTexture() override { return Begin() ? colour_ : 0; }
   void SurfaceDestroyed() override { surface_ = nullptr; }
 
   Device* device_;
   display::Surface* surface_ = nullptr;
   Newest newest_ = Newest::Memory;
+  // The rows of the CPU pixels newer than the frame while newest_ is Memory.
+  uint32_t dirtyTop_ = 0, dirtyBottom_ = 0;
   uint32_t width_ = 0, height_ = 0;
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
   GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
@@ -325,31 +327,46 @@ Device::Impl::~Impl() {
   if (program_) glDeleteProgram(program_);
 }
 
+void Device::Impl::MemoryChanged(const Rect& area) {
+  const uint32_t top = static_cast<uint32_t>(std::max(area.top, 0));
+  const uint32_t bottom = std::min(static_cast<uint32_t>(std::max(area.bottom, 0)), height_);
+  if (newest_ == Newest::Memory) {
+    dirtyTop_ = std::min(dirtyTop_, top);
+    dirtyBottom_ = std::max(dirtyBottom_, bottom);
+    return;
+  }
+  // The surface brings its pixels up to date before every write, so the frame was in
+  // step until now and only the written rows are new.
+  newest_ = Newest::Memory;
+  dirtyTop_ = top;
+  dirtyBottom_ = bottom;
+}
+
 bool Device::Impl::Begin() {
   if (!surface_) return false;
   if (!window::AcquireGLContext()) return false;
   if (newest_ == Newest::Memory) {
-    // The CPU pixels go into the frame as they are (5-6-5 and 8-8-8-8 without a copy).
+    // The CPU pixels go into the frame (8-8-8-8 as they are, other formats widened to
+    // 8-bit RGBA first: quicker than OpenGL's own conversion on the software renderer).
     const PixelFormat& format = surface_->GetPixelFormat();
     glBindTexture(GL_TEXTURE_2D, colour_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    const uint8_t* bits = surface_->RawBits();
-    if (format == PixelFormat::Rgb565()) {
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, surface_->GetPitch() / 2);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGB,
-                      GL_UNSIGNED_SHORT_5_6_5, bits);
+    // Only the rows written since the frame was last in step.
+    const uint32_t top = std::min(dirtyTop_, height_), rows = std::min(dirtyBottom_, height_) - std::min(top, dirtyBottom_);
+    const uint8_t* bits = surface_->RawBits() + static_cast<size_t>(top) * surface_->GetPitch();
+    if (rows == 0) {
     } else if (format == PixelFormat::Xrgb8888()) {
       glPixelStorei(GL_UNPACK_ROW_LENGTH, surface_->GetPitch() / 4);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA,
-                      GL_UNSIGNED_INT_8_8_8_8_REV, bits);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
+                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bits);
     } else {
-      staging_.resize(static_cast<size_t>(width_) * height_ * 4);
-      for (uint32_t y = 0; y < height_; ++y)
+      staging_.resize(static_cast<size_t>(width_) * rows * 4);
+      for (uint32_t y = 0; y < rows; ++y)
         display::RowToRGBA(format, nullptr, bits + static_cast<size_t>(y) * surface_->GetPitch(), width_,
                            staging_.data() + static_cast<size_t>(y) * width_ * 4, nullptr);
       glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA,
-                      GL_UNSIGNED_BYTE, staging_.data());
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
+                      GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
     }
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -428,6 +445,8 @@ Device* Device::Create(Surface* target, Result* result) {
   device->target_ = target;
   target->AddRef();
   device->impl_->surface_ = target;
+  device->impl_->dirtyTop_ = 0;
+  device->impl_->dirtyBottom_ = target->GetHeight();
   target->SetLink(device->impl_);
 
   // The defaults of the fixed-function pipeline.
