@@ -658,7 +658,13 @@ inline bool CopyMatch(uint8_t*& out, const uint8_t* start, const uint8_t* end, u
 
 inline bool CopyLiterals(Reader& r, uint8_t*& out, const uint8_t* end, uint32_t count) {
   if (count > static_cast<uint32_t>(r.end - r.pos) || count > static_cast<uint32_t>(end - out)) return false;
-  std::memcpy(out, r.pos, count);
+  // A few bytes are copied as one block of 16 where both sides have room for it; the
+  // bytes past count are overwritten by later codes.
+  if (count <= 16 && r.end - r.pos >= 16 && end - out >= 16) {
+    std::memcpy(out, r.pos, 16);
+  } else {
+    std::memcpy(out, r.pos, count);
+  }
   r.pos += count;
   out += count;
   return true;
