@@ -15,7 +15,9 @@
 #include "Init.h"
 #include "MainModule.h"
 #include "Memory.h"
+#include "Movie.h"
 #include "Registry.h"
+#include "Sound.h"
 #include "Utils.h"
 #include "platform/system/System.h"
 
@@ -65,13 +67,17 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 // module adds its own without touching the rest.
 // The display module starts with the main window.
 void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWindow()); }
+// Movies make their surfaces on the display's interface.
+void MovieInitialiseWithDisplay(void) { Movie_Initialise(DirectDraw_GetInterface()); }
 
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
     .configInitialise = Config_Initialise,
     .initApp = Main_InitApp,
     .directDrawInitialise = DirectDrawInitialiseWithMainWindow,
+    .soundInitialise = Sound_Initialise,
     .initDisplay = Init_Initialise,
+    .movieInitialise = MovieInitialiseWithDisplay,
     .setLanguageDatabase = Config_SetLanguageDatabase,
     .setCharacterTable = Config_SetCharacterTable,
     .setCharacterConvertFile = Config_SetCharacterConvertFile,

@@ -1,0 +1,20 @@
+// Fuzz support for readers that take a path: the input goes to one scratch file per
+// process, rewritten for every run.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+inline std::string FuzzPath(const char* name) {
+  return "/tmp/vexo_fuzz_" + std::to_string(getpid()) + "_" + name;
+}
+
+inline bool FuzzWrite(const std::string& path, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && written;
+}

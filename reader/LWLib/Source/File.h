@@ -1,0 +1,29 @@
+// File: checked file access for the model library. Thin wrappers over C streams that warn
+// on the debug channel when handed a null handle or buffer or when a file does not open,
+// and that count the files opened through them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+enum LibFileOrigin { LIBFILE_START = SEEK_SET, LIBFILE_CURRENT = SEEK_CUR, LIBFILE_END = SEEK_END };
+
+FILE* LibFile_Open(const char* path, const char* mode);
+void LibFile_Close(FILE* file);
+// Items read or written; 0 after a null-handle or null-buffer warning.
+size_t LibFile_Read(void* buffer, size_t size, size_t count, FILE* file);
+size_t LibFile_Write(const void* buffer, size_t size, size_t count, FILE* file);
+// 0 on success.
+int LibFile_Seek(FILE* file, int64_t offset, int origin);
+// Position in bytes; -1 for a null handle.
+int64_t LibFile_Tell(FILE* file);
+// Length in bytes, the position left where it was; -1 for a null handle.
+int64_t LibFile_Length(FILE* file);
+// True when the path opens for reading; the open-file count does not change.
+bool LibFile_Exists(const char* path);
+int32_t LibFile_GetOpenCount(void);
+// Opens a file, reads it whole into one tracked block with `extra` spare bytes behind the
+// data and closes it; null when it does not open, is too long, memory runs out or the read
+// is short.
+uint8_t* LibFile_Load(const char* path, const char* mode, uint32_t extra, uint32_t* length);
