@@ -84,11 +84,15 @@ bool CheckInitialised(int line) {
   return false;
 }
 
-// Locks the back surface for one list; null when there is nothing to draw on.
-display::Surface* BeginList(int effect) {
+// One list: the back surface is locked once around the body; nothing is drawn when it
+// cannot be locked or has no pixel writer.
+template <typename Body>
+void DrawList(int line, int effect, Body body) {
+  if (!CheckInitialised(line)) return;
   display::Surface* back = DirectDraw_GetBackSurface();
-  if (back == nullptr || !Draw_LockSurface(back, effect)) return nullptr;
-  return back;
+  if (back == nullptr || !Draw_LockSurface(back, effect)) return;
+  body();
+  Draw_UnlockSurface(back);
 }
 
 float Clamp01(float value) {
@@ -141,26 +145,20 @@ bool ClipSegment(double* x0, double* y0, double* x1, double* y1) {
 void WalkLine(int x0, int y0, int x1, int y1, uint32_t colour) {
   const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-  if (dx >= dy) {
-    int error = 2 * dy - dx;
-    for (int i = 0, x = x0, y = y0; i <= dx; i++, x += sx) {
-      Plot(x, y, colour);
-      if (error > 0) {
-        y += sy;
-        error -= 2 * dx;
-      }
-      error += 2 * dy;
+  const bool steep = dy > dx;
+  const int major = steep ? dy : dx, minor = steep ? dx : dy;
+  // Every point steps along the major axis, and along the minor one when the error says so.
+  const int majorX = steep ? 0 : sx, majorY = steep ? sy : 0;
+  const int minorX = steep ? sx : 0, minorY = steep ? 0 : sy;
+  int error = 2 * minor - major;
+  for (int i = 0, x = x0, y = y0; i <= major; i++, x += majorX, y += majorY) {
+    Plot(x, y, colour);
+    if (error > 0) {
+      x += minorX;
+      y += minorY;
+      error -= 2 * major;
     }
-  } else {
-    int error = 2 * dx - dy;
-    for (int i = 0, x = x0, y = y0; i <= dy; i++, y += sy) {
-      Plot(x, y, colour);
-      if (error > 0) {
-        x += sx;
-        error -= 2 * dy;
-      }
-      error += 2 * dx;
-    }
+    error += 2 * minor;
   }
 }
 
@@ -267,78 +265,68 @@ void Draw_LineActual(int x0, int y0, int x1, int y1, uint32_t colour) {
 }
 
 void Draw_DotList(const Vec2* points, int count, float r, float g, float b, int effect) {
-  if (!CheckInitialised(__LINE__)) return;
-  display::Surface* back = BeginList(effect);
-  if (back == nullptr) return;
-  const uint32_t colour = Draw_GetColour(r, g, b);
-  for (int i = 0; points != nullptr && i < count; i++)
-    if (Inside(points[i].x, points[i].y)) drawModule.writer(static_cast<int>(points[i].x), static_cast<int>(points[i].y), colour);
-  Draw_UnlockSurface(back);
+  DrawList(__LINE__, effect, [&] {
+    const uint32_t colour = Draw_GetColour(r, g, b);
+    for (int i = 0; points != nullptr && i < count; i++)
+      if (Inside(points[i].x, points[i].y)) drawModule.writer(static_cast<int>(points[i].x), static_cast<int>(points[i].y), colour);
+  });
 }
 
 void Draw_LineList(const Vec2* from, const Vec2* to, int count, float r, float g, float b, int effect) {
-  if (!CheckInitialised(__LINE__)) return;
-  display::Surface* back = BeginList(effect);
-  if (back == nullptr) return;
-  const uint32_t colour = Draw_GetColour(r, g, b);
-  for (int i = 0; from != nullptr && to != nullptr && i < count; i++) ClippedLine(from[i].x, from[i].y, to[i].x, to[i].y, colour);
-  Draw_UnlockSurface(back);
+  DrawList(__LINE__, effect, [&] {
+    const uint32_t colour = Draw_GetColour(r, g, b);
+    for (int i = 0; from != nullptr && to != nullptr && i < count; i++) ClippedLine(from[i].x, from[i].y, to[i].x, to[i].y, colour);
+  });
 }
 
 void Draw_WorldLineList(Viewport* viewport, const Vec3* from, const Vec3* to, int count, float r, float g, float b,
                         int effect) {
-  if (!CheckInitialised(__LINE__)) return;
-  if (Viewport_WorldToScreen == nullptr || viewport == nullptr) return;
-  display::Surface* back = BeginList(effect);
-  if (back == nullptr) return;
-  const uint32_t colour = Draw_GetColour(r, g, b);
-  for (int i = 0; from != nullptr && to != nullptr && i < count; i++) {
-    float start[2], end[2];
-    Viewport_WorldToScreen(viewport, start, &from[i]);
-    Viewport_WorldToScreen(viewport, end, &to[i]);
-    ClippedLine(start[0], start[1], end[0], end[1], colour);
-  }
-  Draw_UnlockSurface(back);
+  const bool projectable = Viewport_WorldToScreen != nullptr && viewport != nullptr;
+  DrawList(__LINE__, effect, [&] {
+    const uint32_t colour = Draw_GetColour(r, g, b);
+    for (int i = 0; projectable && from != nullptr && to != nullptr && i < count; i++) {
+      float start[2], end[2];
+      Viewport_WorldToScreen(viewport, start, &from[i]);
+      Viewport_WorldToScreen(viewport, end, &to[i]);
+      ClippedLine(start[0], start[1], end[0], end[1], colour);
+    }
+  });
 }
 
 void Draw_RectList(const DrawRect* rects, int count, float r, float g, float b, int effect) {
-  if (!CheckInitialised(__LINE__)) return;
-  display::Surface* back = BeginList(effect);
-  if (back == nullptr) return;
-  const uint32_t colour = Draw_GetColour(r, g, b);
-  for (int i = 0; rects != nullptr && i < count; i++) FillRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height, colour);
-  Draw_UnlockSurface(back);
+  DrawList(__LINE__, effect, [&] {
+    const uint32_t colour = Draw_GetColour(r, g, b);
+    for (int i = 0; rects != nullptr && i < count; i++) FillRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height, colour);
+  });
 }
 
 void Draw_RectList2(const DrawColourRect* rects, int count, int effect) {
-  if (!CheckInitialised(__LINE__)) return;
-  display::Surface* back = BeginList(effect);
-  if (back == nullptr) return;
-  for (int i = 0; rects != nullptr && i < count; i++) {
-    const DrawColourRect& rect = rects[i];
-    FillRect(rect.x, rect.y, rect.width, rect.height, Draw_GetColour(rect.r, rect.g, rect.b));
-  }
-  Draw_UnlockSurface(back);
+  DrawList(__LINE__, effect, [&] {
+    for (int i = 0; rects != nullptr && i < count; i++) {
+      const DrawColourRect& rect = rects[i];
+      FillRect(rect.x, rect.y, rect.width, rect.height, Draw_GetColour(rect.r, rect.g, rect.b));
+    }
+  });
 }
 
 void Draw_Circle(const Vec2* centre, float radius, int segments, float r, float g, float b, int effect) {
-  if (!CheckInitialised(__LINE__)) return;
-  if (centre == nullptr || segments <= 0) return;
   // Nothing of a circle that is not finite or lies wholly outside the clip window is drawn.
-  const double cx = centre->x, cy = centre->y, reach = std::fabs(static_cast<double>(radius));
-  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(reach)) return;
-  if (cx + reach < drawModule.left || cx - reach >= drawModule.right || cy + reach < drawModule.top ||
-      cy - reach >= drawModule.bottom)
-    return;
-  display::Surface* back = BeginList(effect);
-  if (back == nullptr) return;
-  const uint32_t colour = Draw_GetColour(r, g, b);
-  const float step = 6.2831855f / static_cast<float>(segments);
-  for (int i = 0; i < segments; i++) {
-    const float angle = static_cast<float>(i) * step;
-    const float x = std::sin(angle) * radius + centre->x;
-    const float y = std::cos(angle) * radius + centre->y;
-    if (Inside(x, y)) drawModule.writer(static_cast<int>(x), static_cast<int>(y), colour);
-  }
-  Draw_UnlockSurface(back);
+  const auto visible = [&] {
+    if (centre == nullptr || segments <= 0) return false;
+    const double cx = centre->x, cy = centre->y, reach = std::fabs(static_cast<double>(radius));
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(reach)) return false;
+    return cx + reach >= drawModule.left && cx - reach < drawModule.right && cy + reach >= drawModule.top &&
+           cy - reach < drawModule.bottom;
+  };
+  DrawList(__LINE__, effect, [&] {
+    if (!visible()) return;
+    const uint32_t colour = Draw_GetColour(r, g, b);
+    const float step = 6.2831855f / static_cast<float>(segments);
+    for (int i = 0; i < segments; i++) {
+      const float angle = static_cast<float>(i) * step;
+      const float x = std::sin(angle) * radius + centre->x;
+      const float y = std::cos(angle) * radius + centre->y;
+      if (Inside(x, y)) drawModule.writer(static_cast<int>(x), static_cast<int>(y), colour);
+    }
+  });
 }

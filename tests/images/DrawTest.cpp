@@ -168,20 +168,14 @@ TEST_F(Drawing, EffectsAndColoursAt16Bits) {
   EXPECT_EXIT(Draw_GetColour(1, 1, 1), testing::ExitedWithCode(1), "Must be called after Draw_LockSurface\\(\\)");
 
   // At 8 bits every colour is 0; other depths have a writer each.
-  display::SurfaceDesc desc = {};
-  desc.width = desc.height = 4;
-  desc.caps = display::SURFACECAPS_OFFSCREENPLAIN;
-  desc.hasPixelFormat = true;
-  desc.pixelFormat = display::PixelFormat::Palette8();
-  display::Surface* eight = display::Surface::Create(desc, nullptr);
+  display::Surface* eight = MakeSurface(4, 4, display::PixelFormat::Palette8());
   ASSERT_EQ(Draw_LockSurface(eight, DRAW_EFFECT_XOR), 1);
   EXPECT_EQ(Draw_GetColour(1, 1, 1), 0u);
   Draw_LineActual(0, 0, 100, 100, 9);  // held to the smaller surface
   Draw_UnlockSurface(eight);
   EXPECT_EQ(PixelOf(eight, 3, 3), 9u);
   eight->Release();
-  desc.pixelFormat = display::PixelFormat::Xrgb8888();
-  display::Surface* deep = display::Surface::Create(desc, nullptr);
+  display::Surface* deep = MakeSurface(4, 4, display::PixelFormat::Xrgb8888());
   ASSERT_EQ(Draw_LockSurface(deep, DRAW_EFFECT_HALFTRANS), 1);
   EXPECT_EQ(Draw_GetColour(1, 0, 0), 0xFF0000u);
   Draw_LineActual(1, 2, 1, 2, Draw_GetColour(0, 1, 0));

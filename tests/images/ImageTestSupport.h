@@ -32,6 +32,18 @@ using makedata::bmp::Colour;
 using makedata::bmp::Indexed;
 using makedata::bmp::Rgb;
 
+// A surface of the test's own in CPU memory.
+inline platform::display::Surface* MakeSurface(uint32_t width, uint32_t height, const platform::display::PixelFormat& format,
+                                                uint32_t caps = platform::display::SURFACECAPS_OFFSCREENPLAIN) {
+  platform::display::SurfaceDesc desc = {};
+  desc.width = width;
+  desc.height = height;
+  desc.caps = caps;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = format;
+  return platform::display::Surface::Create(desc, nullptr);
+}
+
 inline uint16_t Rgb565(int r, int g, int b) {
   return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
 }

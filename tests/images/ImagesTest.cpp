@@ -183,7 +183,9 @@ TEST_F(Screen, UnsuitableFilesLoadNoImage) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Image_LoadBMP(c.name, 0, 0), nullptr) << c.name;
     const std::string said = testing::internal::GetCapturedStderr();
-    if (c.warning) EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+    if (c.warning) {
+      EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+    }
   }
   const std::pair<int, const char*> refusals[] = {{1, "Please use 8/24 bit surfaces"},
                                                   {4, "Please use 8/24 bit surfaces"},
@@ -257,12 +259,7 @@ TEST_F(Screen, SurfaceColoursFollowEachPixelFormat) {
       {display::PixelFormat::Palette8(), Image_RGB2CR(255, 255, 255), 0},
   };
   for (const Case& c : cases) {
-    display::SurfaceDesc desc = {};
-    desc.width = desc.height = 1;
-    desc.caps = display::SURFACECAPS_OFFSCREENPLAIN;
-    desc.hasPixelFormat = true;
-    desc.pixelFormat = c.format;
-    display::Surface* surface = display::Surface::Create(desc, nullptr);
+    display::Surface* surface = MakeSurface(1, 1, c.format);
     EXPECT_EQ(Image_RGB2SurfaceColour(surface, c.colour), c.pixel) << c.format.bitCount;
     surface->Release();
   }
@@ -307,12 +304,7 @@ namespace {
 
 // Stands in for the container module's loader: an opaque white 16 x 16 texture surface.
 display::Surface* WhiteTexture(const char*, int, int* width, int* height, int*) {
-  display::SurfaceDesc desc = {};
-  desc.width = desc.height = 16;
-  desc.caps = display::SURFACECAPS_TEXTURE;
-  desc.hasPixelFormat = true;
-  desc.pixelFormat = display::PixelFormat::Rgb565();
-  display::Surface* surface = display::Surface::Create(desc, nullptr);
+  display::Surface* surface = MakeSurface(16, 16, display::PixelFormat::Rgb565(), display::SURFACECAPS_TEXTURE);
   display::BltEffects effects = {};
   effects.fillColour = 0xFFFF;
   surface->Blt(nullptr, nullptr, nullptr, display::BLT_COLOURFILL, &effects);

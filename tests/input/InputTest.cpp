@@ -101,7 +101,9 @@ TEST(ScanCodes, PhysicalKeysGiveSetOneCodes) {
   bool reachable[256] = {};
   for (int sdl = 0; sdl < SDL_NUM_SCANCODES; sdl++) reachable[platform::input::ScanCodeFromSdl(sdl)] = true;
   for (int code = 1; code < 256; code++) {
-    if (Keys_GetKeyName(code) != nullptr) EXPECT_TRUE(reachable[code]) << Keys_GetKeyName(code);
+    if (Keys_GetKeyName(code) != nullptr) {
+      EXPECT_TRUE(reachable[code]) << Keys_GetKeyName(code);
+    }
   }
 }
 
