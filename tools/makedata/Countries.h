@@ -9,17 +9,13 @@
 
 namespace makedata {
 
-struct Rgb {
-  uint8_t r, g, b;
-};
-
 struct Country {
   const char* key;     // the language key, e.g. "LS_Croatia"
   const char* folder;  // Teams\<folder>\badge.bmp and flag.bmp
   const char* code;    // Kits\<code>_1 and Kits\<code>_2
   float longitude;     // degrees east: GlobalPos and the globe's dot
   float latitude;      // degrees north
-  Rgb colours[3];      // national colours, the first the strongest
+  std::array<std::array<uint8_t, 3>, 3> colours;  // national colours (red, green, blue), the strongest first
 };
 
 constexpr int kCountryCount = 16;
