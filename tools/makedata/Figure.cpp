@@ -462,6 +462,25 @@ std::vector<Pose> Figure_Poses(Activity activity) {
   return {};
 }
 
+Pose Figure_PoseAt(const std::vector<Pose>& keys, float frame) {
+  size_t next = 0;
+  while (next < keys.size() && keys[next].frame < frame) next++;
+  if (next == 0) return keys.front();
+  if (next == keys.size()) return keys.back();
+  const Pose& a = keys[next - 1];
+  const Pose& b = keys[next];
+  const float t = (frame - a.frame) / static_cast<float>(b.frame - a.frame);
+  auto lerp = [t](const Vec3& x, const Vec3& y) {
+    return Vec3{x[0] + (y[0] - x[0]) * t, x[1] + (y[1] - x[1]) * t, x[2] + (y[2] - x[2]) * t};
+  };
+  Pose pose = a;
+  pose.frame = static_cast<int>(frame);
+  for (size_t part = 0; part < pose.rotation.size(); part++) pose.rotation[part] = lerp(a.rotation[part], b.rotation[part]);
+  pose.root = lerp(a.root, b.root);
+  pose.ball = lerp(a.ball, b.ball);
+  return pose;
+}
+
 shapes::Matrix Figure_LocalMatrix(const Pose& pose, int part) {
   const Vec3 position = kParts[part].parent < 0 ? pose.root : kParts[part].joint;
   return shapes::NodeMatrix(position, pose.rotation[part]);

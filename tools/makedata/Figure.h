@@ -55,6 +55,9 @@ struct Pose {
 };
 // Keys every four or five frames from 0 to the last frame.
 std::vector<Pose> Figure_Poses(Activity activity);
+// The pose at any frame between the keys, as a scene player makes it (each value linear
+// between its two keys).
+Pose Figure_PoseAt(const std::vector<Pose>& keys, float frame);
 // The local matrix of a part in a pose (joint offset and rotation), as the scene poses it.
 shapes::Matrix Figure_LocalMatrix(const Pose& pose, int part);
 // World matrices of every part (the figure's own space).
