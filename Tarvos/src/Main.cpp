@@ -9,8 +9,14 @@
 #include <string>
 
 #include "Config.h"
+#include "DirectDraw.h"
 #include "Error.h"
+#include "Draw.h"
 #include "Files.h"
+#include "Fonts.h"
+#include "Images.h"
+#include "Input.h"
+#include "Init.h"
 #include "MainModule.h"
 #include "Memory.h"
 #include "Registry.h"
@@ -61,13 +67,34 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 
 // The modules that exist so far; the others join as they are built. Slots are named, so a
 // module adds its own without touching the rest.
+// The display module starts with the main window.
+void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWindow()); }
+// Drawing starts with the whole back surface as its clip window.
+void DrawInitialiseWholeScreen(void) { Draw_Initialise(nullptr); }
+
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
     .configInitialise = Config_Initialise,
+    .inputInitKeys = Input_InitKeys,
+    .fontInitialise = Font_Initialise,
+    .initApp = Main_InitApp,
+    .directDrawInitialise = DirectDrawInitialiseWithMainWindow,
+    .initDisplay = Init_Initialise,
+    .drawInitialise = DrawInitialiseWholeScreen,
+    .imageInitialise = Image_Initialise,
     .setLanguageDatabase = Config_SetLanguageDatabase,
     .setCharacterTable = Config_SetCharacterTable,
     .setCharacterConvertFile = Config_SetCharacterConvertFile,
     .getTime = DefaultTime,
+    .clearMouseFlags = Input_ClearMouseFlags,
+    .pumpMessages = Main_PumpMessages,
+    .readKeys = Input_ReadKeys,
+    .readMouse = Input_ReadMouse2,
+    .updateDevice = Main_UpdateDevice,
+    .flip = DirectDraw_Flip,
+    .directDrawShutdown = DirectDraw_Shutdown,
+    .destroyWindow = Main_DestroyWindow,
+    .releaseKeys = Input_ReleaseKeys,
     .configShutdown = Config_Shutdown,
 };
 

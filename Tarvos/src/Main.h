@@ -118,3 +118,76 @@ unsigned int Main_GetFlags(void);
 int Main_SetState(const MainState* state);
 void Main_SetFixedFrameTiming(float step);
 uint32_t Main_GetTime(void);
+
+// ---- Main window, message pump and frame update (MainWindow.cpp) ------------------------------
+// The main window and its procedures, the per-frame step, the display placement, the
+// retained-mode device on the back surface and its quality, the render-state cache.
+
+namespace platform::window {
+class Window;
+struct Message;
+}  // namespace platform::window
+namespace platform::display {
+class Display;
+class Surface;
+}  // namespace platform::display
+namespace platform::render {
+class Device;
+}
+namespace platform::scene {
+class Device;
+}
+struct DirectDraw_Device;
+
+enum { MAIN_FOG_VERTEX = 1, MAIN_FOG_TABLE = 2 };
+
+struct MainRect {
+  int left, top, right, bottom;
+};
+
+int Main_InitApp(void* instance);
+void Main_DestroyWindow(void);
+intptr_t Main_WndProc(platform::window::Window* window, platform::window::Message& message);
+intptr_t Main_WndProcFullScreen(platform::window::Window* window, platform::window::Message& message);
+intptr_t Main_WndProcWindowed(platform::window::Window* window, platform::window::Message& message);
+void Main_SetupDisplay(int fullScreen, int x, int y, int width, int height);
+void Main_AdjustWindowRect(MainRect* rect);
+// device: the chosen device record, or null for the stock device.
+int Main_SetupDirect3D(const DirectDraw_Device* device, platform::display::Display* directDraw,
+                       platform::display::Surface* back, int fullScreen);
+void Main_Setup3D(int renderQuality, int dither, int filtered, int mipMap, int linearMipMap);
+void Main_UpdateDevice(void);
+void Main_LoopUpdate(int clear);
+void Main_PumpMessages(void);
+int Main_FilterMessage(const platform::window::Message* message);
+void Main_ChangeRenderState(uint32_t state, uint32_t value);
+void Main_RestoreStates(int restore);
+void Main_PauseTime(int pause);
+int Main_IsTimePaused(void);
+void Main_SetTitle(const char* text);
+uint32_t Main_GetTrianglesDrawn(int total);
+int Main_GetWindowsBitDepth(void);
+int Main_CDVolume(float* left, float* right, int set);
+int Main_SetCDVolume(float left, float right);
+int Main_GetCDVolume(float* left, float* right);
+
+platform::scene::Device* Main_GetDevice(void);
+platform::render::Device* Main_GetImmediateDevice(void);
+platform::window::Window* Main_GetWindow(void);
+void* Main_GetInstance(void);
+int Main_GetAppWidth(void);
+int Main_GetAppHeight(void);
+int Main_IsAppActive(void);
+int Main_IsFullScreen(void);
+int Main_TexturesInVideoMemory(void);
+int Main_MipMapEnabled(void);
+int Main_GetFogMethod(void);
+void Main_SetFogMethod(int method);
+
+// Where the render-state cache reads and writes states: the immediate device unless a test
+// installs another target (null puts the device back and forgets the cache's entries).
+struct MainRenderStateTarget {
+  int (*get)(uint32_t state, uint32_t* value);
+  int (*set)(uint32_t state, uint32_t value);
+};
+void Main_SetRenderStateTarget(const MainRenderStateTarget* target);

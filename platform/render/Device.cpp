@@ -1,0 +1,1212 @@
+// The immediate device: state kept here, drawing done by OpenGL into a framebuffer of
+// the render target's size. The framebuffer and the target surface's CPU pixels are kept
+// in step lazily (see Impl's SurfaceLink operations).
+#include "Device.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "Shaders.h"
+#include "platform/display/PixelConvert.h"
+#include "platform/window/Window.h"
+
+namespace platform::render {
+
+using display::PixelFormat;
+
+// ---- Small helpers ---------------------------------------------------------------------------
+
+Matrix Matrix::Identity() {
+  Matrix m = {};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  return m;
+}
+
+Matrix MultiplyMatrix(const Matrix& a, const Matrix& b) {
+  Matrix r = {};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+  return r;
+}
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  return bits;
+}
+
+float BitsFloat(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, 4);
+  return value;
+}
+
+uint32_t VertexSize(uint32_t fvf) {
+  uint32_t size = 0;
+  if ((fvf & FVF_XYZ) && (fvf & FVF_XYZRHW)) return 0;
+  if (fvf & FVF_XYZ) size += 12;
+  else if (fvf & FVF_XYZRHW) size += 16;
+  else return 0;
+  if (fvf & FVF_NORMAL) size += 12;
+  if (fvf & FVF_RESERVED1) size += 4;
+  if (fvf & FVF_DIFFUSE) size += 4;
+  if (fvf & FVF_SPECULAR) size += 4;
+  const uint32_t textures = (fvf & FVF_TEXCOUNT_MASK) >> FVF_TEXCOUNT_SHIFT;
+  if (textures > 8) return 0;
+  return size + textures * 8;
+}
+
+namespace {
+
+// Handles of textures and materials, shared by every device.
+std::unordered_map<uint32_t, Texture*> gTextureHandles;
+std::unordered_map<const Surface*, Texture*> gSurfaceTextures;
+std::unordered_map<uint32_t, Material*> gMaterialHandles;
+uint32_t gNextTextureHandle = 1;
+uint32_t gNextMaterialHandle = 1;
+
+template <typename Map>
+uint32_t NewHandle(Map& map, uint32_t& next) {
+  while (next == 0 || map.count(next)) ++next;
+  return next++;
+}
+
+ColourValue ColourFromWord(uint32_t colour) {
+  return {((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
+          ((colour >> 24) & 0xFF) / 255.0f};
+}
+
+GLenum BlendFactor(uint32_t blend) {
+  switch (blend) {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case BLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+GLenum CompareFunction(uint32_t cmp) {
+  switch (cmp) {
+    case CMP_NEVER: return GL_NEVER;
+    case CMP_LESS: return GL_LESS;
+    case CMP_EQUAL: return GL_EQUAL;
+    case CMP_LESSEQUAL: return GL_LEQUAL;
+    case CMP_GREATER: return GL_GREATER;
+    case CMP_NOTEQUAL: return GL_NOTEQUAL;
+    case CMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+  }
+}
+
+GLenum AddressMode(uint32_t mode) {
+  switch (mode) {
+    case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+  }
+}
+
+// The inverse transpose of a matrix's upper 3 x 3 part, in the device's row layout.
+void NormalMatrix(const Matrix& world, float out[9]) {
+  const float(*m)[4] = world.m;
+  const float c00 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+  const float c01 = m[1][2] * m[2][0] - m[1][0] * m[2][2];
+  const float c02 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+  const float det = m[0][0] * c00 + m[0][1] * c01 + m[0][2] * c02;
+  if (std::fabs(det) < 1e-20f) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c) out[r * 3 + c] = m[r][c];
+    return;
+  }
+  const float inv = 1.0f / det;
+  // Cofactor matrix / det = inverse transpose.
+  const float cof[3][3] = {
+      {c00, c01, c02},
+      {m[0][2] * m[2][1] - m[0][1] * m[2][2], m[0][0] * m[2][2] - m[0][2] * m[2][0], m[0][1] * m[2][0] - m[0][0] * m[2][1]},
+      {m[0][1] * m[1][2] - m[0][2] * m[1][1], m[0][2] * m[1][0] - m[0][0] * m[1][2], m[0][0] * m[1][1] - m[0][1] * m[1][0]}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out[r * 3 + c] = cof[r][c] * inv;
+}
+
+// The camera position: the translation of the inverse of a rigid view matrix.
+Vector EyeFromView(const Matrix& view) {
+  const float(*m)[4] = view.m;
+  const float tx = m[3][0], ty = m[3][1], tz = m[3][2];
+  // For v * R + t = 0 with orthonormal R: v = -t * R^T.
+  return {-(tx * m[0][0] + ty * m[0][1] + tz * m[0][2]), -(tx * m[1][0] + ty * m[1][1] + tz * m[1][2]),
+          -(tx * m[2][0] + ty * m[2][1] + tz * m[2][2])};
+}
+
+GLuint Compile(GLenum kind, const char* text) {
+  const GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+    std::fprintf(stderr, "render: shader compile failed: %s\n", log);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+// ---- OpenGL side of a device -----------------------------------------------------------------
+
+class Device::Impl final : public display::SurfaceLink {
+ public:
+  enum class Newest { Both, Memory, Frame };
+
+  explicit Impl(Device* device) : device_(device) {}
+  ~Impl() override;
+
+  bool Create(uint32_t width, uint32_t height);
+  // Before 3D work: the context, and the CPU pixels when they are newer.
+  bool Begin();
+  void FrameChanged() { newest_ = Newest::Frame; }
+  void BindTarget();
+
+  void PullToMemory() override;
+  void MemoryChanged(const Rect& area) override;
+  uint32_t CurrentTexture() override { return Begin() ? colour_ : 0; }
+  void SurfaceDestroyed() override { surface_ = nullptr; }
+
+  Device* device_;
+  display::Surface* surface_ = nullptr;
+  Newest newest_ = Newest::Memory;
+  // The rows of the CPU pixels newer than the frame while newest_ is Memory.
+  uint32_t dirtyTop_ = 0, dirtyBottom_ = 0;
+  uint32_t width_ = 0, height_ = 0;
+  GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
+  GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
+  uint32_t boundFvf_ = 0;
+  std::vector<uint8_t> staging_;
+  // Uniform locations of the pipeline program.
+  struct Uniforms {
+    GLint uAlphaFunc, uAlphaOp, uAlphaRef, uAlphaTest, uAmbient, uClip, uColourKeyEnable, uColourOp, uColourVertex, uEye, uFlat, uFogColour, uFogEnable, uHasDiffuse, uHasTexture, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower, uMatSpecular, uMode, uNormalMatrix, uPixel, uProjection, uRangeFog, uSpecularEnable, uTableFog, uTableFogMode, uTextureFactor, uTextureHasAlpha, uTextureKeyed, uVertexFog, uVertexFogMode, uView, uWorld;
+    GLint uLightType[16], uLightColour[16], uLightPosition[16], uLightDirection[16], uLightRange[16],
+        uLightSpot[16], uLightSpecular[16];
+  } u = {};
+  void FindUniforms();
+};
+
+void Device::Impl::FindUniforms() {
+#define FIND(name) u.name = glGetUniformLocation(program_, #name)
+  FIND(uAlphaFunc);
+  FIND(uAlphaOp);
+  FIND(uAlphaRef);
+  FIND(uAlphaTest);
+  FIND(uAmbient);
+  FIND(uClip);
+  FIND(uColourKeyEnable);
+  FIND(uColourOp);
+  FIND(uColourVertex);
+  FIND(uEye);
+  FIND(uFlat);
+  FIND(uFogColour);
+  FIND(uFogEnable);
+  FIND(uHasDiffuse);
+  FIND(uHasTexture);
+  FIND(uLightCount);
+  FIND(uMatAmbient);
+  FIND(uMatDiffuse);
+  FIND(uMatEmissive);
+  FIND(uMatPower);
+  FIND(uMatSpecular);
+  FIND(uMode);
+  FIND(uNormalMatrix);
+  FIND(uPixel);
+  FIND(uProjection);
+  FIND(uRangeFog);
+  FIND(uSpecularEnable);
+  FIND(uTableFog);
+  FIND(uTableFogMode);
+  FIND(uTextureFactor);
+  FIND(uTextureHasAlpha);
+  FIND(uTextureKeyed);
+  FIND(uVertexFog);
+  FIND(uVertexFogMode);
+  FIND(uView);
+  FIND(uWorld);
+#undef FIND
+  const char* arrays[] = {"uLightType", "uLightColour", "uLightPosition", "uLightDirection", "uLightRange", "uLightSpot",
+                          "uLightSpecular"};
+  GLint* targets[] = {u.uLightType, u.uLightColour, u.uLightPosition, u.uLightDirection, u.uLightRange, u.uLightSpot,
+                      u.uLightSpecular};
+  for (int a = 0; a < 7; ++a)
+    for (int i = 0; i < 16; ++i) {
+      char name[48];
+      std::snprintf(name, sizeof(name), "%s[%d]", arrays[a], i);
+      targets[a][i] = glGetUniformLocation(program_, name);
+    }
+}
+
+bool Device::Impl::Create(uint32_t width, uint32_t height) {
+  width_ = width;
+  height_ = height;
+  glGenTextures(1, &colour_);
+  glBindTexture(GL_TEXTURE_2D, colour_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glGenFramebuffers(1, &framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  const GLuint vs = Compile(GL_VERTEX_SHADER, kPipelineVertexShader);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kPipelineFragmentShader);
+  if (!vs || !fs) return false;
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(program_, sizeof(log), nullptr, log);
+    std::fprintf(stderr, "render: shader link failed: %s\n", log);
+    return false;
+  }
+  glUseProgram(program_);
+  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+  FindUniforms();
+  glGenVertexArrays(1, &vertexArray_);
+  glGenBuffers(1, &vertexBuffer_);
+  glGenBuffers(1, &indexBuffer_);
+  glBindVertexArray(vertexArray_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  return glGetError() == GL_NO_ERROR;
+}
+
+Device::Impl::~Impl() {
+  if (surface_ && surface_->GetLink() == this) surface_->SetLink(nullptr);
+  if (!window::AcquireGLContext()) return;
+  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+  if (colour_) glDeleteTextures(1, &colour_);
+  if (depth_) glDeleteRenderbuffers(1, &depth_);
+  if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+  if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+  if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+  if (program_) glDeleteProgram(program_);
+}
+
+void Device::Impl::MemoryChanged(const Rect& area) {
+  const uint32_t top = static_cast<uint32_t>(std::max(area.top, 0));
+  const uint32_t bottom = std::min(static_cast<uint32_t>(std::max(area.bottom, 0)), height_);
+  if (newest_ == Newest::Memory) {
+    dirtyTop_ = std::min(dirtyTop_, top);
+    dirtyBottom_ = std::max(dirtyBottom_, bottom);
+    return;
+  }
+  // The surface brings its pixels up to date before every write, so the frame was in
+  // step until now and only the written rows are new.
+  newest_ = Newest::Memory;
+  dirtyTop_ = top;
+  dirtyBottom_ = bottom;
+}
+
+bool Device::Impl::Begin() {
+  if (!surface_) return false;
+  if (!window::AcquireGLContext()) return false;
+  if (newest_ == Newest::Memory) {
+    // The CPU pixels go into the frame (8-8-8-8 as they are, other formats widened to
+    // 8-bit RGBA first: quicker than OpenGL's own conversion on the software renderer).
+    const PixelFormat& format = surface_->GetPixelFormat();
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Only the rows written since the frame was last in step.
+    const uint32_t top = std::min(dirtyTop_, height_), rows = std::min(dirtyBottom_, height_) - std::min(top, dirtyBottom_);
+    const uint8_t* bits = surface_->RawBits() + static_cast<size_t>(top) * surface_->GetPitch();
+    if (rows == 0) {
+    } else if (format == PixelFormat::Xrgb8888()) {
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, surface_->GetPitch() / 4);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
+                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bits);
+    } else {
+      staging_.resize(static_cast<size_t>(width_) * rows * 4);
+      for (uint32_t y = 0; y < rows; ++y)
+        display::RowToRGBA(format, nullptr, bits + static_cast<size_t>(y) * surface_->GetPitch(), width_,
+                           staging_.data() + static_cast<size_t>(y) * width_ * 4, nullptr);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
+                      GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    newest_ = Newest::Both;
+  }
+  return true;
+}
+
+void Device::Impl::BindTarget() {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glUseProgram(program_);
+  glBindVertexArray(vertexArray_);
+}
+
+// The frame into the CPU pixels: read as 8-bit RGBA, cut to the surface's format.
+void Device::Impl::PullToMemory() {
+  if (newest_ != Newest::Frame || !surface_) return;
+  if (!window::AcquireGLContext()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  const PixelFormat& format = surface_->GetPixelFormat();
+  uint8_t* bits = surface_->RawBits();
+  if (format == PixelFormat::Xrgb8888()) {
+    glPixelStorei(GL_PACK_ROW_LENGTH, surface_->GetPitch() / 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, bits);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  } else {
+    staging_.resize(static_cast<size_t>(width_) * height_ * 4);
+    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
+                 staging_.data());
+    for (uint32_t y = 0; y < height_; ++y)
+      display::RowFromRGBA(format, nullptr, staging_.data() + static_cast<size_t>(y) * width_ * 4, width_,
+                           bits + static_cast<size_t>(y) * surface_->GetPitch());
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  newest_ = Newest::Both;
+}
+
+// ---- Device ------------------------------------------------------------------------------------
+
+Device* Device::Create(Surface* target, Result* result) {
+  Result dummy;
+  Result& answer = result ? *result : dummy;
+  if (!target) {
+    answer = Result::DisplayInvalidParams;
+    return nullptr;
+  }
+  if (!(target->GetCaps() & display::SURFACECAPS_3DDEVICE)) {
+    answer = Result::DisplayInvalidCaps;
+    return nullptr;
+  }
+  if (target->GetPixelFormat().IsPalettised()) {
+    answer = Result::DisplayInvalidPixelFormat;
+    return nullptr;
+  }
+  if (target->GetLink()) {
+    answer = Result::DisplaySurfaceBusy;  // another device renders into it
+    return nullptr;
+  }
+  if (!window::AcquireGLContext()) {
+    answer = Result::DisplayNo3D;
+    return nullptr;
+  }
+  Device* device = new (std::nothrow) Device();
+  if (!device) {
+    answer = Result::DisplayOutOfMemory;
+    return nullptr;
+  }
+  device->impl_ = new (std::nothrow) Impl(device);
+  if (!device->impl_ || !device->impl_->Create(target->GetWidth(), target->GetHeight())) {
+    delete device;
+    answer = Result::DisplayNo3D;
+    return nullptr;
+  }
+  device->target_ = target;
+  target->AddRef();
+  device->impl_->surface_ = target;
+  device->impl_->dirtyTop_ = 0;
+  device->impl_->dirtyBottom_ = target->GetHeight();
+  target->SetLink(device->impl_);
+
+  // The defaults of the fixed-function pipeline.
+  uint32_t* rs = device->renderStates_;
+  rs[RENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+  rs[RENDERSTATE_ZENABLE] = 1;
+  rs[RENDERSTATE_FILLMODE] = FILL_SOLID;
+  rs[RENDERSTATE_SHADEMODE] = SHADE_GOURAUD;
+  rs[RENDERSTATE_ZWRITEENABLE] = 1;
+  rs[RENDERSTATE_LASTPIXEL] = 1;
+  rs[RENDERSTATE_TEXTUREMAG] = FILTER_NEAREST;
+  rs[RENDERSTATE_TEXTUREMIN] = FILTER_NEAREST;
+  rs[RENDERSTATE_SRCBLEND] = BLEND_ONE;
+  rs[RENDERSTATE_DESTBLEND] = BLEND_ZERO;
+  rs[RENDERSTATE_TEXTUREMAPBLEND] = TBLEND_MODULATE;
+  rs[RENDERSTATE_CULLMODE] = CULL_CCW;
+  rs[RENDERSTATE_ZFUNC] = CMP_LESSEQUAL;
+  rs[RENDERSTATE_ALPHAFUNC] = CMP_ALWAYS;
+  rs[RENDERSTATE_TEXTUREADDRESS] = rs[RENDERSTATE_TEXTUREADDRESSU] = rs[RENDERSTATE_TEXTUREADDRESSV] = TADDRESS_WRAP;
+  rs[RENDERSTATE_FOGTABLEDENSITY] = FloatBits(1.0f);
+  rs[RENDERSTATE_FOGTABLEEND] = FloatBits(1.0f);
+  rs[RENDERSTATE_PLANEMASK] = 0xFFFFFFFF;
+  rs[RENDERSTATE_STENCILFUNC] = CMP_ALWAYS;
+  rs[RENDERSTATE_STENCILMASK] = rs[RENDERSTATE_STENCILWRITEMASK] = 0xFFFFFFFF;
+  rs[RENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFF;
+  device->lightStates_[LIGHTSTATE_COLORMODEL] = display::COLOURMODEL_RGB;
+  device->lightStates_[LIGHTSTATE_FOGDENSITY] = FloatBits(1.0f);
+  device->lightStates_[LIGHTSTATE_FOGEND] = FloatBits(1.0f);
+  device->lightStates_[LIGHTSTATE_COLORVERTEX] = 1;
+  for (uint32_t stage = 0; stage < 8; ++stage) {
+    uint32_t* ss = device->stageStates_[stage];
+    ss[TSS_COLOROP] = stage == 0 ? TOP_MODULATE : TOP_DISABLE;
+    ss[TSS_COLORARG1] = TA_TEXTURE;
+    ss[TSS_COLORARG2] = TA_CURRENT;
+    ss[TSS_ALPHAOP] = stage == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
+    ss[TSS_ALPHAARG1] = TA_TEXTURE;
+    ss[TSS_ALPHAARG2] = TA_CURRENT;
+    ss[TSS_TEXCOORDINDEX] = stage;
+    ss[TSS_ADDRESS] = ss[TSS_ADDRESSU] = ss[TSS_ADDRESSV] = TADDRESS_WRAP;
+    ss[TSS_MAGFILTER] = TFG_POINT;
+    ss[TSS_MINFILTER] = TFN_POINT;
+    ss[TSS_MIPFILTER] = TFP_NONE;
+  }
+  device->world_ = device->view_ = device->projection_ = Matrix::Identity();
+  answer = Result::Ok;
+  return device;
+}
+
+Device::~Device() {
+  for (Texture*& texture : textures_)
+    if (texture) texture->Release();
+  if (viewport_) viewport_->Release();
+  delete impl_;
+  if (target_) target_->Release();
+}
+
+uint32_t Device::AddRef() { return ++refCount_; }
+
+uint32_t Device::Release() {
+  const uint32_t left = --refCount_;
+  if (left == 0) delete this;
+  return left;
+}
+
+Result Device::GetCaps(DeviceDesc* hardware, DeviceDesc* software) const {
+  const display::DeviceInfo info = display::StockDeviceInfo();
+  if (hardware) *hardware = info.hardware;
+  if (software) *software = info.software;
+  return Result::Ok;
+}
+
+Result Device::BeginScene() { return impl_->Begin() ? Result::Ok : Result::DisplayNo3D; }
+
+Result Device::EndScene() {
+  if (window::AcquireGLContext()) glFlush();
+  return Result::Ok;
+}
+
+Result Device::SetRenderState(uint32_t state, uint32_t value) {
+  if (state >= RENDERSTATE_COUNT) return Result::DisplayInvalidParams;
+  renderStates_[state] = value;
+  // The older states of the first texture stage are kept in step with the stage states.
+  uint32_t* stage = stageStates_[0];
+  switch (state) {
+    case RENDERSTATE_TEXTUREHANDLE: {
+      Texture* texture = value ? Texture::FromHandle(value) : nullptr;
+      if (value && !texture) return Result::DisplayInvalidParams;
+      if (texture) texture->AddRef();
+      if (textures_[0]) textures_[0]->Release();
+      textures_[0] = texture;
+      break;
+    }
+    case RENDERSTATE_TEXTUREADDRESS:
+      stage[TSS_ADDRESS] = stage[TSS_ADDRESSU] = stage[TSS_ADDRESSV] = value;
+      renderStates_[RENDERSTATE_TEXTUREADDRESSU] = renderStates_[RENDERSTATE_TEXTUREADDRESSV] = value;
+      break;
+    case RENDERSTATE_TEXTUREADDRESSU: stage[TSS_ADDRESSU] = value; break;
+    case RENDERSTATE_TEXTUREADDRESSV: stage[TSS_ADDRESSV] = value; break;
+    case RENDERSTATE_TEXTUREMAG: stage[TSS_MAGFILTER] = value == FILTER_NEAREST ? TFG_POINT : TFG_LINEAR; break;
+    case RENDERSTATE_TEXTUREMIN:
+      stage[TSS_MINFILTER] = (value == FILTER_NEAREST || value == FILTER_MIPNEAREST || value == FILTER_MIPLINEAR)
+                                 ? TFN_POINT
+                                 : TFN_LINEAR;
+      stage[TSS_MIPFILTER] = (value == FILTER_MIPNEAREST || value == FILTER_LINEARMIPNEAREST) ? TFP_POINT
+                             : (value == FILTER_MIPLINEAR || value == FILTER_LINEARMIPLINEAR) ? TFP_LINEAR
+                                                                                               : TFP_NONE;
+      break;
+    case RENDERSTATE_TEXTUREMAPBLEND:
+      switch (value) {
+        case TBLEND_DECAL:
+        case TBLEND_COPY:
+          stage[TSS_COLOROP] = TOP_SELECTARG1;
+          stage[TSS_ALPHAOP] = TOP_SELECTARG1;
+          break;
+        case TBLEND_DECALALPHA:
+          stage[TSS_COLOROP] = TOP_BLENDTEXTUREALPHA;
+          stage[TSS_ALPHAOP] = TOP_SELECTARG2;
+          break;
+        case TBLEND_MODULATEALPHA:
+          stage[TSS_COLOROP] = TOP_MODULATE;
+          stage[TSS_ALPHAOP] = TOP_MODULATE;
+          break;
+        case TBLEND_ADD:
+          stage[TSS_COLOROP] = TOP_ADD;
+          stage[TSS_ALPHAOP] = TOP_SELECTARG2;
+          break;
+        default:  // modulate: the texture's alpha when it has one, else the vertex alpha
+          stage[TSS_COLOROP] = TOP_MODULATE;
+          stage[TSS_ALPHAOP] = TOP_SELECTARG1;
+          break;
+      }
+      stage[TSS_COLORARG1] = stage[TSS_ALPHAARG1] = TA_TEXTURE;
+      stage[TSS_COLORARG2] = stage[TSS_ALPHAARG2] = TA_DIFFUSE;
+      break;
+    default: break;
+  }
+  return Result::Ok;
+}
+
+Result Device::GetRenderState(uint32_t state, uint32_t* value) const {
+  if (state >= RENDERSTATE_COUNT || !value) return Result::DisplayInvalidParams;
+  *value = renderStates_[state];
+  return Result::Ok;
+}
+
+Result Device::SetLightState(uint32_t state, uint32_t value) {
+  if (state == 0 || state >= LIGHTSTATE_COUNT) return Result::DisplayInvalidParams;
+  if (state == LIGHTSTATE_MATERIAL && value && !gMaterialHandles.count(value)) return Result::DisplayInvalidParams;
+  lightStates_[state] = value;
+  return Result::Ok;
+}
+
+Result Device::GetLightState(uint32_t state, uint32_t* value) const {
+  if (state == 0 || state >= LIGHTSTATE_COUNT || !value) return Result::DisplayInvalidParams;
+  *value = lightStates_[state];
+  return Result::Ok;
+}
+
+Result Device::SetTransform(uint32_t type, const Matrix& matrix) {
+  switch (type) {
+    case TRANSFORM_WORLD: world_ = matrix; return Result::Ok;
+    case TRANSFORM_VIEW: view_ = matrix; return Result::Ok;
+    case TRANSFORM_PROJECTION: projection_ = matrix; return Result::Ok;
+    default: return Result::DisplayInvalidParams;
+  }
+}
+
+Result Device::GetTransform(uint32_t type, Matrix* out) const {
+  if (!out) return Result::DisplayInvalidParams;
+  switch (type) {
+    case TRANSFORM_WORLD: *out = world_; return Result::Ok;
+    case TRANSFORM_VIEW: *out = view_; return Result::Ok;
+    case TRANSFORM_PROJECTION: *out = projection_; return Result::Ok;
+    default: return Result::DisplayInvalidParams;
+  }
+}
+
+Result Device::MultiplyTransform(uint32_t type, const Matrix& matrix) {
+  Matrix current;
+  const Result result = GetTransform(type, &current);
+  if (Failed(result)) return result;
+  return SetTransform(type, MultiplyMatrix(matrix, current));
+}
+
+Result Device::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
+  if (stage >= 8 || type == 0 || type >= TSS_COUNT) return Result::DisplayInvalidParams;
+  stageStates_[stage][type] = value;
+  if (stage == 0 && type == TSS_ADDRESS) stageStates_[0][TSS_ADDRESSU] = stageStates_[0][TSS_ADDRESSV] = value;
+  return Result::Ok;
+}
+
+Result Device::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* value) const {
+  if (stage >= 8 || type == 0 || type >= TSS_COUNT || !value) return Result::DisplayInvalidParams;
+  *value = stageStates_[stage][type];
+  return Result::Ok;
+}
+
+Result Device::SetTexture(uint32_t stage, Texture* texture) {
+  if (stage >= 8) return Result::DisplayInvalidParams;
+  if (texture) texture->AddRef();
+  if (textures_[stage]) textures_[stage]->Release();
+  textures_[stage] = texture;
+  if (stage == 0) renderStates_[RENDERSTATE_TEXTUREHANDLE] = texture ? texture->GetHandle() : 0;
+  return Result::Ok;
+}
+
+Result Device::GetTexture(uint32_t stage, Texture** out) const {
+  if (stage >= 8 || !out) return Result::DisplayInvalidParams;
+  *out = textures_[stage];
+  if (*out) (*out)->AddRef();
+  return Result::Ok;
+}
+
+Result Device::CreateMaterial(Material** out) {
+  if (!out) return Result::DisplayInvalidParams;
+  Material* material = new (std::nothrow) Material();
+  if (!material) return Result::DisplayOutOfMemory;
+  material->handle_ = NewHandle(gMaterialHandles, gNextMaterialHandle);
+  material->device_ = this;
+  gMaterialHandles[material->handle_] = material;
+  *out = material;
+  return Result::Ok;
+}
+
+Result Device::CreateLight(Light** out) {
+  if (!out) return Result::DisplayInvalidParams;
+  *out = new (std::nothrow) Light();
+  return *out ? Result::Ok : Result::DisplayOutOfMemory;
+}
+
+Result Device::CreateViewport(Viewport** out) {
+  if (!out) return Result::DisplayInvalidParams;
+  Viewport* viewport = new (std::nothrow) Viewport();
+  if (!viewport) return Result::DisplayOutOfMemory;
+  viewport->device_ = this;
+  viewport->desc_ = {0, 0, target_->GetWidth(), target_->GetHeight(), -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+  *out = viewport;
+  return Result::Ok;
+}
+
+Result Device::SetCurrentViewport(Viewport* viewport) {
+  if (viewport && viewport->device_ != this) return Result::DisplayInvalidParams;
+  if (viewport) viewport->AddRef();
+  if (viewport_) viewport_->Release();
+  viewport_ = viewport;
+  return Result::Ok;
+}
+
+Result Device::SetLights(const LightDesc* lights, uint32_t count) {
+  if (count > 8 || (count && !lights)) return Result::DisplayInvalidParams;
+  for (uint32_t i = 0; i < count; ++i) deviceLights_[i] = lights[i];
+  deviceLightCount_ = count;
+  return Result::Ok;
+}
+
+bool Device::LookupMaterial(uint32_t handle, MaterialDesc* out) const {
+  auto found = gMaterialHandles.find(handle);
+  if (found == gMaterialHandles.end()) return false;
+  if (out) *out = found->second->desc_;
+  return true;
+}
+
+// ---- Drawing -----------------------------------------------------------------------------------
+
+namespace {
+
+void SetColour(GLint location, const ColourValue& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
+
+}  // namespace
+
+Result Device::DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                             uint32_t flags) {
+  return DrawIndexedPrimitive(type, fvf, vertices, vertexCount, nullptr, 0, flags);
+}
+
+Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                                    const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
+  const uint32_t stride = VertexSize(fvf);
+  if (!stride || !vertices || vertexCount == 0 || vertexCount > 65536) return Result::DisplayInvalidParams;
+  if (indices && indexCount == 0) return Result::Ok;
+  GLenum mode;
+  uint32_t triangles = 0;
+  const uint32_t count = indices ? indexCount : vertexCount;
+  switch (type) {
+    case PT_POINTLIST: mode = GL_POINTS; break;
+    case PT_LINELIST: mode = GL_LINES; break;
+    case PT_LINESTRIP: mode = GL_LINE_STRIP; break;
+    case PT_TRIANGLELIST: mode = GL_TRIANGLES; triangles = count / 3; break;
+    case PT_TRIANGLESTRIP: mode = GL_TRIANGLE_STRIP; triangles = count >= 3 ? count - 2 : 0; break;
+    case PT_TRIANGLEFAN: mode = GL_TRIANGLE_FAN; triangles = count >= 3 ? count - 2 : 0; break;
+    default: return Result::DisplayInvalidParams;
+  }
+  if (indices)
+    for (uint32_t i = 0; i < indexCount; ++i)
+      if (indices[i] >= vertexCount) return Result::DisplayInvalidParams;
+  if (!impl_->Begin()) return Result::DisplayNo3D;
+  impl_->BindTarget();
+  Impl& gl = *impl_;
+
+  // The vertex stream.
+  glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride) * vertexCount, vertices, GL_STREAM_DRAW);
+  if (gl.boundFvf_ != fvf) {
+    uintptr_t offset = 0;
+    const bool transformed = (fvf & FVF_XYZRHW) != 0;
+    glEnableVertexAttribArray(ATTRIBUTE_POSITION);
+    glVertexAttribPointer(ATTRIBUTE_POSITION, transformed ? 4 : 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+    offset += transformed ? 16 : 12;
+    if (fvf & FVF_NORMAL) {
+      glEnableVertexAttribArray(ATTRIBUTE_NORMAL);
+      glVertexAttribPointer(ATTRIBUTE_NORMAL, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                            reinterpret_cast<const void*>(offset));
+      offset += 12;
+    } else {
+      glDisableVertexAttribArray(ATTRIBUTE_NORMAL);
+      glVertexAttrib3f(ATTRIBUTE_NORMAL, 0.0f, 0.0f, -1.0f);
+    }
+    if (fvf & FVF_RESERVED1) offset += 4;
+    if (fvf & FVF_DIFFUSE) {
+      glEnableVertexAttribArray(ATTRIBUTE_DIFFUSE);
+      glVertexAttribPointer(ATTRIBUTE_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                            reinterpret_cast<const void*>(offset));
+      offset += 4;
+    } else {
+      glDisableVertexAttribArray(ATTRIBUTE_DIFFUSE);
+      glVertexAttrib4f(ATTRIBUTE_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (fvf & FVF_SPECULAR) {
+      glEnableVertexAttribArray(ATTRIBUTE_SPECULAR);
+      glVertexAttribPointer(ATTRIBUTE_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                            reinterpret_cast<const void*>(offset));
+      offset += 4;
+    } else {
+      glDisableVertexAttribArray(ATTRIBUTE_SPECULAR);
+      glVertexAttrib4f(ATTRIBUTE_SPECULAR, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    if (fvf & FVF_TEXCOUNT_MASK) {
+      glEnableVertexAttribArray(ATTRIBUTE_TEXCOORD);
+      glVertexAttribPointer(ATTRIBUTE_TEXCOORD, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                            reinterpret_cast<const void*>(offset));
+    } else {
+      glDisableVertexAttribArray(ATTRIBUTE_TEXCOORD);
+      glVertexAttrib2f(ATTRIBUTE_TEXCOORD, 0.0f, 0.0f);
+    }
+    gl.boundFvf_ = fvf;
+  }
+
+  const uint32_t* rs = renderStates_;
+  const int vertexMode = (fvf & FVF_XYZRHW)                                  ? VERTEXMODE_TRANSFORMED
+                         : ((fvf & FVF_NORMAL) && !(flags & DP_DONOTLIGHT)) ? VERTEXMODE_LIT
+                                                                             : VERTEXMODE_UNLIT;
+  glUniform1i(gl.u.uMode, vertexMode);
+  glUniform1i(gl.u.uHasDiffuse, (fvf & FVF_DIFFUSE) ? 1 : 0);
+
+  // Viewport and screen mapping.
+  ViewportDesc vp = {0, 0, target_->GetWidth(), target_->GetHeight(), -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
+  if (viewport_) vp = viewport_->desc_;
+  const GLsizei tw = static_cast<GLsizei>(target_->GetWidth()), th = static_cast<GLsizei>(target_->GetHeight());
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+            static_cast<GLsizei>(vp.height));
+  if (vertexMode == VERTEXMODE_TRANSFORMED) {
+    glViewport(0, 0, tw, th);
+    glDepthRange(0.0, 1.0);
+    glUniform2f(gl.u.uPixel, 2.0f / static_cast<float>(tw), 2.0f / static_cast<float>(th));
+  } else {
+    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+               static_cast<GLsizei>(vp.height));
+    glDepthRange(vp.minZ, vp.maxZ);
+    glUniform2f(gl.u.uPixel, 2.0f / static_cast<float>(std::max(vp.width, 1u)),
+                2.0f / static_cast<float>(std::max(vp.height, 1u)));
+    const bool defaultClip = vp.clipWidth == 0.0f || vp.clipHeight == 0.0f;
+    glUniform4f(gl.u.uClip, defaultClip ? -1.0f : vp.clipX, defaultClip ? 1.0f : vp.clipY,
+                defaultClip ? 2.0f : vp.clipWidth, defaultClip ? 2.0f : vp.clipHeight);
+    glUniformMatrix4fv(gl.u.uWorld, 1, GL_FALSE, &world_.m[0][0]);
+    glUniformMatrix4fv(gl.u.uView, 1, GL_FALSE, &view_.m[0][0]);
+    glUniformMatrix4fv(gl.u.uProjection, 1, GL_FALSE, &projection_.m[0][0]);
+  }
+
+  // Lighting.
+  if (vertexMode == VERTEXMODE_LIT) {
+    float normal[9];
+    NormalMatrix(world_, normal);
+    glUniformMatrix3fv(gl.u.uNormalMatrix, 1, GL_FALSE, normal);
+    const Vector eye = EyeFromView(view_);
+    glUniform3f(gl.u.uEye, eye.x, eye.y, eye.z);
+    MaterialDesc material = {};
+    LookupMaterial(lightStates_[LIGHTSTATE_MATERIAL], &material);
+    SetColour(gl.u.uMatDiffuse, material.diffuse);
+    SetColour(gl.u.uMatAmbient, material.ambient);
+    SetColour(gl.u.uMatSpecular, material.specular);
+    SetColour(gl.u.uMatEmissive, material.emissive);
+    glUniform1f(gl.u.uMatPower, material.power);
+    const ColourValue ambient = ColourFromWord(lightStates_[LIGHTSTATE_AMBIENT]);
+    glUniform3f(gl.u.uAmbient, ambient.r, ambient.g, ambient.b);
+    glUniform1i(gl.u.uColourVertex, lightStates_[LIGHTSTATE_COLORVERTEX] ? 1 : 0);
+    // The lights in force: the current viewport's, then those set on the device.
+    const LightDesc* active[16];
+    int lightCount = 0;
+    if (viewport_)
+      for (uint32_t i = 0; i < viewport_->lightCount_ && lightCount < 16; ++i)
+        if (viewport_->lights_[i]->desc_.flags & LIGHTFLAG_ACTIVE) active[lightCount++] = &viewport_->lights_[i]->desc_;
+    for (uint32_t i = 0; i < deviceLightCount_ && lightCount < 16; ++i)
+      if (deviceLights_[i].flags & LIGHTFLAG_ACTIVE) active[lightCount++] = &deviceLights_[i];
+    glUniform1i(gl.u.uLightCount, lightCount);
+    for (int i = 0; i < lightCount; ++i) {
+      const LightDesc& l = *active[i];
+      glUniform1i(gl.u.uLightType[i], static_cast<GLint>(l.type));
+      glUniform3f(gl.u.uLightColour[i], l.colour.r, l.colour.g, l.colour.b);
+      glUniform3f(gl.u.uLightPosition[i], l.position.x, l.position.y, l.position.z);
+      glUniform3f(gl.u.uLightDirection[i], l.direction.x, l.direction.y, l.direction.z);
+      glUniform4f(gl.u.uLightRange[i], l.range, l.attenuation0, l.attenuation1, l.attenuation2);
+      glUniform3f(gl.u.uLightSpot[i], std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff);
+      glUniform1i(gl.u.uLightSpecular[i], (l.flags & LIGHTFLAG_NO_SPECULAR) ? 0 : 1);
+    }
+  }
+  glUniform1i(gl.u.uSpecularEnable, rs[RENDERSTATE_SPECULARENABLE] ? 1 : 0);
+
+  // Fog: vertex fog from the light states (or the specular alpha of transformed
+  // vertices), table fog per pixel.
+  const bool fog = rs[RENDERSTATE_FOGENABLE] != 0;
+  glUniform1i(gl.u.uFogEnable, fog ? 1 : 0);
+  if (fog) {
+    const ColourValue fogColour = ColourFromWord(rs[RENDERSTATE_FOGCOLOR]);
+    glUniform3f(gl.u.uFogColour, fogColour.r, fogColour.g, fogColour.b);
+    const uint32_t table = rs[RENDERSTATE_FOGTABLEMODE] <= FOG_LINEAR ? rs[RENDERSTATE_FOGTABLEMODE] : FOG_NONE;
+    glUniform1i(gl.u.uTableFogMode, static_cast<GLint>(table));
+    glUniform3f(gl.u.uTableFog, BitsFloat(rs[RENDERSTATE_FOGTABLESTART]), BitsFloat(rs[RENDERSTATE_FOGTABLEEND]),
+                BitsFloat(rs[RENDERSTATE_FOGTABLEDENSITY]));
+    int vertexFog = static_cast<int>(lightStates_[LIGHTSTATE_FOGMODE] <= FOG_LINEAR ? lightStates_[LIGHTSTATE_FOGMODE] : 0);
+    if (vertexMode == VERTEXMODE_TRANSFORMED || (vertexFog == FOG_NONE && (fvf & FVF_SPECULAR))) vertexFog = -1;
+    glUniform1i(gl.u.uVertexFogMode, table == FOG_NONE ? vertexFog : 0);
+    glUniform3f(gl.u.uVertexFog, BitsFloat(lightStates_[LIGHTSTATE_FOGSTART]),
+                BitsFloat(lightStates_[LIGHTSTATE_FOGEND]), BitsFloat(lightStates_[LIGHTSTATE_FOGDENSITY]));
+    glUniform1i(gl.u.uRangeFog, rs[RENDERSTATE_RANGEFOGENABLE] ? 1 : 0);
+  } else {
+    glUniform1i(gl.u.uVertexFogMode, 0);
+  }
+
+  // Texture and the first stage's operations.
+  Texture* texture = textures_[0];
+  const uint32_t* stage = stageStates_[0];
+  const bool textured = texture && stage[TSS_COLOROP] != TOP_DISABLE;
+  glUniform1i(gl.u.uHasTexture, textured ? 1 : 0);
+  if (textured) {
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture->Bind());
+    const bool mip = stage[TSS_MIPFILTER] != TFP_NONE && texture->HasMipMaps();
+    const bool linearMin = stage[TSS_MINFILTER] != TFN_POINT;
+    GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+    if (mip)
+      minFilter = stage[TSS_MIPFILTER] == TFP_LINEAR ? (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
+                                                     : (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
+    const bool hasAlpha = texture->HasAlpha();
+    glUniform1i(gl.u.uTextureHasAlpha, hasAlpha ? 1 : 0);
+    glUniform1i(gl.u.uTextureKeyed, texture->GetSurface() && texture->GetSurface()->HasColourKey() ? 1 : 0);
+    glUniform1i(gl.u.uColourKeyEnable, rs[RENDERSTATE_COLORKEYENABLE] ? 1 : 0);
+    uint32_t alphaOp = stage[TSS_ALPHAOP], alphaArg1 = stage[TSS_ALPHAARG1], alphaArg2 = stage[TSS_ALPHAARG2];
+    // The older modulate blend takes the vertex alpha from a texture without alpha.
+    if (rs[RENDERSTATE_TEXTUREMAPBLEND] == TBLEND_MODULATE && alphaOp == TOP_SELECTARG1 && alphaArg1 == TA_TEXTURE &&
+        !hasAlpha)
+      alphaArg1 = TA_DIFFUSE;
+    if (alphaOp == TOP_DISABLE) alphaOp = TOP_SELECTARG2, alphaArg2 = TA_DIFFUSE;
+    glUniform3i(gl.u.uColourOp, static_cast<GLint>(stage[TSS_COLOROP]), static_cast<GLint>(stage[TSS_COLORARG1]),
+                static_cast<GLint>(stage[TSS_COLORARG2]));
+    glUniform3i(gl.u.uAlphaOp, static_cast<GLint>(alphaOp), static_cast<GLint>(alphaArg1),
+                static_cast<GLint>(alphaArg2));
+    const ColourValue factor = ColourFromWord(rs[RENDERSTATE_TEXTUREFACTOR]);
+    glUniform4f(gl.u.uTextureFactor, factor.r, factor.g, factor.b, factor.a);
+  }
+
+  // Raster states.
+  glUniform1i(gl.u.uFlat, rs[RENDERSTATE_SHADEMODE] == SHADE_FLAT ? 1 : 0);
+  glUniform1i(gl.u.uAlphaTest, rs[RENDERSTATE_ALPHATESTENABLE] ? 1 : 0);
+  glUniform1i(gl.u.uAlphaFunc, static_cast<GLint>(rs[RENDERSTATE_ALPHAFUNC]));
+  glUniform1f(gl.u.uAlphaRef, static_cast<float>(rs[RENDERSTATE_ALPHAREF] & 0xFF));
+  if (rs[RENDERSTATE_ZENABLE]) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunction(rs[RENDERSTATE_ZFUNC]));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(rs[RENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  if (rs[RENDERSTATE_ALPHABLENDENABLE]) {
+    glEnable(GL_BLEND);
+    uint32_t source = rs[RENDERSTATE_SRCBLEND], dest = rs[RENDERSTATE_DESTBLEND];
+    if (source == BLEND_BOTHSRCALPHA) source = BLEND_SRCALPHA, dest = BLEND_INVSRCALPHA;
+    if (source == BLEND_BOTHINVSRCALPHA) source = BLEND_INVSRCALPHA, dest = BLEND_SRCALPHA;
+    glBlendFunc(BlendFactor(source), BlendFactor(dest));
+  } else {
+    glDisable(GL_BLEND);
+  }
+  // Culling is judged on the screen, whose y grows downwards like our rows: the
+  // device's counter-clockwise faces are OpenGL's clockwise ones.
+  switch (rs[RENDERSTATE_CULLMODE]) {
+    case CULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
+    case CULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_FRONT); break;
+    default: glDisable(GL_CULL_FACE); break;
+  }
+  glPolygonMode(GL_FRONT_AND_BACK, rs[RENDERSTATE_FILLMODE] == FILL_WIREFRAME ? GL_LINE
+                                   : rs[RENDERSTATE_FILLMODE] == FILL_POINT   ? GL_POINT
+                                                                              : GL_FILL);
+  if (rs[RENDERSTATE_ZBIAS]) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -static_cast<float>(rs[RENDERSTATE_ZBIAS] & 0xF));
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  if (indices) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
+    glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+  } else {
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  }
+  triangles_ += triangles;
+  gl.FrameChanged();
+  return Result::Ok;
+}
+
+// ---- Materials, lights, viewports ---------------------------------------------------------------
+
+uint32_t Material::AddRef() { return ++refCount_; }
+
+uint32_t Material::Release() {
+  const uint32_t left = --refCount_;
+  if (left == 0) {
+    gMaterialHandles.erase(handle_);
+    delete this;
+  }
+  return left;
+}
+
+Result Material::SetMaterial(const MaterialDesc& desc) {
+  desc_ = desc;
+  return Result::Ok;
+}
+
+Result Material::GetMaterial(MaterialDesc* out) const {
+  if (!out) return Result::DisplayInvalidParams;
+  *out = desc_;
+  return Result::Ok;
+}
+
+uint32_t Light::AddRef() { return ++refCount_; }
+
+uint32_t Light::Release() {
+  const uint32_t left = --refCount_;
+  if (left == 0) delete this;
+  return left;
+}
+
+Result Light::SetLight(const LightDesc& desc) {
+  if (desc.type < LIGHT_POINT || desc.type > LIGHT_PARALLELPOINT) return Result::DisplayInvalidParams;
+  desc_ = desc;
+  return Result::Ok;
+}
+
+Result Light::GetLight(LightDesc* out) const {
+  if (!out) return Result::DisplayInvalidParams;
+  *out = desc_;
+  return Result::Ok;
+}
+
+Viewport::~Viewport() {
+  for (uint32_t i = 0; i < lightCount_; ++i) lights_[i]->Release();
+}
+
+uint32_t Viewport::AddRef() { return ++refCount_; }
+
+uint32_t Viewport::Release() {
+  const uint32_t left = --refCount_;
+  if (left == 0) delete this;
+  return left;
+}
+
+Result Viewport::SetViewport(const ViewportDesc& desc) {
+  if (device_) {
+    const Surface* target = device_->GetRenderTarget();
+    if (desc.width == 0 || desc.height == 0 || desc.x + desc.width > target->GetWidth() ||
+        desc.y + desc.height > target->GetHeight() || desc.x > target->GetWidth() || desc.y > target->GetHeight())
+      return Result::DisplayInvalidParams;
+  }
+  desc_ = desc;
+  hasDesc_ = true;
+  return Result::Ok;
+}
+
+Result Viewport::GetViewport(ViewportDesc* out) const {
+  if (!out) return Result::DisplayInvalidParams;
+  *out = desc_;
+  return Result::Ok;
+}
+
+Result Viewport::SetBackground(uint32_t materialHandle) {
+  if (materialHandle && !gMaterialHandles.count(materialHandle)) return Result::DisplayInvalidParams;
+  background_ = materialHandle;
+  return Result::Ok;
+}
+
+Result Viewport::AddLight(Light* light) {
+  if (!light) return Result::DisplayInvalidParams;
+  if (lightCount_ >= MAX_LIGHTS) return Result::DisplayOutOfMemory;
+  for (uint32_t i = 0; i < lightCount_; ++i)
+    if (lights_[i] == light) return Result::DisplayInvalidParams;
+  light->AddRef();
+  lights_[lightCount_++] = light;
+  return Result::Ok;
+}
+
+Result Viewport::DeleteLight(Light* light) {
+  for (uint32_t i = 0; i < lightCount_; ++i) {
+    if (lights_[i] != light) continue;
+    light->Release();
+    for (uint32_t j = i + 1; j < lightCount_; ++j) lights_[j - 1] = lights_[j];
+    lights_[--lightCount_] = nullptr;
+    return Result::Ok;
+  }
+  return Result::DisplayNotFound;
+}
+
+Result Viewport::ClearToBackground(uint32_t count, const Rect* rects, uint32_t flags) {
+  MaterialDesc material = {};
+  uint32_t colour = 0;
+  if (device_ && background_ && device_->LookupMaterial(background_, &material)) {
+    auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    colour = byte(material.diffuse.a) << 24 | byte(material.diffuse.r) << 16 | byte(material.diffuse.g) << 8 |
+             byte(material.diffuse.b);
+  }
+  return Clear(count, rects, flags, colour, 1.0f, 0);
+}
+
+Result Viewport::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
+  if (!device_) return Result::DisplayInvalidObject;
+  if (count && !rects) return Result::DisplayInvalidParams;
+  Device::Impl& gl = *device_->impl_;
+  const Surface* target = device_->GetRenderTarget();
+  const Rect whole = {static_cast<int32_t>(desc_.x), static_cast<int32_t>(desc_.y),
+                      static_cast<int32_t>(desc_.x + desc_.width), static_cast<int32_t>(desc_.y + desc_.height)};
+  // A clear of the whole target's colour needs no copy of the CPU pixels first.
+  const bool coversTarget = (flags & CLEAR_TARGET) && whole.left == 0 && whole.top == 0 &&
+                            whole.right == static_cast<int32_t>(target->GetWidth()) &&
+                            whole.bottom == static_cast<int32_t>(target->GetHeight()) &&
+                            (count == 0 || (count == 1 && rects[0].left <= 0 && rects[0].top <= 0 &&
+                                            rects[0].right >= whole.right && rects[0].bottom >= whole.bottom));
+  if (coversTarget && gl.newest_ == Device::Impl::Newest::Memory) gl.newest_ = Device::Impl::Newest::Both;
+  if (!gl.Begin()) return Result::DisplayNo3D;
+  gl.BindTarget();
+  const ColourValue c = ColourFromWord(colour);
+  glClearColor(c.r, c.g, c.b, c.a);
+  glClearDepth(std::clamp(z, 0.0f, 1.0f));
+  glClearStencil(static_cast<GLint>(stencil));
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFFFFFFFF);
+  GLbitfield mask = 0;
+  if (flags & CLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
+  if (flags & CLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
+  if (flags & CLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
+  glEnable(GL_SCISSOR_TEST);
+  const uint32_t n = count ? count : 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    Rect r = count ? rects[i] : whole;
+    r = {std::max(r.left, whole.left), std::max(r.top, whole.top), std::min(r.right, whole.right),
+         std::min(r.bottom, whole.bottom)};
+    if (r.right <= r.left || r.bottom <= r.top) continue;
+    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    glClear(mask);
+  }
+  // The depth mask follows the render state again at the next draw.
+  if (flags & CLEAR_TARGET) gl.FrameChanged();
+  return Result::Ok;
+}
+
+// ---- Textures -------------------------------------------------------------------------------------
+
+Texture* Texture::FromSurface(Surface* surface, Result* result) {
+  Result dummy;
+  Result& answer = result ? *result : dummy;
+  if (!surface) {
+    answer = Result::DisplayInvalidParams;
+    return nullptr;
+  }
+  auto found = gSurfaceTextures.find(surface);
+  if (found != gSurfaceTextures.end()) {
+    found->second->AddRef();
+    answer = Result::Ok;
+    return found->second;
+  }
+  Texture* texture = new (std::nothrow) Texture();
+  if (!texture) {
+    answer = Result::DisplayOutOfMemory;
+    return nullptr;
+  }
+  texture->surface_ = surface;
+  surface->AddRef();
+  texture->handle_ = NewHandle(gTextureHandles, gNextTextureHandle);
+  gTextureHandles[texture->handle_] = texture;
+  gSurfaceTextures[surface] = texture;
+  const PixelFormat& format = surface->GetPixelFormat();
+  texture->hasAlpha_ = (format.flags & display::PIXELFORMAT_ALPHAPIXELS) && format.alphaMask;
+  answer = Result::Ok;
+  return texture;
+}
+
+Texture* Texture::FromHandle(uint32_t handle) {
+  auto found = gTextureHandles.find(handle);
+  return found == gTextureHandles.end() ? nullptr : found->second;
+}
+
+Texture::~Texture() {
+  gTextureHandles.erase(handle_);
+  gSurfaceTextures.erase(surface_);
+  if (glName_ && window::AcquireGLContext()) glDeleteTextures(1, &glName_);
+  surface_->Release();
+}
+
+uint32_t Texture::AddRef() { return ++refCount_; }
+
+uint32_t Texture::Release() {
+  const uint32_t left = --refCount_;
+  if (left == 0) delete this;
+  return left;
+}
+
+// Takes the surface's picture again when its pixels, palette or key changed.
+uint32_t Texture::Bind() {
+  if (!glName_) glGenTextures(1, &glName_);
+  glBindTexture(GL_TEXTURE_2D, glName_);
+  const display::Palette* palette = surface_->PeekPalette();
+  const uint64_t paletteVersion = palette ? palette->Version() : 0;
+  if (uploadedVersion_ == surface_->ContentVersion() && uploadedPalette_ == palette &&
+      uploadedPaletteVersion_ == paletteVersion && uploadedMipMaps_ == mipMaps_)
+    return glName_;
+  surface_->SyncToMemory();
+  const uint32_t width = surface_->GetWidth(), height = surface_->GetHeight();
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  display::ColourKey key = {};
+  const bool keyed = Succeeded(surface_->GetColourKey(display::COLOURKEY_SRCBLT, &key));
+  const display::PaletteEntry* entries = palette ? palette->Entries() : nullptr;
+  for (uint32_t y = 0; y < height; ++y)
+    display::RowToRGBA(surface_->GetPixelFormat(), entries, surface_->RawBits() + static_cast<size_t>(y) * surface_->GetPitch(),
+                       width, rgba.data() + static_cast<size_t>(y) * width * 4, keyed ? &key : nullptr);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (mipMaps_) glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipMaps_ ? 1000 : 0);
+  uploadedMipMaps_ = mipMaps_;
+  uploadedVersion_ = surface_->ContentVersion();
+  uploadedPalette_ = palette;
+  uploadedPaletteVersion_ = paletteVersion;
+  return glName_;
+}
+
+}  // namespace platform::render
