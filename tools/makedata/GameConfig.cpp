@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Countries.h"
+#include "Globe.h"
 #include "Makedata.h"
 
 namespace makedata {
@@ -15,8 +16,8 @@ std::string GameConfig() {
       "; (kit 0 first), under TextureRoot; GlobalPos is longitude|latitude in degrees.\n"
       "KeluFootball\n{\n  Teams\n  {\n    TextureRoot Kits\n";
   for (const Country& country : Countries()) {
-    char place[64];
-    std::snprintf(place, sizeof place, "%.1f|%.1f", country.longitude, country.latitude);
+    // The turn that brings the team's dot on the globe's picture to the front.
+    const std::string place = globe::Globe_GlobalPos(static_cast<int>(&country - Countries().data()));
     text += std::string("    ") + country.key + "\n    {\n";
     text += std::string("      Textures ") + country.code + "_1|k0_|" + country.code + "_2|k1_\n";
     text += std::string("      Badge Teams\\") + country.folder + "\\badge.bmp\n";

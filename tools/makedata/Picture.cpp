@@ -56,23 +56,29 @@ Picture Picture_Make(int width, int height, const Rgb& background) {
 }
 
 uint8_t Picture_Ink(Picture& picture, const Rgb& colour) {
-  for (size_t i = 0; i < picture.palette.size(); i++)
-    if (picture.palette[i] == colour) return static_cast<uint8_t>(i);
-  if (picture.palette.size() < 256) {
+  const uint32_t key = static_cast<uint32_t>(colour[0]) << 16 | colour[1] << 8 | colour[2];
+  const auto known = picture.inks.find(key);
+  if (known != picture.inks.end()) return known->second;
+  uint8_t index = 0;
+  const auto same = std::find(picture.palette.begin(), picture.palette.end(), colour);
+  if (same != picture.palette.end()) {
+    index = static_cast<uint8_t>(same - picture.palette.begin());
+  } else if (picture.palette.size() < 256) {
     picture.palette.push_back(colour);
-    return static_cast<uint8_t>(picture.palette.size() - 1);
-  }
-  size_t best = 0;
-  int bestDistance = 1 << 30;
-  for (size_t i = 0; i < picture.palette.size(); i++) {
-    int distance = 0;
-    for (int c = 0; c < 3; c++) distance += (picture.palette[i][c] - colour[c]) * (picture.palette[i][c] - colour[c]);
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = i;
+    index = static_cast<uint8_t>(picture.palette.size() - 1);
+  } else {
+    int bestDistance = 1 << 30;
+    for (size_t i = 0; i < picture.palette.size(); i++) {
+      int distance = 0;
+      for (int c = 0; c < 3; c++) distance += (picture.palette[i][c] - colour[c]) * (picture.palette[i][c] - colour[c]);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        index = static_cast<uint8_t>(i);
+      }
     }
   }
-  return static_cast<uint8_t>(best);
+  picture.inks[key] = index;
+  return index;
 }
 
 void Picture_Fill(Picture& picture, int x0, int y0, int x1, int y1, uint8_t ink) {

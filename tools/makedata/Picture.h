@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace makedata {
@@ -17,6 +18,7 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // palette indices, rows top first
   std::vector<Rgb> palette;     // up to 256 entries
+  std::unordered_map<uint32_t, uint8_t> inks;  // colour (0xRRGGBB) -> index, as answered so far
 };
 
 // A picture filled with the background, which becomes palette entry 0.

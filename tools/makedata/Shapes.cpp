@@ -109,7 +109,6 @@ Vec3 SphereDirection(float latitude, float longitude) {
 }
 
 void AddSphere(Object& object, float radius, int rings, int segments, uint16_t surface) {
-  // Every corner gets its own point, so the seam and the poles need no split points.
   auto corner = [&](int i, int j) -> std::pair<uint16_t, Uv> {
     const float latitude = 90.0f - 180.0f * i / rings;
     const float longitude = -180.0f + 360.0f * j / segments;
@@ -120,8 +119,8 @@ void AddSphere(Object& object, float radius, int rings, int segments, uint16_t s
   std::vector<std::vector<std::pair<uint16_t, Uv>>> grid(rings + 1);
   for (int i = 0; i <= rings; i++)
     for (int j = 0; j <= segments; j++) {
-      // Poles and the seam share points where the coordinates agree.
-      if ((i == 0 || i == rings) && j > 0) {
+      // The poles and the seam share their points; the side file gives the coordinates.
+      if (j > 0 && (i == 0 || i == rings || j == segments)) {
         auto shared = grid[i][0];
         shared.second[0] = static_cast<float>(j) / segments;
         grid[i].push_back(shared);
