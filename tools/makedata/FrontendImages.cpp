@@ -1,11 +1,12 @@
 // The front end's pictures: the screen backgrounds (frontend\bg), the buttons, boxes,
 // slider strip, icons, panels and mouse pointer (frontend\misc). All are colour-keyed images
-// (pure black is transparent, every ink stays clear of black) except the glow behind the
-// tick, an additive texture.
+// (pure black is transparent, every ink stays clear of black), 8-bit but for the main
+// menu's 24-bit background, except the glow behind the tick, an additive texture.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "Bmp.h"
 #include "Makedata.h"
 #include "Picture.h"
 
@@ -123,70 +124,87 @@ Picture Glow() {
   return p;
 }
 
-// A screen background: a night sky over the floodlit pitch, or a plain menu backdrop.
-Picture Backdrop(bool pitch, uint32_t seed) {
-  Picture p = Picture_Make(640, 480, {12, 18, 40});
-  const Rgb skyTop = {10, 14, 36}, skyLow = {30, 50, 96};
+constexpr int kScreenWidth = 640, kScreenHeight = 480;
+constexpr Rgb kSkyTop = {10, 14, 36}, kSkyLow = {30, 50, 96};
+
+// The main menu's background, in 24 bits: a night sky with two floodlights over the mown
+// pitch with its halfway line and centre circle, with a little grain.
+bmp::Rgb MainBackdrop() {
+  bmp::Rgb picture(kScreenWidth, kScreenHeight);
   const Rgb grassA = {28, 92, 40}, grassB = {34, 106, 48};
-  Picture_Shade(p, [&](int x, int y) {
-    const float noise = Picture_Noise(x / 2, y / 2, seed) * 6 - 3;
-    Rgb c;
-    if (pitch && y >= 250) {
-      // Mown stripes narrowing towards the horizon, darker at the front edge.
-      const float depth = (y - 250.0f) / 230.0f;
-      const float across = (x - 320.0f) / (0.35f + depth);
-      const bool stripe = static_cast<int>(std::floor(across / 90)) % 2 == 0;
-      c = Mix(stripe ? grassA : grassB, {14, 46, 20}, depth * 0.5f);
-      // The halfway line and the centre circle, seen in perspective.
-      const float ex = (x - 320.0f) / 210, ey = (y - 330.0f) / 52;
-      const float ring = std::fabs(std::hypot(ex, ey) - 1);
-      if (std::fabs(y - 330.0f) < 1.5f || ring < 0.02f) c = Mix(c, {235, 240, 235}, 0.8f);
-    } else {
-      c = Mix(skyTop, skyLow, static_cast<float>(y) / (pitch ? 250 : 480));
-      // Floodlight glows.
-      for (const float fx : {90.0f, 550.0f}) {
-        const float d = std::hypot(x - fx, (y - 60.0f) * 1.4f);
-        c = Mix(c, {200, 210, 255}, std::max(0.0f, 1 - d / 120) * 0.6f);
+  for (int y = 0; y < kScreenHeight; y++)
+    for (int x = 0; x < kScreenWidth; x++) {
+      Rgb c;
+      if (y >= 250) {
+        // Stripes narrowing towards the horizon, darker towards the front edge.
+        const float depth = (y - 250.0f) / 230.0f;
+        const float across = (x - 320.0f) / (0.35f + depth);
+        const bool stripe = static_cast<int>(std::floor(across / 90)) % 2 == 0;
+        c = Mix(stripe ? grassA : grassB, {14, 46, 20}, depth * 0.5f);
+        const float ring = std::fabs(std::hypot((x - 320.0f) / 210, (y - 330.0f) / 52) - 1);
+        if (std::fabs(y - 330.0f) < 1.5f || ring < 0.02f) c = Mix(c, {235, 240, 235}, 0.8f);
+      } else {
+        c = Mix(kSkyTop, kSkyLow, y / 250.0f);
+        for (const float fx : {90.0f, 550.0f}) {
+          const float d = std::hypot(x - fx, (y - 60.0f) * 1.4f);
+          c = Mix(c, {200, 210, 255}, std::max(0.0f, 1 - d / 120) * 0.6f);
+        }
       }
+      const float grain = Picture_Noise(x, y, 1) * 6 - 3;
+      bmp::Colour& out = picture.At(x, y);
+      out.red = static_cast<uint8_t>(std::clamp(c[0] + grain, 10.0f, 255.0f));
+      out.green = static_cast<uint8_t>(std::clamp(c[1] + grain, 10.0f, 255.0f));
+      out.blue = static_cast<uint8_t>(std::clamp(c[2] + grain, 10.0f, 255.0f));
     }
-    for (int k = 0; k < 3; k++) c[k] = static_cast<uint8_t>(std::clamp(c[k] + noise, 10.0f, 255.0f));
-    return c;
-  });
+  return picture;
+}
+
+struct Rect {
+  int x0, y0, x1, y1;
+};
+
+// A menu backdrop in 8 bits: the sky's gradient, ordered-dithered over 64 steps, with
+// framed areas drawn a little lighter. Palette: 0 black (unused), 1-64 the gradient,
+// 65-128 the gradient in the frames, 129 the frames' rims.
+Picture GradientBackdrop(const std::vector<Rect>& frames) {
+  constexpr int kSteps = 64;
+  static const float kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  Picture p = Picture_Make(kScreenWidth, kScreenHeight, kBlack);
+  for (int i = 0; i < kSteps; i++) p.palette.push_back(Mix(kSkyTop, kSkyLow, i / (kSteps - 1.0f)));
+  for (int i = 0; i < kSteps; i++) p.palette.push_back(Mix(p.palette[1 + i], {60, 80, 140}, 0.25f));
+  p.palette.push_back({120, 140, 200});
+  for (int y = 0; y < kScreenHeight; y++)
+    for (int x = 0; x < kScreenWidth; x++) {
+      const float t = static_cast<float>(y) / kScreenHeight * (kSteps - 1) + kBayer[y % 4][x % 4] / 16 - 0.5f;
+      const int step = std::clamp(static_cast<int>(std::lround(t)), 0, kSteps - 1);
+      int index = 1 + step;
+      for (const Rect& r : frames) {
+        if (x < r.x0 || x >= r.x1 || y < r.y0 || y >= r.y1) continue;
+        const bool rim = x < r.x0 + 2 || x >= r.x1 - 2 || y < r.y0 + 2 || y >= r.y1 - 2;
+        index = rim ? 1 + 2 * kSteps : 1 + kSteps + step;
+      }
+      p.pixels[static_cast<size_t>(y) * kScreenWidth + x] = static_cast<uint8_t>(index);
+    }
   return p;
 }
 
-// A framed area of a backdrop, a little lighter than what lies behind.
-void Frame(Picture& p, int x0, int y0, int x1, int y1) {
-  const uint8_t rim = Picture_Ink(p, {120, 140, 200});
-  for (int y = y0; y < y1; y++)
-    for (int x = x0; x < x1; x++) {
-      uint8_t& pixel = p.pixels[static_cast<size_t>(y) * p.width + x];
-      const bool edge = x < x0 + 2 || x >= x1 - 2 || y < y0 + 2 || y >= y1 - 2;
-      pixel = edge ? rim : Picture_Ink(p, Mix(p.palette[pixel], {60, 80, 140}, 0.25f));
-    }
-}
-
+// The team selection: frames for the flags, the description, the country's name and the
+// picks, and a halo where the globe turns.
 Picture TeamSelectBackdrop() {
-  Picture p = Backdrop(false, 3);
-  Frame(p, 20, 84, 290, 296);    // the flags
-  Frame(p, 20, 294, 290, 390);   // the country's description
-  Frame(p, 420, 108, 640 - 4, 140);  // the country's name
-  Frame(p, 200, 380, 440, 470);  // the two picks and the tick
-  const uint8_t halo = Picture_Ink(p, {40, 60, 110});
-  Picture_Ring(p, 530, 240, 96, 100, halo);  // around the globe
+  Picture p = GradientBackdrop({{20, 84, 290, 296}, {20, 294, 290, 390}, {420, 108, 636, 140}, {200, 380, 440, 470}});
+  Picture_Ring(p, 530, 240, 96, 100, Picture_Ink(p, {40, 60, 110}));
   return p;
 }
 
 bool WriteFrontendPictures(const std::filesystem::path& out) {
   const std::string misc = "Data/frontend/misc/", bg = "Data/frontend/bg/";
-  Picture menu = Backdrop(false, 2);
-  Frame(menu, 150, 30, 490, 450);
   const auto icon = [&](const std::string& name, auto sign) {
     return Picture_Write(out, misc + name + ".bmp", Icon(false, sign)) &&
            Picture_Write(out, misc + name + "_h.bmp", Icon(true, sign));
   };
   const auto bar = [](Picture& p, float x, uint8_t ink) { Picture_Fill(p, static_cast<int>(x), 9, static_cast<int>(x) + 3, 23, ink); };
-  return Picture_Write(out, bg + "main.bmp", Backdrop(true, 1)) && Picture_Write(out, bg + "menu.bmp", menu) &&
+  return WriteFile(out, bg + "main.bmp", bmp::Encode24(MainBackdrop())) &&
+         Picture_Write(out, bg + "menu.bmp", GradientBackdrop({{150, 30, 490, 450}})) &&
          Picture_Write(out, bg + "teamselect.bmp", TeamSelectBackdrop()) &&
          Picture_Write(out, misc + "pointer.bmp", Pointer()) &&
          Picture_Write(out, misc + "btn_n.bmp", Plate(224, 32, kButton)) &&
