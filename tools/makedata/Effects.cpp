@@ -21,7 +21,7 @@ lightwave::Object Card(const std::string& surface, const std::string& image, flo
   face.texture.axis = 0x4;
   face.texture.size = {width, height, 1};
   card.surfaces.push_back(face);
-  // Two halves, so that the card also bends nowhere and has more than one polygon.
+  // Two halves side by side.
   const float w = width / 2, h = height / 2;
   shapes::AddFace(card, {shapes::AddPoint(card, {-w, h, 0}), shapes::AddPoint(card, {0, h, 0}), shapes::AddPoint(card, {0, -h, 0}),
                          shapes::AddPoint(card, {-w, -h, 0})},
@@ -70,10 +70,12 @@ lightwave::Scene GoalScene() {
   scene.lastFrame = 50;
   lightwave::SceneObject card;
   card.object = "goal_card";
-  // In from a tenth of its size with one turn, then a slow sway; fades out from 40 to 50.
-  card.keys = {MakeKey(0, {0, 0, 6}, {0, 0, -360}, 0.1f), MakeKey(5, {0, 0, 6}, {0, 0, -120}, 0.6f),
-               MakeKey(10, {0, 0, 6}, {0, 0, 0}, 1), MakeKey(25, {0, 0.1f, 6}, {0, 0, 4}, 1.05f),
-               MakeKey(40, {0, 0, 6}, {0, 0, -4}, 1), MakeKey(50, {0, 0, 6}, {0, 0, 0}, 1.1f)};
+  // In from a tenth of its size, then a slow sway; fades out from 40 to 50.
+  // One turn while small, so the card stays inside the view as it grows.
+  card.keys = {MakeKey(0, {0, 0, 6}, {0, 0, -360}, 0.1f), MakeKey(3, {0, 0, 6}, {0, 0, -200}, 0.3f),
+               MakeKey(6, {0, 0, 6}, {0, 0, -20}, 0.5f), MakeKey(10, {0, 0, 6}, {0, 0, 0}, 1),
+               MakeKey(25, {0, 0.1f, 6}, {0, 0, 3}, 1), MakeKey(40, {0, 0, 6}, {0, 0, -3}, 1),
+               MakeKey(50, {0, 0, 6}, {0, 0, 0}, 1)};
   card.dissolve = {{0, 0}, {40, 0}, {50, 1}};
   lightwave::SceneObject spark;
   spark.object = "goal_spark";
@@ -113,7 +115,7 @@ lightwave::Scene ReplayScene() {
 
 bool WriteEffects(const std::filesystem::path& out) {
   const std::string goal = "Data/Effects/Goal/", replay = "Data/Effects/Replay_R/";
-  bool ok = WriteFile(out, goal + "goal_card.lwo", lightwave::WriteObject(Card("Goal", "a000_goal.bmp", 4.8f, 2.4f, false)));
+  bool ok = WriteFile(out, goal + "goal_card.lwo", lightwave::WriteObject(Card("Goal", "a000_goal.bmp", 4.6f, 2.3f, false)));
   ok = WriteFile(out, goal + "goal_spark.lwo", lightwave::WriteObject(Card("Spark", "a000_spark.bmp", 0.8f, 0.8f, true))) && ok;
   ok = Picture_Write(out, goal + "a000_goal.bmp", GoalPicture()) && ok;
   ok = Picture_Write(out, goal + "a000_spark.bmp", SparkPicture()) && ok;

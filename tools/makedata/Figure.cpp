@@ -145,6 +145,7 @@ void UpperArm(Builder& b) {
   const uint16_t skin = b.Surface(Picture::Skin);
   const std::vector<Ring> rings = {{0.12f, 0.2f, 0.2f}, {-0.1f, 0.23f, 0.22f}, {-0.72f, 0.21f, 0.2f}, {-1.28f, 0.17f, 0.17f}};
   shapes::PrismStyle style = Plain(sleeve, 6);
+  style.firstCap = false;  // inside the shoulder
   style.side = [&](int ring, int side, const Vec3&) {
     const float u0 = side / 6.0f, u1 = (side + 1) / 6.0f;
     if (ring == 2) return shapes::SideStyle{skin, {u1, 0, u0, 1}};
@@ -332,46 +333,48 @@ std::vector<Pose> Keyed(const std::vector<std::pair<int, Angles>>& keys) {
 
 std::vector<Pose> TacklePoses() {
   Angles start = Running(0);
+  // A leap into the slide, both legs reaching forward.
   Angles drop;
-  drop.rootY = 2.3f;
+  drop.rootY = 2.95f;
   drop.parts = {{PELVIS, {0, -30, 0}},   {MED_TORSO, {0, 12, 0}},     {HEAD, {0, 10, 0}},
                 {L_UPPERARM, {0, -25, -45}}, {R_UPPERARM, {0, -25, 45}}, {L_FOREARM, {0, -30, 0}},
                 {R_FOREARM, {0, -30, 0}},  {L_THIGH, {0, -45, 0}},     {L_SHIN, {0, 15, 0}},
-                {R_THIGH, {0, 5, 0}},      {R_SHIN, {0, 95, 0}},       {R_FOOT, {0, -20, 0}}};
+                {R_THIGH, {0, -20, 8}},    {R_SHIN, {0, 0, 0}},        {R_FOOT, {0, 0, 0}}};
   Angles slide;
-  slide.rootY = 0.82f;
+  slide.rootY = 0.95f;
   slide.parts = {{PELVIS, {0, -60, 0}},     {MED_TORSO, {0, 22, 0}},      {HEAD, {0, 25, 0}},
                  {L_UPPERARM, {0, -20, -60}}, {R_UPPERARM, {0, -30, 70}},  {L_FOREARM, {0, -20, 0}},
                  {R_FOREARM, {0, -20, 0}},  {L_THIGH, {0, -22, 0}},       {L_SHIN, {0, 4, 0}},
-                 {L_FOOT, {0, 10, 0}},      {R_THIGH, {0, 2, 12}},        {R_SHIN, {0, 140, 0}},
-                 {R_FOOT, {0, -30, 0}}};
+                 {L_FOOT, {0, 10, 0}},      {R_THIGH, {0, -18, 12}},      {R_SHIN, {0, 6, 0}},
+                 {R_FOOT, {0, 0, 0}}};
   Angles glide = slide;
-  glide.rootY = 0.8f;
+  glide.rootY = 0.93f;
+  // Up through a squat, the feet drawn in under the body.
   Angles rise;
-  rise.rootY = 2.2f;
-  rise.parts = {{PELVIS, {0, -20, 0}},   {MED_TORSO, {0, 35, 0}},     {HEAD, {0, -10, 0}},
-                {L_UPPERARM, {0, -30, -30}}, {R_UPPERARM, {0, -10, 40}}, {L_FOREARM, {0, -40, 0}},
-                {R_FOREARM, {0, -30, 0}},  {L_THIGH, {0, -55, 0}},     {L_SHIN, {0, 80, 0}},
-                {L_FOOT, {0, -5, 0}},      {R_THIGH, {0, -10, 0}},     {R_SHIN, {0, 90, 0}},
-                {R_FOOT, {0, -40, 0}}};
+  rise.rootY = 2.4f;
+  rise.parts = {{PELVIS, {0, -10, 0}},   {MED_TORSO, {0, 40, 0}},     {HEAD, {0, -15, 0}},
+                {L_UPPERARM, {0, -40, -20}}, {R_UPPERARM, {0, -30, 25}}, {L_FOREARM, {0, -40, 0}},
+                {R_FOREARM, {0, -30, 0}},  {L_THIGH, {0, -75, -4}},    {L_SHIN, {0, 85, 0}},
+                {L_FOOT, {0, 0, 0}},       {R_THIGH, {0, -72, 8}},     {R_SHIN, {0, 82, 0}},
+                {R_FOOT, {0, 0, 0}}};
   return Keyed({{0, start}, {5, drop}, {10, slide}, {15, glide}, {20, rise}, {25, Standing()}});
 }
 
 std::vector<Pose> FallPoses() {
   Angles stumble;
-  stumble.rootY = 2.8f;
+  stumble.rootY = 3.3f;
   stumble.parts = {{PELVIS, {0, -25, 0}},       {MED_TORSO, {0, -10, 0}},     {HEAD, {0, 20, 0}},
                    {L_UPPERARM, {0, -70, -35}}, {R_UPPERARM, {0, -70, 35}},   {L_FOREARM, {0, -30, 0}},
                    {R_FOREARM, {0, -30, 0}},    {L_THIGH, {0, -25, 0}},       {L_SHIN, {0, 45, 0}},
-                   {R_THIGH, {0, -5, 0}},       {R_SHIN, {0, 30, 0}}};
+                   {R_THIGH, {0, -20, 0}},      {R_SHIN, {0, 35, 0}}};
   Angles lying;
-  lying.rootY = 0.42f;
+  lying.rootY = 0.6f;
   lying.rootZ = -0.6f;
   lying.parts = {{PELVIS, {0, -88, 0}},       {MED_TORSO, {0, -2, 0}},      {HEAD, {0, 22, 0}},
                  {L_UPPERARM, {0, -20, -80}}, {R_UPPERARM, {0, -25, 80}},   {L_FOREARM, {0, -10, 0}},
                  {R_FOREARM, {0, -15, 0}},    {L_THIGH, {0, -4, -4}},       {L_SHIN, {0, 20, 0}},
-                 {L_FOOT, {0, 30, 0}},        {R_THIGH, {0, 2, 4}},         {R_SHIN, {0, 6, 0}},
-                 {R_FOOT, {0, 40, 0}}};
+                 {L_FOOT, {0, -5, 0}},        {R_THIGH, {0, 2, 4}},         {R_SHIN, {0, 6, 0}},
+                 {R_FOOT, {0, 0, 0}}};
   Angles still = lying;
   still.parts.push_back({HEAD, {10, 15, 0}});
   Angles sitting;
@@ -379,11 +382,11 @@ std::vector<Pose> FallPoses() {
   sitting.rootZ = -0.5f;
   sitting.parts = {{PELVIS, {0, -25, 0}},       {MED_TORSO, {0, 30, 0}},     {HEAD, {0, -5, 0}},
                    {L_UPPERARM, {0, 10, -20}},  {R_UPPERARM, {0, 15, 20}},   {L_FOREARM, {0, -20, 0}},
-                   {R_FOREARM, {0, -20, 0}},    {L_THIGH, {0, -100, 0}},     {L_SHIN, {0, 112, 0}},
-                   {L_FOOT, {0, 10, 0}},        {R_THIGH, {0, -90, 0}},      {R_SHIN, {0, 98, 0}},
-                   {R_FOOT, {0, 15, 0}}};
+                   {R_FOREARM, {0, -20, 0}},    {L_THIGH, {0, -105, 0}},     {L_SHIN, {0, 88, 0}},
+                   {L_FOOT, {0, 43, 0}},        {R_THIGH, {0, -100, 0}},     {R_SHIN, {0, 80, 0}},
+                   {R_FOOT, {0, 46, 0}}};
   Angles crouch;
-  crouch.rootY = 2.1f;
+  crouch.rootY = 2.75f;
   crouch.rootZ = -0.2f;
   crouch.parts = {{PELVIS, {0, 5, 0}},          {MED_TORSO, {0, 30, 0}},     {HEAD, {0, -20, 0}},
                   {L_UPPERARM, {0, -20, -15}},  {R_UPPERARM, {0, -20, 15}},  {L_FOREARM, {0, -40, 0}},
@@ -393,14 +396,15 @@ std::vector<Pose> FallPoses() {
   return Keyed({{0, Standing()}, {5, stumble}, {10, lying}, {15, still}, {20, sitting}, {25, crouch}, {30, Standing()}});
 }
 
-// The ball between the palms: the middle of the two hands, in MED_TORSO's space.
+// The ball between the palms: the middle of the two hands, in the right hand's space, so
+// that between keys it follows the hand's arc.
 Vec3 BallBetweenHands(const Pose& pose) {
   const std::vector<shapes::Matrix> world = Figure_WorldMatrices(pose);
   const Vec3 left = shapes::Transform({0, -0.25f, 0}, world[L_HAND]);
   const Vec3 right = shapes::Transform({0, -0.25f, 0}, world[R_HAND]);
   const Vec3 middle = {(left[0] + right[0]) / 2, (left[1] + right[1]) / 2, (left[2] + right[2]) / 2};
-  // Into the torso's space: the torso's matrix is a rotation and a translation.
-  const shapes::Matrix& t = world[MED_TORSO];
+  // Into the hand's space: its matrix is a rotation and a translation.
+  const shapes::Matrix& t = world[R_HAND];
   const Vec3 d = {middle[0] - t[3][0], middle[1] - t[3][1], middle[2] - t[3][2]};
   return {d[0] * t[0][0] + d[1] * t[0][1] + d[2] * t[0][2], d[0] * t[1][0] + d[1] * t[1][1] + d[2] * t[1][2],
           d[0] * t[2][0] + d[1] * t[2][1] + d[2] * t[2][2]};
@@ -449,9 +453,9 @@ std::vector<Pose> Figure_Poses(Activity activity) {
     case Activity::Fall: return FallPoses();
     case Activity::Throw:
       return WithBall(Keyed({{0, Throwing(-150, -25, 2)},
-                             {4, Throwing(-175, -35, -8)},
-                             {8, Throwing(-186, -50, -14)},
-                             {12, Throwing(-140, -12, 14)},
+                             {4, Throwing(-178, -18, -8)},
+                             {8, Throwing(-188, -12, -14)},
+                             {12, Throwing(-140, -5, 14)},
                              {16, Throwing(-95, -8, 18)},
                              {20, Throwing(-40, -15, 6)}}));
     case Activity::Hold: {
@@ -533,7 +537,7 @@ lightwave::Scene Figure_Scene(Activity activity) {
   if (info.holdsBall) {
     lightwave::SceneObject null;
     null.nullName = "Ball_Null";
-    null.parent = MED_TORSO + 1;
+    null.parent = R_HAND + 1;
     for (const Pose& pose : poses) {
       lightwave::Key key;
       key.position = pose.ball;

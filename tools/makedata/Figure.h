@@ -51,7 +51,7 @@ struct Pose {
   int frame = 0;
   std::vector<lightwave::Vec3> rotation;  // per part
   lightwave::Vec3 root = {0, 0, 0};       // the root's position
-  lightwave::Vec3 ball = {0, 0, 0};       // Ball_Null, relative to MED_TORSO's joint
+  lightwave::Vec3 ball = {0, 0, 0};       // Ball_Null, relative to R_HAND's joint
 };
 // Keys every four or five frames from 0 to the last frame.
 std::vector<Pose> Figure_Poses(Activity activity);

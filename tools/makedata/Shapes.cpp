@@ -79,7 +79,17 @@ void AddPrism(Object& object, const std::vector<Ring>& rings, const PrismStyle& 
       uvs.push_back({style.capRect[0] + (style.capRect[2] - style.capRect[0]) * (0.5f + 0.5f * std::sin(angle)),
                      style.capRect[1] + (style.capRect[3] - style.capRect[1]) * (0.5f - 0.5f * std::cos(angle))});
     }
-    AddFace(object, ringPoints[r], uvs, style.surface, centre);
+    // Larger caps as a fan of quads (and a last triangle): the game draws no larger polygons.
+    for (int k = 1; k + 1 < n; k += 2) {
+      const int last = std::min(k + 2, n - 1);
+      std::vector<uint16_t> points = {ringPoints[r][0]};
+      std::vector<Uv> corners = {uvs[0]};
+      for (int c = k; c <= last; c++) {
+        points.push_back(ringPoints[r][c]);
+        corners.push_back(uvs[c]);
+      }
+      AddFace(object, points, corners, style.surface, centre);
+    }
   };
   if (style.firstCap) cap(0);
   if (style.lastCap) cap(rings.size() - 1);
