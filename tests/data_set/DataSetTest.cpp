@@ -4,7 +4,10 @@
 // scenes and pictures the football editor's configuration names.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -300,4 +303,20 @@ TEST(DataSet, TheFootballConfigurationNamesWhatTheEditorLoads) {
   }
   for (const std::string& picture : pictures) EXPECT_TRUE(fs::exists(start / "football" / picture)) << picture;
   for (const std::string& hair : hairs) EXPECT_TRUE(fs::exists(toolPath(hair + ".lwo"))) << hair;
+}
+
+// The writer is deterministic: a second run writes the same files with the same bytes.
+TEST(DataSet, WritingTwiceGivesTheSameBytes) {
+  const fs::path first = fs::temp_directory_path() / ("vexo_twice_" + std::to_string(getpid()));
+  fs::remove_all(first);
+  ASSERT_EQ(std::system((std::string(VEXO_BINARY_DIR) + "/makedata '" + first.string() + "'").c_str()), 0);
+  size_t files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(first)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path relative = entry.path().lexically_relative(first);
+    files++;
+    EXPECT_TRUE(ReadFile(entry.path()) == ReadFile(StageFolder::Root() / relative)) << relative << " differs";
+  }
+  EXPECT_GT(files, 500u);
+  fs::remove_all(first);
 }
