@@ -28,8 +28,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTouchLeft = -118.73f, kTouchRight = 117.80f;
 constexpr float kGoalNear = -172.44f, kGoalFar = 172.25f;
 constexpr float kPostLeft = -16.79f, kPostRight = 17.14f, kCrossbar = 12.77f;
-constexpr float kPenaltyHalfWidth = 78.5f, kPenaltyDepth = 172.44f - 110.0f;
-constexpr float kGoalAreaHalfWidth = 38.4f, kGoalAreaDepth = 172.44f - 149.0f;
+constexpr float kPenaltyHalfWidth = 78.5f, kPenaltyFront = 110.0f;
+constexpr float kGoalAreaHalfWidth = 38.4f, kGoalAreaFront = 149.0f;
 constexpr float kSpot = 129.5f, kHalfway = -0.09f;
 constexpr float kCircleX = 31.8f, kCircleY = 29.1f;
 constexpr float kWallX = 131.4f, kWallY = 180.4f;
@@ -139,7 +139,7 @@ Part PitchLines() {
   Spot(o, 0, kHalfway, white);
   for (int end : {-1, 1}) {
     const float line = end < 0 ? kGoalNear : kGoalFar;
-    const float box = line - end * kPenaltyDepth, small = line - end * kGoalAreaDepth, spot = end * kSpot;
+    const float box = end * kPenaltyFront, small = end * kGoalAreaFront, spot = end * kSpot;
     for (float half : {kPenaltyHalfWidth, kGoalAreaHalfWidth}) {
       const float front = half == kPenaltyHalfWidth ? box : small;
       Strip(o, -half, line, -half, front, white);
