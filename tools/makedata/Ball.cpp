@@ -51,14 +51,7 @@ Picture BallPicture(int width, int height) {
 
 lightwave::Object BallObject(float radius, const std::string& image) {
   lightwave::Object ball;
-  lightwave::Surface leather = shapes::MakeSurface("Ball", 236, 236, 236);
-  leather.flags = 0x4;
-  leather.specular = 96;
-  leather.glossiness = 128;
-  leather.textured = true;
-  leather.texture.image = image;
-  leather.texture.axis = 0x2;
-  leather.texture.size = {2 * radius, 2 * radius, 2 * radius};
+  const lightwave::Surface leather = shapes::TexturedSurface("Ball", image, 2 * radius);
   ball.surfaces.push_back(leather);
   ball.images.push_back(image);
   shapes::AddSphere(ball, radius, 8, 10, 1);
@@ -86,25 +79,11 @@ std::string KeywordUvFile(const lightwave::Object& object) {
 }
 
 lightwave::Scene MenuBallScene() {
-  lightwave::Scene scene;
-  scene.lastFrame = 50;
+  lightwave::Scene scene = shapes::SimpleScene(50, {-10, 10, -10}, {0, 0, -20});
   lightwave::SceneObject ball;
   ball.object = "menuball";
-  for (int frame = 0; frame <= 50; frame += 10) {
-    lightwave::Key key;
-    key.rotation = {7.2f * frame, 0, 0};
-    key.frame = frame;
-    ball.keys.push_back(key);
-  }
+  for (int frame = 0; frame <= 50; frame += 10) ball.keys.push_back(lightwave::Key{{0, 0, 0}, {7.2f * frame, 0, 0}, {1, 1, 1}, frame});
   scene.objects.push_back(ball);
-  lightwave::SceneLight light;
-  light.name = "Light";
-  lightwave::Key lightKey;
-  lightKey.position = {-10, 10, -10};
-  lightKey.rotation = {45, 35, 0};
-  light.keys.push_back(lightKey);
-  scene.lights.push_back(light);
-  scene.camera.push_back(lightwave::Key{{0, 0, -20}, {0, 0, 0}, {1, 1, 1}, 0});
   return scene;
 }
 

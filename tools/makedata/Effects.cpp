@@ -66,8 +66,7 @@ lightwave::Key MakeKey(int frame, const shapes::Vec3& position, const shapes::Ve
 }
 
 lightwave::Scene GoalScene() {
-  lightwave::Scene scene;
-  scene.lastFrame = 50;
+  lightwave::Scene scene = shapes::SimpleScene(50, {0, 0, -5}, {0, 0, 0});
   lightwave::SceneObject card;
   card.object = "goal_card";
   // In from a tenth of its size, then a slow sway; fades out from 40 to 50.
@@ -88,28 +87,17 @@ lightwave::Scene GoalScene() {
   sound.nullName = "SFX,gl1_Lc,0";
   sound.keys = {MakeKey(0, {0, 0, 6}, {0, 0, 0}, 1)};
   scene.objects = {card, spark, sound};
-  lightwave::SceneLight light;
-  light.name = "Light";
-  light.keys = {MakeKey(0, {0, 0, -5}, {0, 0, 0}, 1)};
-  scene.lights.push_back(light);
-  scene.camera = {MakeKey(0, {0, 0, 0}, {0, 0, 0}, 1)};
   return scene;
 }
 
 lightwave::Scene ReplayScene() {
-  lightwave::Scene scene;
-  scene.lastFrame = 25;
+  lightwave::Scene scene = shapes::SimpleScene(25, {0, 0, -5}, {0, 0, 0});
   lightwave::SceneObject badge;
   badge.object = "replay_badge";
   const shapes::Vec3 at = {-3.4f, 2.4f, 8};
   badge.keys = {MakeKey(0, at, {0, 0, 0}, 1), MakeKey(6, at, {0, 0, 0}, 1.15f), MakeKey(12, at, {0, 0, 0}, 1),
                 MakeKey(19, at, {0, 0, 0}, 1.15f), MakeKey(25, at, {0, 0, 0}, 1)};
   scene.objects = {badge};
-  lightwave::SceneLight light;
-  light.name = "Light";
-  light.keys = {MakeKey(0, {0, 0, -5}, {0, 0, 0}, 1)};
-  scene.lights.push_back(light);
-  scene.camera = {MakeKey(0, {0, 0, 0}, {0, 0, 0}, 1)};
   return scene;
 }
 

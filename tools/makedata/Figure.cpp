@@ -519,8 +519,7 @@ std::string Figure_ActivityFile(const std::vector<std::pair<std::string, std::st
 lightwave::Scene Figure_Scene(Activity activity) {
   const ActivityInfo& info = Figure_Activity(activity);
   const std::vector<Pose> poses = Figure_Poses(activity);
-  lightwave::Scene scene;
-  scene.lastFrame = info.lastFrame;
+  lightwave::Scene scene = shapes::SimpleScene(info.lastFrame, {-6, 12, -10}, {0, 3.5f, -14});
   for (int part = 0; part < kPartCount; part++) {
     lightwave::SceneObject node;
     node.object = kParts[part].name;
@@ -546,19 +545,6 @@ lightwave::Scene Figure_Scene(Activity activity) {
     }
     scene.objects.push_back(null);
   }
-  lightwave::SceneLight sun;
-  sun.name = "Sun";
-  sun.red = 255;
-  sun.green = 248;
-  sun.blue = 232;
-  lightwave::Key sunKey;
-  sunKey.position = {-6, 12, -10};
-  sunKey.rotation = {30, 40, 0};
-  sun.keys.push_back(sunKey);
-  scene.lights.push_back(sun);
-  lightwave::Key camera;
-  camera.position = {0, 3.5f, -14};
-  scene.camera.push_back(camera);
   return scene;
 }
 

@@ -28,14 +28,7 @@ Rgb DotColour(int team) { return {250, static_cast<uint8_t>(24 + 12 * team), sta
 
 lightwave::Object GlobeObject() {
   lightwave::Object globe;
-  lightwave::Surface earth = shapes::MakeSurface("Earth", 255, 255, 255);
-  earth.flags = 0x4;
-  earth.specular = 40;
-  earth.glossiness = 64;
-  earth.textured = true;
-  earth.texture.image = "globe.bmp";
-  earth.texture.axis = 0x2;
-  earth.texture.size = {10, 10, 10};
+  const lightwave::Surface earth = shapes::TexturedSurface("Earth", "globe.bmp", 10);
   globe.surfaces.push_back(earth);
   globe.images.push_back("globe.bmp");
   shapes::AddSphere(globe, 5, 12, 24, 1);

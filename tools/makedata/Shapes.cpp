@@ -167,6 +167,29 @@ lightwave::Surface MakeSurface(const std::string& name, uint8_t red, uint8_t gre
   return surface;
 }
 
+lightwave::Surface TexturedSurface(const std::string& name, const std::string& image, float size) {
+  lightwave::Surface surface = MakeSurface(name, 255, 255, 255);
+  surface.flags = 0x4;
+  surface.specular = 64;
+  surface.glossiness = 96;
+  surface.textured = true;
+  surface.texture.image = image;
+  surface.texture.axis = 0x2;
+  surface.texture.size = {size, size, size};
+  return surface;
+}
+
+lightwave::Scene SimpleScene(int lastFrame, const Vec3& light, const Vec3& camera) {
+  lightwave::Scene scene;
+  scene.lastFrame = lastFrame;
+  lightwave::SceneLight sun;
+  sun.name = "Light";
+  sun.keys.push_back(lightwave::Key{light, {30, 35, 0}, {1, 1, 1}, 0});
+  scene.lights.push_back(sun);
+  scene.camera.push_back(lightwave::Key{camera, {0, 0, 0}, {1, 1, 1}, 0});
+  return scene;
+}
+
 // ---------------------------------------------------------------------------------------
 
 Matrix NodeMatrix(const Vec3& position, const Vec3& rotation) {

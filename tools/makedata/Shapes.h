@@ -72,8 +72,13 @@ void AddSphere(Object& object, float radius, int rings, int segments, uint16_t s
 // The sphere's point direction for a latitude and longitude in degrees.
 Vec3 SphereDirection(float latitude, float longitude);
 
-// A surface with a colour (and optional texture) and the usual values.
+// A surface with a colour and the usual values.
 lightwave::Surface MakeSurface(const std::string& name, uint8_t red, uint8_t green, uint8_t blue);
+// A white, smooth surface showing `image` (a planar map along y over `size`, which a side
+// file overrides).
+lightwave::Surface TexturedSurface(const std::string& name, const std::string& image, float size);
+// An empty scene of `lastFrame` frames with one white distant light and a still camera.
+lightwave::Scene SimpleScene(int lastFrame, const Vec3& light, const Vec3& camera);
 
 // ---------------------------------------------------------------------------------------
 // Pose maths of scene nodes, as the programs pose them: a row-vector matrix from heading,
