@@ -88,6 +88,7 @@ TEST(GameConfig, LanguageFilesHoldEveryKeyInEveryLanguage) {
       EXPECT_TRUE(datanames::IsLanguageKey(key)) << key;  // a blank beside "=" would fail here
       EXPECT_TRUE(seen.insert(key).second) << key;
       EXPECT_FALSE(text.empty()) << key;
+      EXPECT_TRUE(text.empty() || text[0] != ' ') << key << " has a blank behind the equals sign";
       for (const char c : text) {
         const unsigned char byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte >= 32 && byte <= 221) << key << " has byte " << int(byte);

@@ -309,3 +309,26 @@ TEST_F(MenuScripts, TheMatchWindowsHaveTheirPlaces) {
   EXPECT_EQ(replay.width, 600);
   EXPECT_EQ(replay.height, 72);
 }
+
+// One menu lifetime holds at most 50 images and 20 models (equal files share a slot): the
+// front end's eight scripts with the pointer, and the two match windows with the pointer.
+TEST_F(MenuScripts, EachMenuLifetimeFitsThePools) {
+  const auto count = [&](size_t from, size_t to) {
+    std::set<std::string> images = {"frontend\\misc\\pointer.bmp"}, models;
+    for (size_t i = from; i < to; i++) {
+      const Window& w = Get(datanames::kMenuScripts[i]);
+      images.insert(w.background);
+      for (const Button& b : w.buttons)
+        for (const menuscript::StateSlot& slot : b.states) {
+          if (!slot.keys.count("BMP")) continue;
+          const bool model = slot.bmpTypeAtBmp == "MODEL_ANIMATION" || slot.bmpTypeAtBmp == "MODEL_OBJECT";
+          (model ? models : images).insert(slot.keys.at("BMP"));
+        }
+    }
+    EXPECT_LE(images.size(), 50u);
+    EXPECT_LE(models.size(), 20u);
+    return images.size();
+  };
+  EXPECT_GT(count(0, 8), 20u);
+  EXPECT_GT(count(8, 10), 5u);
+}
