@@ -1,6 +1,5 @@
 // VEXO.cfg: the presentation of the sixteen national teams (kit folders under the texture
 // root, badge and flag images, place on the front end's globe).
-#include <cstdio>
 #include <string>
 
 #include "Countries.h"
@@ -15,9 +14,10 @@ std::string GameConfig() {
       "; The national teams: Textures names the folder and the texture prefix of each kit\n"
       "; (kit 0 first), under TextureRoot; GlobalPos is longitude|latitude in degrees.\n"
       "KeluFootball\n{\n  Teams\n  {\n    TextureRoot Kits\n";
-  for (const Country& country : Countries()) {
+  for (int k = 0; k < kCountryCount; k++) {
+    const Country& country = Countries()[k];
     // The turn that brings the team's dot on the globe's picture to the front.
-    const std::string place = globe::Globe_GlobalPos(static_cast<int>(&country - Countries().data()));
+    const std::string place = globe::Globe_GlobalPos(k);
     text += std::string("    ") + country.key + "\n    {\n";
     text += std::string("      Textures ") + country.code + "_1|k0_|" + country.code + "_2|k1_\n";
     text += std::string("      Badge Teams\\") + country.folder + "\\badge.bmp\n";
