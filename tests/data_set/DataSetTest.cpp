@@ -109,14 +109,11 @@ std::string ReadFile(const fs::path& path) { return StageFolder::Read(path); }
 TEST(DataSet, EveryFileThePlanNamesIsWritten) {
   StageFolder stage;
   for (const FileGroup& group : GameFiles()) {
+    if (group.writtenElsewhere) continue;
     SCOPED_TRACE(group.name);
     std::vector<std::string> missing;
     for (const std::string& file : group.files)
       if (!File_Exists(file.c_str())) missing.push_back(file);
-    if (group.writtenElsewhere && missing.size() == group.files.size()) {
-      std::printf("[ SKIPPED  ] %s: its writer has not landed on this branch\n", group.name.c_str());
-      continue;
-    }
     EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front();
   }
   for (const std::string& file : ToolFiles()) EXPECT_TRUE(fs::is_regular_file(StageFolder::Root() / "reader" / file)) << file;
@@ -125,6 +122,25 @@ TEST(DataSet, EveryFileThePlanNamesIsWritten) {
   EXPECT_TRUE(File_Exists("@languages\\040c-french\\french.cct"));
   // The game deletes this file at start: the set never ships one.
   EXPECT_FALSE(fs::exists(StageFolder::Data() / "delme.dat"));
+}
+
+// The files whose writers come from other branches (the simulation's data, the match
+// sounds, the test movie): a group that is there must be whole; a group wholly absent is
+// reported as skipped until its writer lands.
+TEST(DataSet, FilesOfWritersFromOtherBranchesAreWhole) {
+  StageFolder stage;
+  std::string absent;
+  for (const FileGroup& group : GameFiles()) {
+    if (!group.writtenElsewhere) continue;
+    std::vector<std::string> missing;
+    for (const std::string& file : group.files)
+      if (!File_Exists(file.c_str())) missing.push_back(file);
+    if (missing.size() == group.files.size())
+      absent += (absent.empty() ? "" : ", ") + group.name;
+    else
+      EXPECT_TRUE(missing.empty()) << group.name << ": " << missing.size() << " missing, the first " << missing.front();
+  }
+  if (!absent.empty()) GTEST_SKIP() << "not written on this branch yet: " << absent;
 }
 
 // The parts of the stadium and the objects of the effects are found where the game looks
