@@ -4,7 +4,9 @@
 // with a leading '@', inside the program folder): ".." is refused, so nothing outside
 // those folders is reachable, and a name that does not exist as written is matched one
 // component at a time without regard to case. Reads are served from the loaded archives
-// before loose files.
+// before loose files. Nothing is written into the data or program folder at run time:
+// a name opened for writing resolves the same way inside the user's folder,
+// $XDG_DATA_HOME/vexo (else ~/.local/share/vexo).
 #include "Files.h"
 
 #include <algorithm>
@@ -131,6 +133,42 @@ const char* RefuseName(const char* name) {
 
 bool IsWriteMode(const char* mode) {
   return mode[0] == 'w' || mode[0] == 'W' || mode[0] == 'a' || mode[0] == 'A' || std::strchr(mode, '+') != nullptr;
+}
+
+std::string UserFolder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0]) return std::string(data) + "/vexo";
+  const char* home = std::getenv("HOME");
+  return std::string(home && home[0] ? home : ".") + "/.local/share/vexo";
+}
+
+void MakeFolders(const std::string& root, const std::vector<std::string>& parts, size_t count) {
+  std::string path;
+  for (size_t i = 0; i <= root.size(); i++) {
+    if (i == root.size() || (root[i] == '/' && i > 0)) {
+      path = root.substr(0, i);
+      mkdir(path.c_str(), 0755);
+    }
+  }
+  for (size_t i = 0; i < count && i < parts.size(); i++) {
+    path += "/" + parts[i];
+    mkdir(path.c_str(), 0755);
+  }
+}
+
+// The full path a data name is written to: the same rules as File_VerifyFilename, inside
+// the user's folder, whose folders are made on the way.
+const char* VerifyWriteName(const char* name) {
+  if (!name) return RefuseName(name);
+  const char* rest = name;
+  if (IsSeparator(*rest)) rest++;
+  if (*rest == '@') rest++;
+  std::vector<std::string> parts;
+  if (!SplitName(rest, parts) || parts.empty()) return RefuseName(name);
+  const std::string root = UserFolder();
+  MakeFolders(root, parts, parts.size() - 1);
+  if (!Copy(filesModule.verifiedName, sizeof filesModule.verifiedName, ResolveInside(root, parts))) return RefuseName(name);
+  return filesModule.verifiedName;
 }
 
 File* NewRecord(int kind) {
@@ -336,12 +374,11 @@ int File_FindGameCD(void) {
   return 0;
 }
 
+// The folder is made where written files go (the user's folder), never in the data folder.
 void File_MakeDataDirectory(const char* name) {
   std::vector<std::string> parts;
   if (!name || !SplitName(name, parts) || parts.empty()) return;
-  std::string path = filesModule.dataFolder;
-  for (const std::string& part : parts) path += "/" + part;
-  mkdir(path.c_str(), 0755);
+  MakeFolders(UserFolder(), parts, parts.size());
 }
 
 void File_SetLoadCallback(FileLoadCallback callback, void* data) {
@@ -355,8 +392,23 @@ FileKind File_CheckKind(const char* fullPath, const char* mode) {
   return Wad_FindEntry(File_StripBaseDirectory(fullPath), filesModule.currentWad) >= 0 ? FILE_KIND_WAD : FILE_KIND_DISK;
 }
 
+// Opens for reading a file that the engine wrote into the user's folder.
+static File* OpenWritten(const char* name) {
+  const char* path = VerifyWriteName(name);
+  FILE* stream = path ? OpenDiskFile(path, "r") : nullptr;
+  if (!stream) return nullptr;
+  File* file = NewRecord(FILE_KIND_DISK);
+  if (!file) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  file->stream = stream;
+  return file;
+}
+
 File* File_Open(const char* name, const char* mode) {
-  const char* fullPath = File_VerifyFilename(name);
+  const bool writing = mode && mode[0] && IsWriteMode(mode);
+  const char* fullPath = writing ? VerifyWriteName(name) : File_VerifyFilename(name);
   const FileKind kind = File_CheckKind(fullPath, mode);
   if (kind == FILE_KIND_ERROR) {
     FILE_MISUSE("File_Open");
@@ -589,8 +641,9 @@ int File_LoadToHandle(const char* name, int* size) {
   return handle;
 }
 
+// The used-file list is the engine's own load log, so it is read where logs are written.
 void File_ReportUnusedFiles(const char* usedListName) {
-  File* list = File_Open(usedListName, "r");
+  File* list = OpenWritten(usedListName);
   if (!list) return;
   std::vector<std::string> used;
   const bool complete = ReadWords(list, used);
@@ -614,7 +667,11 @@ void File_Report(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  if (format) {
+    std::vsnprintf(text, sizeof text, format, args);
+  } else {
+    text[0] = '\0';
+  }
   va_end(args);
   platform::DebugOutput(text);
 }

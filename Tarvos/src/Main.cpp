@@ -19,7 +19,9 @@
 #include "Init.h"
 #include "MainModule.h"
 #include "Memory.h"
+#include "Movie.h"
 #include "Registry.h"
+#include "Sound.h"
 #include "Utils.h"
 #include "platform/system/System.h"
 
@@ -71,6 +73,8 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWindow()); }
 // Drawing starts with the whole back surface as its clip window.
 void DrawInitialiseWholeScreen(void) { Draw_Initialise(nullptr); }
+// Movies make their surfaces on the display's interface.
+void MovieInitialiseWithDisplay(void) { Movie_Initialise(DirectDraw_GetInterface()); }
 
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,
@@ -79,7 +83,9 @@ const MainServices mainDefaultServices = {
     .fontInitialise = Font_Initialise,
     .initApp = Main_InitApp,
     .directDrawInitialise = DirectDrawInitialiseWithMainWindow,
+    .soundInitialise = Sound_Initialise,
     .initDisplay = Init_Initialise,
+    .movieInitialise = MovieInitialiseWithDisplay,
     .drawInitialise = DrawInitialiseWholeScreen,
     .imageInitialise = Image_Initialise,
     .setLanguageDatabase = Config_SetLanguageDatabase,

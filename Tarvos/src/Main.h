@@ -136,7 +136,8 @@ class Device;
 }
 namespace platform::scene {
 class Device;
-}
+class SceneLayer;
+}  // namespace platform::scene
 struct DirectDraw_Device;
 
 enum { MAIN_FOG_VERTEX = 1, MAIN_FOG_TABLE = 2 };
@@ -171,6 +172,8 @@ int Main_CDVolume(float* left, float* right, int set);
 int Main_SetCDVolume(float left, float right);
 int Main_GetCDVolume(float* left, float* right);
 
+// The retained-mode scene layer that makes every scene object (made with the device).
+platform::scene::SceneLayer* Main_GetD3DRM(void);
 platform::scene::Device* Main_GetDevice(void);
 platform::render::Device* Main_GetImmediateDevice(void);
 platform::window::Window* Main_GetWindow(void);

@@ -13,6 +13,7 @@
 #include "platform/display/Display.h"
 #include "platform/render/Device.h"
 #include "platform/scene/Device.h"
+#include "platform/scene/SceneLayer.h"
 #include "platform/system/System.h"
 #include "platform/window/Window.h"
 
@@ -35,6 +36,7 @@ struct MainWindowState {
   window::Window* window;
   uint32_t windowStyle;
   int appWidth, appHeight;
+  scene::SceneLayer* sceneLayer;
   scene::Device* device;
   render::Device* immediate;
   int fogMethod;
@@ -225,8 +227,14 @@ int Main_SetupDirect3D(const DirectDraw_Device* device, display::Display* direct
   gWin.fogMethod =
       ((Main_Module.flags & MAINFLAG_VERTEXFOG) || !(deviceFlags & DIRECTDRAW_DEVICE_HARDWARE)) ? MAIN_FOG_VERTEX
                                                                                                  : MAIN_FOG_TABLE;
+  if (!gWin.sceneLayer) gWin.sceneLayer = scene::SceneLayer::Create();
+  if (!gWin.sceneLayer) {
+    ERROR_WARNING("Unable to create lpD3DRM1");
+    return 0;
+  }
   Result result;
-  scene::Device* made = scene::Device::CreateFromSurface(device ? &device->guid : nullptr, directDraw, back, 0, &result);
+  scene::Device* made =
+      gWin.sceneLayer->CreateDeviceFromSurface(device ? &device->guid : nullptr, directDraw, back, 0, &result);
   if (!made) {
     DXBUG_SETERROR(result, DXBUG_DDRAW);
     ERROR_WARNING("Unable to create Device");
@@ -369,6 +377,7 @@ int Main_CDVolume(float* left, float* right, int set) {
 int Main_SetCDVolume(float left, float right) { return Main_CDVolume(&left, &right, 1); }
 int Main_GetCDVolume(float* left, float* right) { return Main_CDVolume(left, right, 0); }
 
+scene::SceneLayer* Main_GetD3DRM(void) { return gWin.sceneLayer; }
 scene::Device* Main_GetDevice(void) { return gWin.device; }
 render::Device* Main_GetImmediateDevice(void) { return gWin.immediate; }
 window::Window* Main_GetWindow(void) { return gWin.window; }

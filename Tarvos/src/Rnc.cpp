@@ -33,16 +33,18 @@ struct MethodLimits {
 constexpr MethodLimits kMethod1 = {32768, 4096};
 constexpr MethodLimits kMethod2 = {4096, 255};
 
-// CRC-16/ARC, sliced by 8: table k gives the effect of a byte followed by k zero bytes.
+// CRC-16/ARC, sliced by 16: table k gives the effect of a byte followed by k zero bytes.
+constexpr int kCrcSlices = 16;
+
 struct CrcTables {
-  uint16_t entry[8][256];
+  uint16_t entry[kCrcSlices][256];
   constexpr CrcTables() : entry() {
     for (int i = 0; i < 256; i++) {
       uint16_t crc = static_cast<uint16_t>(i);
       for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
       entry[0][i] = crc;
     }
-    for (int k = 1; k < 8; k++)
+    for (int k = 1; k < kCrcSlices; k++)
       for (int i = 0; i < 256; i++)
         entry[k][i] = static_cast<uint16_t>((entry[k - 1][i] >> 8) ^ entry[0][entry[k - 1][i] & 0xFF]);
   }
@@ -52,13 +54,16 @@ constexpr CrcTables kCrc;
 uint16_t Crc16(const uint8_t* data, size_t length) {
   uint32_t crc = 0;
   const auto& t = kCrc.entry;
-  while (length >= 8) {
-    const uint32_t one = (data[0] | (uint32_t(data[1]) << 8) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 24)) ^ crc;
-    const uint32_t two = data[4] | (uint32_t(data[5]) << 8) | (uint32_t(data[6]) << 16) | (uint32_t(data[7]) << 24);
-    crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
-          t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
-    data += 8;
-    length -= 8;
+  while (length >= kCrcSlices) {
+    // The checksum so far enters with the first two bytes; every byte then goes through
+    // the table of its distance from the end of the block.
+    const uint32_t first = data[0] ^ (crc & 0xFF);
+    const uint32_t second = data[1] ^ (crc >> 8);
+    uint32_t next = t[kCrcSlices - 1][first] ^ t[kCrcSlices - 2][second];
+    for (int i = 2; i < kCrcSlices; i++) next ^= t[kCrcSlices - 1 - i][data[i]];
+    crc = next;
+    data += kCrcSlices;
+    length -= kCrcSlices;
   }
   while (length--) crc = t[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
   return static_cast<uint16_t>(crc);
@@ -653,7 +658,13 @@ inline bool CopyMatch(uint8_t*& out, const uint8_t* start, const uint8_t* end, u
 
 inline bool CopyLiterals(Reader& r, uint8_t*& out, const uint8_t* end, uint32_t count) {
   if (count > static_cast<uint32_t>(r.end - r.pos) || count > static_cast<uint32_t>(end - out)) return false;
-  std::memcpy(out, r.pos, count);
+  // A few bytes are copied as one block of 16 where both sides have room for it; the
+  // bytes past count are overwritten by later codes.
+  if (count <= 16 && r.end - r.pos >= 16 && end - out >= 16) {
+    std::memcpy(out, r.pos, 16);
+  } else {
+    std::memcpy(out, r.pos, count);
+  }
   r.pos += count;
   out += count;
   return true;
@@ -684,12 +695,6 @@ inline void Consume2(Reader& r, int n) {
   r.bits = (uint32_t(r.pos[units - 1]) << 24) << used;
   r.pos += units;
   r.count = 8 - used;
-}
-
-inline uint32_t GetBits2(Reader& r, int n) {
-  const uint32_t value = Peek2(r) >> (32 - n);
-  Consume2(r, n);
-  return value;
 }
 
 enum CommandKind : uint8_t { CMD_LITERAL, CMD_SHORT, CMD_MATCH, CMD_RUN, CMD_LONG };
@@ -753,11 +758,24 @@ inline uint32_t GetDistance2(Reader& r) {
   return ((uint32_t(kDistances.high[index]) << 8) | low) + 1;
 }
 
-bool UnpackMethod2(Reader& r, uint8_t* start, uint8_t* end) {
+bool UnpackMethod2(Reader& reader, uint8_t* start, uint8_t* end) {
+  // A local copy: the output's bytes may alias anything, the reader's state must stay in
+  // registers.
+  Reader r = reader;
   uint8_t* out = start;
   Consume2(r, 2);
   while (out < end) {
     if (r.failed) return false;
+    // The literals whose 0 bits remain in the current unit: their bytes follow in a row.
+    if (r.count > 0 && !(r.bits & 0x80000000u)) {
+      uint32_t literals = r.bits ? static_cast<uint32_t>(__builtin_clz(r.bits)) : 32u;
+      if (literals > static_cast<uint32_t>(r.count)) literals = static_cast<uint32_t>(r.count);
+      if (literals > static_cast<uint32_t>(end - out)) literals = static_cast<uint32_t>(end - out);
+      if (!CopyLiterals(r, out, end, literals)) return false;
+      r.bits <<= literals;
+      r.count -= static_cast<int>(literals);
+      continue;
+    }
     const Command command = kCommands.entry[Peek2(r) >> 23];
     Consume2(r, command.bits);
     uint32_t length = command.length;
@@ -862,7 +880,7 @@ void ReadTable1(Reader& r, DecodeTable& table) {
 }
 
 // Finds the class whose code the coming bits hold, entry 0 first; -1 for none.
-int DecodeClass1(Reader& r, const DecodeTable& table) {
+inline int DecodeClass1(Reader& r, const DecodeTable& table) {
   const uint32_t peek = Peek1(r);
   const int fast = table.fast[peek & ((1u << kFastBits) - 1)];
   if (fast) {
@@ -885,7 +903,8 @@ inline bool GetValue1(Reader& r, const DecodeTable& table, uint32_t* value) {
   return !r.failed;
 }
 
-bool UnpackMethod1(Reader& r, uint8_t* start, uint8_t* end) {
+bool UnpackMethod1(Reader& reader, uint8_t* start, uint8_t* end) {
+  Reader r = reader;  // kept in registers, as for method 2
   uint8_t* out = start;
   Consume1(r, 2);
   DecodeTable runs, distances, lengths;

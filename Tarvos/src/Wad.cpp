@@ -637,7 +637,11 @@ void Wad_DebugPrint(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
+  if (format) {
+    std::vsnprintf(text, sizeof text, format, args);
+  } else {
+    text[0] = '\0';
+  }
   va_end(args);
   platform::DebugOutput(text);
 }

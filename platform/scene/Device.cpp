@@ -1,4 +1,4 @@
-#include "Device.h"
+#include "platform/scene/Device.h"
 
 #include <new>
 
@@ -9,7 +9,7 @@ Device* Device::CreateFromSurface(const display::Guid* deviceGuid, display::Disp
   Result dummy;
   Result& answer = result ? *result : dummy;
   if (!back) {
-    answer = Result::DisplayInvalidParams;
+    answer = Result::SceneBadValue;
     return nullptr;
   }
   // Only the display's own devices can be asked for.
@@ -26,7 +26,7 @@ Device* Device::CreateFromSurface(const display::Guid* deviceGuid, display::Disp
         },
         &search);
     if (!search.found) {
-      answer = Result::DisplayNotFound;
+      answer = Result::SceneNotFound;
       return nullptr;
     }
   }
@@ -35,7 +35,7 @@ Device* Device::CreateFromSurface(const display::Guid* deviceGuid, display::Disp
   Device* device = new (std::nothrow) Device();
   if (!device) {
     immediate->Release();
-    answer = Result::DisplayOutOfMemory;
+    answer = Result::SceneBadAlloc;
     return nullptr;
   }
   device->back_ = back;
@@ -46,17 +46,11 @@ Device* Device::CreateFromSurface(const display::Guid* deviceGuid, display::Disp
   return device;
 }
 
-Device::~Device() {
+void Device::OnDestroy() {
   if (immediate_) immediate_->Release();
   if (back_) back_->Release();
-}
-
-uint32_t Device::AddRef() { return ++refCount_; }
-
-uint32_t Device::Release() {
-  const uint32_t left = --refCount_;
-  if (left == 0) delete this;
-  return left;
+  immediate_ = nullptr;
+  back_ = nullptr;
 }
 
 Result Device::Update() {
@@ -68,8 +62,8 @@ Result Device::Update() {
 // renderer reads the lighting bit itself.
 Result Device::SetQuality(uint32_t quality) {
   const uint32_t fill = quality & FILL_MASK, shade = quality & SHADE_MASK;
-  if (fill != FILL_POINTS && fill != FILL_WIREFRAME && fill != FILL_SOLID) return Result::DisplayInvalidParams;
-  if (shade > SHADE_PHONG) return Result::DisplayInvalidParams;
+  if (fill != FILL_POINTS && fill != FILL_WIREFRAME && fill != FILL_SOLID) return Result::SceneBadValue;
+  if (shade > SHADE_PHONG) return Result::SceneBadValue;
   quality_ = quality;
   immediate_->SetRenderState(render::RENDERSTATE_FILLMODE, fill == FILL_SOLID       ? render::FILL_SOLID
                                                            : fill == FILL_WIREFRAME ? render::FILL_WIREFRAME
@@ -85,13 +79,13 @@ Result Device::SetDither(bool on) {
 }
 
 Result Device::SetShades(uint32_t shades) {
-  if (shades == 0) return Result::DisplayInvalidParams;
+  if (shades == 0) return Result::SceneBadValue;
   shades_ = shades;
   return Result::Ok;
 }
 
 Result Device::SetTextureQuality(uint32_t quality) {
-  if (quality > TEXTUREFILTER_LINEARMIPLINEAR) return Result::DisplayInvalidParams;
+  if (quality > TEXTUREFILTER_LINEARMIPLINEAR) return Result::SceneBadValue;
   textureQuality_ = quality;
   static const uint32_t kMag[] = {render::FILTER_NEAREST, render::FILTER_LINEAR, render::FILTER_NEAREST,
                                   render::FILTER_NEAREST, render::FILTER_LINEAR, render::FILTER_LINEAR};
@@ -104,14 +98,14 @@ Result Device::SetTextureQuality(uint32_t quality) {
 }
 
 Result Device::SetBufferCount(uint32_t count) {
-  if (count == 0 || count > 3) return Result::DisplayInvalidParams;
+  if (count == 0 || count > 3) return Result::SceneBadValue;
   bufferCount_ = count;
   return Result::Ok;
 }
 
 Result Device::FindPreferredTextureFormat(uint32_t bitDepths, uint32_t flags, display::PixelFormat* out) const {
-  if (!out) return Result::DisplayInvalidParams;
-  if (flags & PREFERRED_PALETTISED) return Result::DisplayNotFound;
+  if (!out) return Result::SceneBadValue;
+  if (flags & PREFERRED_PALETTISED) return Result::SceneNotFound;
   if (bitDepths & display::BITDEPTH_16) {
     *out = display::PixelFormat::Rgb565();
     return Result::Ok;
@@ -120,7 +114,7 @@ Result Device::FindPreferredTextureFormat(uint32_t bitDepths, uint32_t flags, di
     *out = display::PixelFormat::Argb8888();
     return Result::Ok;
   }
-  return Result::DisplayNotFound;
+  return Result::SceneNotFound;
 }
 
 uint32_t Device::GetWidth() const { return back_->GetWidth(); }

@@ -9,6 +9,7 @@
 #include "platform/display/Result.h"
 #include "platform/display/Surface.h"
 #include "platform/render/Device.h"
+#include "platform/scene/Object.h"
 
 namespace platform::scene {
 
@@ -33,15 +34,14 @@ enum : uint32_t {
 // Flags of FindPreferredTextureFormat.
 enum : uint32_t { PREFERRED_PALETTISED = 0x1 };
 
-class Device {
+class Device : public Object {
  public:
   // A device on a surface with 3D-device capability. The device GUID chooses among the
   // display's devices (null: the stock one).
   static Device* CreateFromSurface(const display::Guid* deviceGuid, display::Display* display,
                                    display::Surface* back, uint32_t flags, Result* result);
 
-  uint32_t AddRef();
-  uint32_t Release();
+  ObjectKind GetKind() const override { return ObjectKind::Device; }
 
   // Ends the frame: everything rendered since the last Update is in the back surface's
   // picture (read back lazily when the CPU touches it).
@@ -59,7 +59,7 @@ class Device {
   uint32_t GetBufferCount() const { return bufferCount_; }
 
   // The texture format the device prefers among the bit depths asked for (BITDEPTH_*
-  // bits): NotFound when it has none. Palettised formats are never preferred here:
+  // bits): SceneNotFound when it has none. Palettised formats are never preferred here:
   // textures are converted to 16 bits (5-6-5) for the device.
   Result FindPreferredTextureFormat(uint32_t bitDepths, uint32_t flags,
                                     display::PixelFormat* out) const;
@@ -74,8 +74,7 @@ class Device {
 
  private:
   Device() = default;
-  ~Device();
-  uint32_t refCount_ = 1;
+  void OnDestroy() override;
   display::Surface* back_ = nullptr;
   render::Device* immediate_ = nullptr;
   uint32_t quality_ = RENDER_GOURAUD;

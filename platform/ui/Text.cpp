@@ -26,8 +26,13 @@ TextFont* GetFont() {
   static std::unique_ptr<TextFont> font;
   if (font) return font.get();
   font = std::make_unique<TextFont>();
-  font->font = font->atlas.AddFontFromFileTTF(kTextFont, kTextSize);
-  if (!font->font) font->font = font->atlas.AddFontDefault();
+  // One atlas pixel per surface pixel: no oversampling.
+  ImFontConfig config;
+  config.OversampleH = 1;
+  config.OversampleV = 1;
+  config.PixelSnapH = true;
+  font->font = font->atlas.AddFontFromFileTTF(kTextFont, kTextSize, &config);
+  if (!font->font) font->font = font->atlas.AddFontDefault(&config);
   font->atlas.GetTexDataAsAlpha8(&font->pixels, &font->width, &font->height);
   return font.get();
 }

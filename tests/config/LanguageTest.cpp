@@ -104,13 +104,13 @@ TEST_F(LanguageTest, UnknownPhrasesAreDumpedOnceEachInOrder) {
   Translate("Alpha", "B");
   Translate("Nowhere", nullptr);
   Config_WriteUnknownPhrases("unknown.txt");
-  EXPECT_EQ(DataFolder::Read(folder_.Data() / "unknown.txt"),
+  EXPECT_EQ(DataFolder::Read(folder_.User() / "unknown.txt"),
             "Zeta\t1024 Characters\tA\tUntranslated\n"
             "Alpha\t1024 Characters\tB\tUntranslated\n"
             "Zeta\t1024 Characters\tB\tUntranslated\n"
             "Nowhere\t1024 Characters\tUnspecified\tUntranslated\n");
   Config_WriteUnknownPhrases("again.txt");  // the list was emptied
-  EXPECT_FALSE(std::filesystem::exists(folder_.Data() / "again.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder_.User() / "again.txt"));
 }
 
 TEST_F(LanguageTest, MarkedPhrasesInAConfigurationFile) {
@@ -162,8 +162,8 @@ TEST_F(LanguageTest, LanguageDumpAndSuffixCopies) {
   int noSound = 0;
   Main_ParseOptions("-langdump -langsuffix fr", &noSound);
   EXPECT_EQ(TranslateFile("A \\[Yes\\] B \\[Unheard of\\]"), "A Oui B Unheard_of");
-  EXPECT_EQ(DataFolder::Read(folder_.Data() / "menu.txt.fr"), "A Oui B Unheard_of");
-  EXPECT_EQ(DataFolder::Read(folder_.Data() / "menu.txt.untranslated"), "Unheard of\t1024 Characters\tUnspecified\tUntranslated\n");
+  EXPECT_EQ(DataFolder::Read(folder_.User() / "menu.txt.fr"), "A Oui B Unheard_of");
+  EXPECT_EQ(DataFolder::Read(folder_.User() / "menu.txt.untranslated"), "Unheard of\t1024 Characters\tUnspecified\tUntranslated\n");
 }
 
 TEST_F(LanguageTest, DatabaseIsReadOnce) {
@@ -238,7 +238,7 @@ TEST(LanguageStart, CharacterConversionRunEndsTheProgram) {
     Config_Initialise();
   };
   EXPECT_EXIT(run("t.cct"), ::testing::ExitedWithCode(0), "Characters converted");
-  EXPECT_EQ(DataFolder::Read(folder.Data() / "text.txt.cconv"), "caf\x82\n");
+  EXPECT_EQ(DataFolder::Read(folder.User() / "text.txt.cconv"), "caf\x82\n");
   EXPECT_EXIT(run(nullptr), ::testing::ExitedWithCode(1), "No character file was specified");
   EXPECT_EXIT(run("missing.cct"), ::testing::ExitedWithCode(1), "Cannot open file \"missing.cct\" for reading");
   Config_SetCharacterConvertFile(nullptr);

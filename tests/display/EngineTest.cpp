@@ -77,6 +77,8 @@ class DataFolderTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("vexo_display_" + std::to_string(getpid()));
     fs::create_directories(root_ / "Data");
     fs::current_path(root_);
+    // Saved pictures go to the user's folder: one of this test's own.
+    setenv("XDG_DATA_HOME", (root_ / "user").c_str(), 1);
     ASSERT_EQ(File_Initialise("vexodisplay", nullptr), 0);
   }
   void TearDown() override {
@@ -105,7 +107,7 @@ TEST_F(DataFolderTest, BmpOfThreePixelWideSurfaceHasPaddedRows) {
   std::memcpy(static_cast<uint8_t*>(area.bits) + area.pitch, bottom, 6);
   s->Unlock();
   ASSERT_EQ(DirectDraw_SaveBMP(s, "shot.bmp"), 1);
-  const std::vector<uint8_t> bmp = Read(root_ / "Data" / "shot.bmp");
+  const std::vector<uint8_t> bmp = Read(root_ / "user" / "vexo" / "shot.bmp");
   ASSERT_EQ(bmp.size(), 54u + 2 * 12);
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');

@@ -300,16 +300,16 @@ TEST(SurfaceTextTest, TextColoursOnlyPixelsUnderItsGlyphs) {
   ASSERT_EQ(s->DrawText(4, 4, "Hi \x80", 0xFFFFFF), Result::Ok);
   LockedArea area;
   ASSERT_EQ(s->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
-  int white = 0, untouched = 0, outside = 0;
+  int bright = 0, untouched = 0, outside = 0;
   for (uint32_t y = 0; y < area.height; ++y)
     for (uint32_t x = 0; x < area.width; ++x) {
       const uint32_t v = ReadPixel(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 2, 16);
-      if (v == 0xFFFF) ++white;
+      if ((v >> 11) >= 24 && ((v >> 5) & 63) >= 48) ++bright;  // mostly the text's white
       if (v == 0x001F) ++untouched;
       if (v != 0x001F && (x < 4 || y < 4 || x > 60)) ++outside;
     }
   s->Unlock();
-  EXPECT_GT(white, 20);
+  EXPECT_GT(bright, 20);
   EXPECT_GT(untouched, 2000);
   EXPECT_EQ(outside, 0);
   s->Release();

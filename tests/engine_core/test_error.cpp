@@ -158,6 +158,9 @@ class ErrorLogs : public ErrorReports {
   void SetUp() override {
     ErrorReports::SetUp();
     game_ = enginetest::GameFolder();
+    // The engine writes its logs into the user's folder: one of this test's own.
+    setenv("XDG_DATA_HOME", (game_ / "user").c_str(), 1);
+    written_ = game_ / "user" / "vexo";
     cwd_ = std::make_unique<enginetest::ScopedWorkingFolder>(game_);
     enginetest::StderrOf([] { File_Initialise("nowads", nullptr); });
   }
@@ -167,6 +170,7 @@ class ErrorLogs : public ErrorReports {
     ErrorReports::TearDown();
   }
   std::filesystem::path game_;
+  std::filesystem::path written_;
   std::unique_ptr<enginetest::ScopedWorkingFolder> cwd_;
 };
 
@@ -184,10 +188,10 @@ TEST_F(ErrorLogs, MessagesGoToTheOpenLogs) {
   Error_LogLine(Error_GetLoadLog(), 1, "%s\n", "/some/texture.bmp");
   Error_CloseLogs();
   EXPECT_EQ(Error_GetErrorLog(), nullptr);
-  EXPECT_EQ(enginetest::ReadText(game_ / "Data/errors.txt"), std::string(ERROR_LOG_HEADER) + "3\tbad\\name\n");
-  EXPECT_EQ(enginetest::ReadText(game_ / "Data/dump.txt"),
+  EXPECT_EQ(enginetest::ReadText(written_ / "errors.txt"), std::string(ERROR_LOG_HEADER) + "3\tbad\\name\n");
+  EXPECT_EQ(enginetest::ReadText(written_ / "dump.txt"),
             "test_error(" + std::to_string(line) + "): Warning: into the dump\n");
-  EXPECT_EQ(enginetest::ReadText(game_ / "Data/load.txt"), "/some/texture.bmp\n");
+  EXPECT_EQ(enginetest::ReadText(written_ / "load.txt"), "/some/texture.bmp\n");
   // Closed: messages are back on the debugger channel, log lines are dropped.
   EXPECT_EQ(enginetest::StderrOf([] { Error_Out(0, "back\n"); }), "back\n");
   Error_LogLine(Error_GetErrorLog(), 1, "dropped\n");
@@ -211,7 +215,7 @@ TEST_F(ErrorLogs, ShutdownReportsTheFilesNeverLoaded) {
   Error_LogLine(Error_GetLoadLog(), 1, "%s\n", used.c_str());
   Error_Shutdown();
   EXPECT_EQ(Error_GetUnusedReport(), nullptr);
-  const std::string report = enginetest::ReadText(game_ / "Data/unused.txt");
+  const std::string report = enginetest::ReadText(written_ / "unused.txt");
   EXPECT_NE(report.find(unused + "\n"), std::string::npos) << report;
   EXPECT_EQ(report.find(used + "\n"), std::string::npos) << report;
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -23,11 +24,18 @@ class DataFolder {
     root_ = mkdtemp(pattern.data());
     if (withData) std::filesystem::create_directory(root_ / "Data");
     std::filesystem::current_path(root_);
+    // What the engine writes goes to the user's folder: one of the test's own.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data) previousUser_ = data;
+    hadUser_ = data != nullptr;
+    setenv("XDG_DATA_HOME", (root_ / "user").c_str(), 1);
   }
   ~DataFolder() {
     for (int slot = 0; slot < WAD_MAXWADS; slot++) Wad_Close(slot);
     File_SetCurrentWad(-1);
     platform::ClearMessageBoxAnswerForTesting();
+    if (hadUser_) setenv("XDG_DATA_HOME", previousUser_.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
     std::filesystem::current_path(previous_);
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -37,6 +45,8 @@ class DataFolder {
 
   const std::filesystem::path& Root() const { return root_; }
   std::filesystem::path Data() const { return root_ / "Data"; }
+  // Where the engine's written files go during the test.
+  std::filesystem::path User() const { return root_ / "user" / "vexo"; }
 
   // Writes a file below the root, making its folders.
   void Write(const std::filesystem::path& relative, const std::string& bytes) const {
@@ -53,6 +63,8 @@ class DataFolder {
  private:
   std::filesystem::path previous_;
   std::filesystem::path root_;
+  std::string previousUser_;
+  bool hadUser_ = false;
 };
 
 // Fatal errors answer Ignore for the life of the object, so the code's guard is what runs.

@@ -78,7 +78,7 @@ TEST_F(FilesTest, RefusedNameGoesToTheErrorLog) {
   ASSERT_TRUE(Error_SetLogFiles(nullptr, nullptr, "errors.log", nullptr));
   EXPECT_EQ(File_Open("..\\secret", "r"), nullptr);
   Error_CloseLogs();
-  const std::string log = DataFolder::Read(folder.Data() / "errors.log");
+  const std::string log = DataFolder::Read(folder.User() / "errors.log");
   EXPECT_NE(log.find("\n3\t..\\secret\n"), std::string::npos) << log;
 }
 
@@ -113,7 +113,8 @@ TEST_F(FilesTest, WritingNeverLooksAtTheArchives) {
   EXPECT_EQ(File_GetKind(file), FILE_KIND_DISK);
   EXPECT_EQ(File_PrintF(file, "%s %d", "written", 7), 0);
   File_Close(file);
-  EXPECT_EQ(DataFolder::Read(folder.Data() / "World/Foo.txt"), "written 7");
+  EXPECT_EQ(DataFolder::Read(folder.User() / "World/Foo.txt"), "written 7");
+  EXPECT_EQ(DataFolder::Read(folder.Data() / "World/Foo.txt"), "loose");
   EXPECT_EQ(LoadText("World\\Foo.txt"), "from seven");
   EXPECT_EQ(File_CheckKind((Cwd() + "/Data/two.txt").c_str(), "r"), FILE_KIND_WAD);
   EXPECT_EQ(File_CheckKind((Cwd() + "/Data/two.txt").c_str(), "a"), FILE_KIND_DISK);
@@ -227,12 +228,13 @@ TEST_F(FilesTest, OverlongFormattedTextIsRefused) {
   EXPECT_EQ(File_PrintF(file, "%s", text.c_str()), 0);
   File_Close(file);
   EXPECT_EQ(ignore.Boxes(), 1);
-  EXPECT_EQ(DataFolder::Read(folder.Data() / "long.txt"), "");
+  EXPECT_EQ(DataFolder::Read(folder.User() / "long.txt"), "");
 }
 
-TEST_F(FilesTest, MakeDataDirectoryStaysInsideData) {
+TEST_F(FilesTest, MakeDataDirectoryStaysInsideTheUserFolder) {
   File_MakeDataDirectory("Saves");
-  EXPECT_TRUE(std::filesystem::is_directory(folder.Data() / "Saves"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.User() / "Saves"));
+  EXPECT_FALSE(std::filesystem::exists(folder.Data() / "Saves"));
   File_MakeDataDirectory("..\\Escaped");
   EXPECT_FALSE(std::filesystem::exists(folder.Root() / "Escaped"));
 }
@@ -243,15 +245,16 @@ std::string WriteUsedList(const DataFolder& folder, int dummies, const std::vect
   std::string list;
   for (int i = 0; i < dummies; i++) list += "unused-word-" + std::to_string(i) + (i % 7 ? " " : "\n");
   for (const std::string& path : paths) list += path + "\n";
-  folder.Write("Data/used.txt", list);
+  // The list is the engine's own load log, which lives where the engine writes.
+  folder.Write("user/vexo/used.txt", list);
   return list;
 }
 
-std::string RunReport() {
+std::string RunReport(const DataFolder& folder) {
   EXPECT_TRUE(Error_SetLogFiles(nullptr, nullptr, nullptr, "unused.txt"));
   File_ReportUnusedFiles("used.txt");
   Error_Shutdown();
-  return DataFolder::Read(std::filesystem::current_path() / "Data" / "unused.txt");
+  return DataFolder::Read(folder.User() / "unused.txt");
 }
 
 }  // namespace
@@ -262,9 +265,8 @@ TEST_F(FilesTest, UnusedFilesReportListsWhatTheListDoesNotName) {
   const std::string data = Cwd() + "/Data";
   // Exactly 2000 words: the last one still counts.
   WriteUsedList(folder, 1997, {data + "/WORLD/foo.txt", data + "/World/Only.txt", data + "/sub/b.txt"});
-  const std::string report = RunReport();
+  const std::string report = RunReport(folder);
   EXPECT_NE(report.find(data + "/sub/c.txt\n"), std::string::npos) << report;
-  EXPECT_NE(report.find(data + "/used.txt\n"), std::string::npos);
   EXPECT_EQ(report.find("Foo.txt"), std::string::npos);
   EXPECT_EQ(report.find("Only.txt"), std::string::npos);
   EXPECT_EQ(report.find("b.txt"), std::string::npos);
@@ -273,7 +275,7 @@ TEST_F(FilesTest, UnusedFilesReportListsWhatTheListDoesNotName) {
 TEST_F(FilesTest, UnusedFilesReportRefusesAnOverlongList) {
   IgnoreFatalErrors ignore;
   WriteUsedList(folder, 2001, {});
-  EXPECT_EQ(RunReport(), "");
+  EXPECT_EQ(RunReport(folder), "");
   EXPECT_NE(IgnoreFatalErrors::LastText().find("FILE_DEBUG_RLISTSIZE too small"), std::string::npos);
 }
 

@@ -1,0 +1,308 @@
+#include "SimStep.h"
+
+#include <climits>
+#include <cstring>
+
+#include "SimBall.h"
+#include "SimDiscipline.h"
+#include "SimHooks.h"
+#include "SimPhase.h"
+#include "SimShots.h"
+#include "SimWorld.h"
+
+namespace {
+
+constexpr int32_t TIME_UP_DISTANCE = 614400;  // the half ends only with the ball this near halfway
+constexpr int32_t CONTROL_TAKEOVER = 46656;   // 216 units: beyond it the team controls the player nearest P
+
+// Nearest and second nearest among players 1..10 of a distance row; ties keep the lower number.
+void NearestTwo(const int32_t row[SIM_PLAYERS], int* best, int* second) {
+  int32_t bestValue = INT32_MAX;
+  int32_t secondValue = INT32_MAX;
+  *best = 1;
+  *second = 1;
+  for (int n = 1; n < SIM_PLAYERS; n++) {
+    if (row[n] < bestValue) {
+      secondValue = bestValue;
+      *second = *best;
+      bestValue = row[n];
+      *best = n;
+    } else if (row[n] < secondValue) {
+      secondValue = row[n];
+      *second = n;
+    }
+  }
+}
+
+int32_t GoalDistance(int32_t dx, int32_t goalLineUnits, int32_t ballY) {
+  const int64_t dy = goalLineUnits - (ballY >> 10);
+  const int64_t d2 = static_cast<int64_t>(dx) * dx + dy * dy + 1;
+  return d2 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d2);
+}
+
+// A keeper who is diving or holding is measured with the ball's height counted in.
+int32_t KeeperBallDistance(const PitchObject* keeper, const PitchObject* ball) {
+  if (keeper->state == STATE_NORMAL) return Sim_Distance2(keeper->x, keeper->y, ball->x, ball->y);
+  const int64_t dx = (keeper->x >> 11) - (ball->x >> 11);
+  const int64_t dy = (keeper->y >> 10) - (ball->y >> 10);
+  const int64_t dz = (34133 - static_cast<int64_t>(ball->z)) / 6000;
+  const int64_t d2 = dx * dx + dy * dy + dz * dz + 1;
+  return d2 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d2);
+}
+
+// Whole units far beyond the pitch are held at +-16383: distances between such bodies stay
+// enormous, and their squares fit in 32 bits.
+int32_t ClampUnit(int32_t unit) { return unit < -16383 ? -16383 : unit > 16383 ? 16383 : unit; }
+
+int StateWeight(int state) { return state >= 0 && state < SIM_STATES ? simWorld.tables.stateWeights[state] : 0; }
+
+// Counts one clock second off "MM.SS"; answers true when the minutes' tens ran below 0.
+bool CountSecondDown(char* text) {
+  static const int POSITIONS[4] = {4, 3, 1, 0};
+  static const char TOPS[4] = {'9', '5', '9', '9'};
+  for (int i = 0; i < 4; i++) {
+    char& digit = text[POSITIONS[i]];
+    if (digit > '0' && digit <= '9') {
+      digit--;
+      return false;
+    }
+    digit = TOPS[i];
+  }
+  return true;
+}
+
+void SetInstance(const PitchObject* body, int32_t x, int32_t y, int32_t z) {
+  SimInstance* instance = Sim_Instance(body->instance);
+  if (instance == nullptr) return;
+  instance->x = x;
+  instance->y = y;
+  instance->z = z;
+}
+
+void SyncBody(PitchObject* body) {
+  SetInstance(body, (body->x & 0x3FFFFF) >> 6, (body->y & 0x3FFFFF) >> 6, (body->z >> 6) + 620);
+  Match_SmoothHeading(body);
+}
+
+}  // namespace
+
+void Match_Step(void) {
+  Match_ComputeDistances();
+  Match_SeparatePlayers();
+  Match_UpdatePhase();
+  Officials_Update();
+  Match_MoveObjects();
+  Ball_Update();
+  Match_UpdateClock();
+  Match_SyncDisplayObjects();
+  Sim_PresentFrame();
+}
+
+uint8_t Match_RunLoop(void) {
+  SimPhaseState& phase = simWorld.phase;
+  phase.phase = PHASE_LINE_UP;
+  phase.subPhase = 0;
+  phase.stepCounter = 0;
+  phase.possession = 0;
+  phase.restartSpot = {0x108000, 0x178000};
+  phase.lastToucher = 10;
+  phase.passReceiverTeam = -1;
+  if (simWorld.match.shootOut) {
+    phase.phase = PHASE_SHOOT_OUT;
+    phase.restartWord = 0;
+  }
+  simWorld.clock.half = 0;
+  SimPlatform_Sync();
+  simWorld.clock.matchOver = 0;
+  phase.kickResult = 0;
+  phase.pendingCard = 0;
+  Sim_GetClock();
+  SimPlatform_Sync();
+
+  while (!simWorld.clock.matchOver) {
+    Sim_PollHook();
+    if (simWorld.clock.matchOver) break;
+    Match_Step();
+  }
+
+  if (simWorld.clock.swapAtEnd) Match_SwapEnds();
+  const uint8_t fullTime = phase.phase == PHASE_FULL_TIME;
+  phase.phase = PHASE_FULL_TIME;
+  SimPlatform_Sync();
+  return fullTime;
+}
+
+void Match_ComputeDistances(void) {
+  SimMeasures& m = simWorld.measure;
+  const PitchObject* ball = Sim_BallObject();
+
+  const int32_t bx = ball->vx / 1024;
+  const int32_t by = ball->vy / 1024;
+  m.ballSpeed2 = bx * bx + by * by;
+  const PitchObject* referee = Sim_Official(0);
+  m.refereeDistance = Sim_Distance2(referee->x, referee->y, ball->x, ball->y);
+
+  int32_t dx = 0;
+  if (ball->x < GOAL_LEFT_POST)
+    dx = (GOAL_LEFT_POST >> 10) - (ball->x >> 10);
+  else if (ball->x > GOAL_RIGHT_POST)
+    dx = (GOAL_RIGHT_POST >> 10) - (ball->x >> 10);
+  m.goalDistance[0] = GoalDistance(dx, 192, ball->y);
+  m.goalDistance[1] = GoalDistance(dx, 2944, ball->y);
+
+  for (int t = 0; t < 2; t++) {
+    m.D[t][0] = KeeperBallDistance(Sim_Player(t, 0), ball);
+    for (int n = 1; n < SIM_PLAYERS; n++) {
+      const PitchObject* body = Sim_Player(t, n);
+      m.D[t][n] = Sim_Distance2(body->x, body->y, ball->x, ball->y);
+    }
+    int best, second;
+    NearestTwo(m.D[t], &best, &second);
+    m.controlled[t] = static_cast<uint8_t>(best);
+    m.second[t] = static_cast<uint8_t>(second);
+  }
+
+  // The loose-ball team still reads last step's controlled distances here.
+  if (m.ballSpeed2 < 85 && m.controlledDistance[m.looseBallTeam & 1] > 576) {
+    m.looseBallTeam = 0;
+    if ((m.controlledDistance[0] > m.controlledDistance[1] && m.controlledDistance[1] < m.D[0][0]) ||
+        m.controlledDistance[0] > m.D[1][0])
+      m.looseBallTeam = 1;
+  }
+
+  m.predicted = {ball->x + 15 * ball->vx, ball->y + 15 * ball->vy};
+
+  for (int t = 0; t < 2; t++) {
+    for (int n = 0; n < SIM_PLAYERS; n++) {
+      const PitchObject* body = Sim_Player(t, n);
+      m.E[t][n] = Sim_Distance2(body->x, body->y, m.predicted.x, m.predicted.y);
+    }
+    int nearest, secondNearest;
+    NearestTwo(m.E[t], &nearest, &secondNearest);
+    m.second[t] = static_cast<uint8_t>(nearest != m.controlled[t] ? nearest : secondNearest);
+    if (m.D[t][m.controlled[t]] > CONTROL_TAKEOVER) {
+      m.controlled[t] = static_cast<uint8_t>(nearest);
+      m.second[t] = static_cast<uint8_t>(secondNearest);
+    }
+    simWorld.controllers[t].controlledPlayer = m.controlled[t];
+    m.controlledDistance[t] = m.D[t][m.controlled[t]];
+  }
+
+  const PitchObject* a = Sim_Player(0, m.controlled[0]);
+  const PitchObject* b = Sim_Player(1, m.controlled[1]);
+  m.pairDistance = Sim_Distance2(a->x, a->y, b->x, b->y);
+}
+
+void Match_SeparatePlayers(void) {
+  // Positions in whole units, held far beyond the pitch so that squares stay inside 32 bits.
+  int32_t unitX[SIM_BODIES];
+  int32_t unitY[SIM_BODIES];
+  int32_t nearest[SIM_BODIES];
+  PitchObject* objects = simWorld.objects;
+  for (int i = 0; i < SIM_BODIES; i++) {
+    unitX[i] = ClampUnit(objects[i].x >> 10);
+    unitY[i] = ClampUnit(objects[i].y >> 10);
+    nearest[i] = INT32_MAX;
+  }
+
+  for (int i = 0; i < SIM_BODIES; i++) {
+    int32_t nearestI = nearest[i];
+    for (int j = i + 1; j < SIM_BODIES; j++) {
+      const int32_t dx = unitX[i] - unitX[j];
+      const int32_t dy = unitY[i] - unitY[j];
+      const int32_t d = dx * dx + dy * dy;
+      nearestI = d < nearestI ? d : nearestI;
+      nearest[j] = d < nearest[j] ? d : nearest[j];
+      if (d < 1 || d > 323) continue;
+      PitchObject& p = objects[i];
+      PitchObject& q = objects[j];
+      const int32_t fx = Sim_Random(4096) + (p.x - q.x) - 2048;
+      const int32_t fy = Sim_Random(4096) + (p.y - q.y) - 2048;
+      const int32_t t = (d > 81 ? d : 81) * (StateWeight(p.state) + StateWeight(q.state) + 3) + 1;
+      p.vx += (230 - p.combined) * fx / t;
+      p.vy += (230 - p.combined) * fy / t;
+      q.vx -= (230 - q.combined) * fx / t;
+      q.vy -= (230 - q.combined) * fy / t;
+    }
+    nearest[i] = nearestI;
+  }
+  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = nearest[i];
+
+  // Every player of one team against every player of the other, as the body tables give them.
+  for (int n0 = 0; n0 < SIM_PLAYERS; n0++) {
+    const int a = simWorld.players[0][n0];
+    for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
+      const int b = simWorld.players[1][n1];
+      if (a >= SIM_BODIES || b >= SIM_BODIES) continue;
+      const int32_t dx = unitX[a] - unitX[b];
+      const int32_t dy = unitY[a] - unitY[b];
+      const int32_t d = dx * dx + dy * dy;
+      simWorld.measure.cross[0][n0][n1] = d;
+      simWorld.measure.cross[1][n1][n0] = d;
+    }
+  }
+}
+
+void Match_UpdateClock(void) {
+  if (simWorld.phase.phase != PHASE_OPEN_PLAY) return;
+  Match_UpdateFatigue();
+  const SimMatchSettings& match = simWorld.match;
+  if (match.goldenGoal && simWorld.phase.stepCounter > 100 && simWorld.score[0] != simWorld.score[1])
+    Match_SetPhase(PHASE_FULL_TIME);
+
+  SimClock& clock = simWorld.clock;
+  // A clock step of 0 or less would never run a second off; such a match has no clock.
+  if (match.clockStep <= 0) return;
+  clock.accumulator -= match.clockStep;
+  while (clock.accumulator <= 0) {
+    clock.accumulator += 120;
+    if (!CountSecondDown(clock.text)) continue;
+    const int32_t y = Sim_BallObject()->y;
+    if (y - PITCH_HALFWAY < TIME_UP_DISTANCE && PITCH_HALFWAY - y < TIME_UP_DISTANCE)
+      Match_SetPhase(clock.half == 0 ? PHASE_HALF_TIME : PHASE_FULL_TIME);
+    std::memcpy(clock.text, "00:00", 6);
+  }
+}
+
+void Match_SyncDisplayObjects(void) {
+  const int wind = simWorld.match.windStrength;
+  for (int index : simWorld.flagInstances) {
+    const int heading = (Sim_Random(2 * wind) - wind) & 0x7FF;
+    if (SimInstance* flag = Sim_Instance(index)) flag->angles[2] = static_cast<int16_t>(heading);
+  }
+
+  for (int i = 0; i < SIM_OFFICIALS; i++) SyncBody(Sim_Official(i));
+
+  const PitchObject* ball = Sim_BallObject();
+  const int32_t height = ball->z < 0 ? -ball->z : ball->z;
+  const int32_t beyondLine = ball->y - PITCH_HALFWAY > 0x158000 || PITCH_HALFWAY - ball->y > 0x158000;
+  SetInstance(ball, (ball->x & 0x3FFFFF) >> 6, (ball->y & 0x3FFFFF) >> 6,
+              beyondLine ? (height - 1023) >> 6 : (height + 1) >> 6);
+
+  const PitchObject* marker = Sim_AimMarker();
+  SetInstance(marker, marker->x >> 6, marker->y >> 6, 0);
+
+  for (int t = 0; t < 2; t++)
+    for (int n = 0; n < SIM_PLAYERS; n++) SyncBody(Sim_Player(t, n));
+
+  for (int t = 0; t < 2; t++) {
+    const SimInstance* player = Sim_Instance(Sim_Player(t, simWorld.measure.controlled[t])->instance);
+    SimInstance* marker2 = Sim_Instance(simWorld.markerInstances[t]);
+    if (player == nullptr || marker2 == nullptr) continue;
+    marker2->x = player->x;
+    marker2->y = player->y;
+    marker2->angles[2] = static_cast<int16_t>(player->angles[2] + 256);
+  }
+}
+
+void Match_SmoothHeading(PitchObject* body) {
+  SimInstance* instance = Sim_Instance(body->instance);
+  if (instance == nullptr) return;
+  const int heading = instance->angles[2] & 0x7FF;
+  instance->angles[2] = static_cast<int16_t>(Sim_EaseHeading(heading, Sim_DirectionHeading(body->direction)));
+}
+
+void Match_ResetKeepers(void) {
+  Sim_Player(0, 0)->state = STATE_NORMAL;
+  Sim_Player(1, 0)->state = STATE_NORMAL;
+}

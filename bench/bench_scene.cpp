@@ -1,0 +1,253 @@
+// The retained scene layer: a match-sized scene at 640x480 (25 animated figures of about
+// 300 triangles and a lit stadium of about 5,000) and the load of a 10,000-triangle .x mesh.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/scene/SceneLayer.h"
+#include "platform/scene/Viewport.h"
+
+using namespace platform;
+using namespace platform::scene;
+
+namespace {
+
+// A mesh of one group of triangles in one colour.
+Mesh* MakeMesh(const std::vector<SceneVertex>& vertices, const std::vector<uint32_t>& triangles, uint32_t color) {
+  Mesh* mesh = Mesh::Create();
+  int group;
+  mesh->AddGroup(static_cast<uint32_t>(vertices.size()), static_cast<uint32_t>(triangles.size() / 3), 3,
+                 triangles.data(), &group);
+  mesh->SetVertices(group, 0, static_cast<uint32_t>(vertices.size()), vertices.data());
+  mesh->SetGroupColor(group, color);
+  return mesh;
+}
+
+// A grid of quads in the plane y = 0, split into triangles: 2 * cellsX * cellsZ faces.
+Mesh* MakeGround(int cellsX, int cellsZ, float size, uint32_t color) {
+  std::vector<SceneVertex> vertices;
+  std::vector<uint32_t> faces;
+  for (int z = 0; z <= cellsZ; z++)
+    for (int x = 0; x <= cellsX; x++) {
+      SceneVertex v;
+      v.position = {(static_cast<float>(x) / cellsX - 0.5f) * size, 0.05f * std::sin(x * 0.7f + z),
+                    (static_cast<float>(z) / cellsZ - 0.5f) * size};
+      v.normal = {0, 1, 0};
+      v.tu = static_cast<float>(x);
+      v.tv = static_cast<float>(z);
+      vertices.push_back(v);
+    }
+  const uint32_t w = static_cast<uint32_t>(cellsX + 1);
+  for (uint32_t z = 0; z < static_cast<uint32_t>(cellsZ); z++)
+    for (uint32_t x = 0; x < static_cast<uint32_t>(cellsX); x++) {
+      const uint32_t a = z * w + x, b = (z + 1) * w + x, c = b + 1, d = a + 1;
+      faces.insert(faces.end(), {a, b, c, a, c, d});
+    }
+  return MakeMesh(vertices, faces, color);
+}
+
+// A closed cylinder along y of the given segments: 4 * segments triangles.
+Mesh* MakeLimb(int segments, float radius, float length, uint32_t color) {
+  std::vector<SceneVertex> vertices;
+  std::vector<uint32_t> faces;
+  for (int i = 0; i <= segments; i++) {
+    const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(segments);
+    for (float y : {0.0f, -length}) {
+      SceneVertex v;
+      v.position = {radius * std::cos(a), y, radius * std::sin(a)};
+      v.normal = {std::cos(a), 0, std::sin(a)};
+      vertices.push_back(v);
+    }
+  }
+  SceneVertex top, bottom;
+  top.position = {0, 0, 0};
+  top.normal = {0, 1, 0};
+  bottom.position = {0, -length, 0};
+  bottom.normal = {0, -1, 0};
+  const uint32_t topIndex = static_cast<uint32_t>(vertices.size());
+  vertices.push_back(top);
+  vertices.push_back(bottom);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(segments); i++) {
+    const uint32_t a = 2 * i, b = a + 1, c = a + 2, d = a + 3;
+    faces.insert(faces.end(), {a, c, b, b, c, d, topIndex, c, a, topIndex + 1, b, d});
+  }
+  return MakeMesh(vertices, faces, color);
+}
+
+// A figure: a body and nine limbs of 32 triangles each (about 300 in all), every part
+// swinging on its own keys.
+Frame* MakeFigure(Frame* parent, AnimationSet* set, Mesh* limb, Mesh* body, int index) {
+  Frame* root = Frame::Create(parent);
+  root->AddVisual(body);
+  for (int part = 0; part < 9; part++) {
+    Frame* frame = Frame::Create(root);
+    frame->AddTranslation(CombineType::Replace, 0.3f * static_cast<float>(part % 3 - 1), 1.5f - 0.4f * (part / 3), 0);
+    frame->AddVisual(limb);
+    Animation* animation = Animation::Create();
+    const float phase = 0.3f * static_cast<float>(part + index);
+    for (int key = 0; key <= 24; key += 6) {
+      const float angle = 0.6f * std::sin(phase + static_cast<float>(key) * 0.26f);
+      animation->AddRotateKey(static_cast<float>(key), Quaternion{std::cos(angle / 2), {std::sin(angle / 2), 0, 0}});
+      animation->AddPositionKey(static_cast<float>(key), 0.3f * static_cast<float>(part % 3 - 1),
+                                1.5f - 0.4f * static_cast<float>(part / 3), 0.02f * static_cast<float>(key));
+    }
+    animation->SetFrame(frame);
+    set->AddAnimation(animation);
+    animation->Release();
+    frame->Release();
+  }
+  return root;
+}
+
+struct MatchScene {
+  display::Surface* target = nullptr;
+  Device* device = nullptr;
+  Frame* scene = nullptr;
+  Frame* camera = nullptr;
+  Viewport* viewport = nullptr;
+  std::vector<AnimationSet*> sets;
+
+  bool Build() {
+    display::SurfaceDesc desc = {};
+    desc.width = 640;
+    desc.height = 480;
+    desc.caps = display::SURFACECAPS_3DDEVICE | display::SURFACECAPS_OFFSCREENPLAIN;
+    desc.hasPixelFormat = true;
+    desc.pixelFormat = display::PixelFormat::Rgb565();
+    Result result;
+    target = display::Surface::Create(desc, &result);
+    if (!target) return false;
+    device = Device::CreateFromSurface(nullptr, nullptr, target, 0, &result);
+    if (!device) return false;
+    scene = Frame::Create(nullptr);
+    scene->SetSceneBackground(0xFF203040);
+    camera = Frame::Create(scene);
+    camera->SetPosition(scene, 0, 25, -60);
+    camera->SetOrientation(scene, 0, -0.4f, 1, 0, 1, 0);
+    viewport = Viewport::Create(device, camera, 0, 0, 640, 480);
+    viewport->SetBack(500);
+    Light* ambient = Light::CreateRGB(LightType::Ambient, 0.3f, 0.3f, 0.3f);
+    scene->AddLight(ambient);
+    ambient->Release();
+    Frame* sunFrame = Frame::Create(scene);
+    sunFrame->SetOrientation(scene, 0.3f, -1, 0.5f, 0, 1, 0);
+    Light* sun = Light::CreateRGB(LightType::Directional, 0.9f, 0.9f, 0.8f);
+    sunFrame->AddLight(sun);
+    sun->Release();
+    sunFrame->Release();
+    // The stadium: a pitch of 2,450 quads and stands around it, 5,000 triangles.
+    Frame* stadium = Frame::Create(scene);
+    Mesh* pitch = MakeGround(49, 50, 100, 0xFF30A030);
+    stadium->AddVisual(pitch);
+    pitch->Release();
+    Mesh* stand = MakeGround(10, 5, 100, 0xFF808080);
+    for (int side = 0; side < 4; side++) {
+      Frame* f = Frame::Create(stadium);
+      f->AddRotation(CombineType::Replace, 1, 0, 0, -0.6f);
+      f->AddTranslation(CombineType::After, 0, 10, 60);
+      f->AddRotation(CombineType::After, 0, 1, 0, 1.5707963f * side);
+      f->AddVisual(stand);
+      f->Release();
+    }
+    stand->Release();
+    stadium->Release();
+    Mesh* limb = MakeLimb(8, 0.12f, 0.5f, 0xFFE0C090);
+    Mesh* body = MakeLimb(8, 0.3f, 0.8f, 0xFFC02020);
+    for (int i = 0; i < 25; i++) {
+      AnimationSet* set = AnimationSet::Create();
+      Frame* figure = MakeFigure(scene, set, limb, body, i);
+      figure->SetPosition(scene, static_cast<float>(i % 5) * 8 - 16, 0, static_cast<float>(i / 5) * 8 - 16);
+      figure->Release();
+      sets.push_back(set);
+    }
+    limb->Release();
+    body->Release();
+    return true;
+  }
+
+  ~MatchScene() {
+    for (AnimationSet* set : sets) set->Release();
+    if (viewport) viewport->Release();
+    if (camera) camera->Release();
+    if (scene) scene->Release();
+    if (device) device->Release();
+    if (target) target->Release();
+  }
+};
+
+void BM_RenderMatchScene(benchmark::State& state) {
+  MatchScene match;
+  if (!match.Build()) {
+    state.SkipWithError("no 3D device");
+    return;
+  }
+  float time = 0;
+  const uint64_t before = match.device->GetTrianglesDrawn();
+  for (auto _ : state) {
+    time += 1.0f;
+    for (AnimationSet* set : match.sets) set->SetTime(std::fmod(time, 24.0f));
+    match.viewport->Clear(CLEAR_ALL);
+    match.viewport->Render(match.scene);
+    match.device->Update();
+    // With read-back, locking the surface waits for the frame and copies it to memory;
+    // without, frames follow each other as when each is presented in the window.
+    display::LockedArea area;
+    if (state.range(0) && match.target->Lock(nullptr, display::LOCK_READONLY, &area) == Result::Ok) {
+      benchmark::DoNotOptimize(*static_cast<uint8_t*>(area.bits));
+      match.target->Unlock();
+    }
+  }
+  state.counters["triangles/frame"] =
+      static_cast<double>(match.device->GetTrianglesDrawn() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RenderMatchScene)->ArgName("readback")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A text .x file of a 10,000-triangle mesh with normals, texture coordinates and materials.
+std::string MakeXText() {
+  const int cellsX = 100, cellsZ = 50;
+  std::string text = "xof 0302txt 0032\nMesh Ground {\n";
+  const int w = cellsX + 1;
+  const int vertices = w * (cellsZ + 1);
+  text += std::to_string(vertices) + ";\n";
+  for (int z = 0; z <= cellsZ; z++)
+    for (int x = 0; x <= cellsX; x++)
+      text += std::to_string(x * 0.5) + ";" + std::to_string(std::sin(x * 0.1) * 2) + ";" + std::to_string(z * 0.5) +
+              (x == cellsX && z == cellsZ ? ";;\n" : ";,\n");
+  const int faces = cellsX * cellsZ * 2;
+  text += std::to_string(faces) + ";\n";
+  std::string faceList;
+  for (int z = 0; z < cellsZ; z++)
+    for (int x = 0; x < cellsX; x++) {
+      const int a = z * w + x, b = (z + 1) * w + x, c = b + 1, d = a + 1;
+      faceList += "3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ";,\n";
+      faceList += "3;" + std::to_string(a) + "," + std::to_string(c) + "," + std::to_string(d) + ";,\n";
+    }
+  faceList[faceList.size() - 2] = ';';
+  text += faceList;
+  text += "MeshMaterialList { 2; " + std::to_string(faces) + ";\n";
+  for (int f = 0; f < faces; f++) text += std::string((f / 2) % 2 ? "1" : "0") + (f + 1 < faces ? ",\n" : ";;\n");
+  text += "Material { 0.2;0.8;0.2;1.0;; 4.0; 0.1;0.1;0.1;; 0;0;0;; }\n";
+  text += "Material { 0.9;0.9;0.9;1.0;; 0.0; 0;0;0;; 0;0;0;; }\n}\n";
+  text += "MeshNormals { 1; 0;1;0;; " + std::to_string(faces) + ";\n";
+  for (int f = 0; f < faces; f++) text += std::string("3;0,0,0;") + (f + 1 < faces ? ",\n" : ";\n");
+  text += "}\nMeshTextureCoords { " + std::to_string(vertices) + ";\n";
+  for (int i = 0; i < vertices; i++)
+    text += std::to_string((i % w) * 0.1) + ";" + std::to_string((i / w) * 0.1) + (i + 1 < vertices ? ";,\n" : ";;\n");
+  text += "}\n}\n";
+  return text;
+}
+
+void BM_LoadXMesh10000Triangles(benchmark::State& state) {
+  const std::string text = MakeXText();
+  for (auto _ : state) {
+    MeshBuilder* builder = MeshBuilder::Create();
+    const Result result = builder->Load(XSource::FromMemory(text.data(), text.size()), nullptr, nullptr);
+    if (result != Result::Ok) state.SkipWithError("load failed");
+    builder->Release();
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_LoadXMesh10000Triangles)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "SimHooks.h"
+#include "SimPhase.h"
+#include "SimStep.h"
+#include "SimTestSupport.h"
+#include "SimWorld.h"
+
+namespace {
+
+class SimStepTest : public SimWorldTest {
+ protected:
+  void SetUp() override {
+    SimTest_StartOpenPlay();
+    simWorld.match.clockStep = 22;
+    simWorld.clock.accumulator = 0;
+  }
+  void SetClock(const char* text) { std::memcpy(simWorld.clock.text, text, 6); }
+};
+
+TEST_F(SimStepTest, TheHalfEndsOnlyWithTheBallNearHalfway) {
+  SetClock("00.01");
+  SimTest_PlaceBall(PITCH_CENTRE_X, 600000, 0);  // in the near penalty area
+  for (int step = 0; step < 200; step++) Match_UpdateClock();
+  EXPECT_STREQ(simWorld.clock.text, "00:00");
+  EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY);
+  SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_HALFWAY - 614399, 0);
+  for (int step = 0; step < 6; step++) Match_UpdateClock();
+  EXPECT_EQ(simWorld.phase.phase, PHASE_HALF_TIME);
+  EXPECT_STREQ(simWorld.clock.text, "00:00");
+}
+
+TEST_F(SimStepTest, TimeUpInALaterHalfIsFullTime) {
+  SetClock("00.01");
+  simWorld.clock.half = 1;
+  SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_HALFWAY + 614399, 0);
+  for (int step = 0; step < 12; step++) Match_UpdateClock();
+  EXPECT_EQ(simWorld.phase.phase, PHASE_FULL_TIME);
+}
+
+TEST_F(SimStepTest, ClockDigitsRunDownAndAHalfOfLengthThreeTakesItsSteps) {
+  SetClock("10.00");
+  simWorld.match.clockStep = 120;  // one second a step
+  simWorld.clock.accumulator = 1;
+  Match_UpdateClock();
+  EXPECT_STREQ(simWorld.clock.text, "09.59");
+  for (int i = 0; i < 59; i++) Match_UpdateClock();
+  EXPECT_STREQ(simWorld.clock.text, "09.00");
+  Match_UpdateClock();
+  EXPECT_STREQ(simWorld.clock.text, "08.59");
+
+  SetClock("45.00");
+  simWorld.match.clockStep = 22;
+  simWorld.clock.accumulator = 0;
+  SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_HALFWAY, 0);
+  int steps = 0;
+  while (simWorld.phase.phase == PHASE_OPEN_PLAY && steps < 20000) {
+    Match_UpdateClock();
+    steps++;
+  }
+  EXPECT_GE(steps, 14700);
+  EXPECT_LE(steps, 14750);
+}
+
+TEST_F(SimStepTest, TheClockRunsOnlyInOpenPlay) {
+  SetClock("12.34");
+  simWorld.phase.phase = PHASE_CORNER;
+  for (int step = 0; step < 100; step++) Match_UpdateClock();
+  EXPECT_STREQ(simWorld.clock.text, "12.34");
+}
+
+TEST_F(SimStepTest, AGoldenGoalEndsThePeriodAfterAHundredSteps) {
+  SetClock("10.00");
+  simWorld.match.goldenGoal = 1;
+  simWorld.score[1] = 1;
+  simWorld.phase.stepCounter = 100;
+  Match_UpdateClock();
+  EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY);
+  simWorld.phase.stepCounter = 101;
+  Match_UpdateClock();
+  EXPECT_EQ(simWorld.phase.phase, PHASE_FULL_TIME);
+}
+
+TEST_F(SimStepTest, ControlledAndSecondManAreTheNearestWithTiesToTheLowerNumber) {
+  SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_HALFWAY, 0);
+  Sim_Player(0, 6)->x = PITCH_CENTRE_X + 20 * 1024;
+  Sim_Player(0, 6)->y = PITCH_HALFWAY;
+  Sim_Player(0, 3)->x = PITCH_CENTRE_X - 20 * 1024;  // as near as 6
+  Sim_Player(0, 3)->y = PITCH_HALFWAY;
+  Sim_Player(0, 9)->x = PITCH_CENTRE_X;
+  Sim_Player(0, 9)->y = PITCH_HALFWAY + 30 * 1024;
+  Match_ComputeDistances();
+  const SimMeasures& m = simWorld.measure;
+  EXPECT_EQ(m.D[0][3], 401);
+  EXPECT_EQ(m.controlled[0], 3);
+  EXPECT_EQ(m.second[0], 6);  // the nearest to P (the ball at rest) after the controlled one
+  EXPECT_EQ(simWorld.controllers[0].controlledPlayer, 3);
+  EXPECT_EQ(m.controlledDistance[0], 401);
+  EXPECT_EQ(m.predicted.x, PITCH_CENTRE_X);
+}
+
+TEST_F(SimStepTest, FarFromTheBallTheTeamControlsThePlayerNearestItsPath) {
+  PitchObject* ball = Sim_BallObject();
+  SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_HALFWAY, 0);
+  ball->vx = 20 * 1024;  // 15 steps ahead: 300 units to the right
+  for (int n = 1; n < SIM_PLAYERS; n++) {
+    Sim_Player(0, n)->x = PITCH_CENTRE_X - 300 * 1024;
+    Sim_Player(0, n)->y = PITCH_HALFWAY + n * 10 * 1024;
+  }
+  Sim_Player(0, 7)->x = PITCH_CENTRE_X + 300 * 1024;
+  Sim_Player(0, 7)->y = PITCH_HALFWAY + 40 * 1024;
+  Match_ComputeDistances();
+  EXPECT_GT(simWorld.measure.D[0][1], 46656);
+  EXPECT_EQ(simWorld.measure.controlled[0], 7);
+  EXPECT_EQ(simWorld.controllers[0].controlledPlayer, 7);
+}
+
+TEST_F(SimStepTest, GoalDistancesMeasureToTheGoalMouth) {
+  SimTest_PlaceBall(PITCH_CENTRE_X, 300 * 1024, 0);
+  Match_ComputeDistances();
+  EXPECT_EQ(simWorld.measure.goalDistance[0], 108 * 108 + 1);
+  EXPECT_EQ(simWorld.measure.goalDistance[1], 2644 * 2644 + 1);
+  SimTest_PlaceBall(GOAL_RIGHT_POST + 100 * 1024, 192 * 1024, 0);
+  Match_ComputeDistances();
+  const int32_t dx = (GOAL_RIGHT_POST >> 10) - ((GOAL_RIGHT_POST + 100 * 1024) >> 10);
+  EXPECT_EQ(simWorld.measure.goalDistance[0], dx * dx + 1);
+}
+
+TEST_F(SimStepTest, ADivingKeeperFarAcrossThePitchIsFarFromTheBall) {
+  PitchObject* keeper = Sim_Player(1, 0);
+  keeper->state = 5;
+  keeper->x = GOAL_LEFT_POST;
+  keeper->y = PITCH_FAR_LINE;
+  SimTest_PlaceBall(PITCH_RIGHT - 0x10000, PITCH_FAR_LINE, 0);
+  Match_ComputeDistances();
+  const int32_t dx = (keeper->x >> 11) - (Sim_BallObject()->x >> 11);
+  const int32_t dz = 34133 / 6000;
+  EXPECT_EQ(simWorld.measure.D[1][0], dx * dx + dz * dz + 1);
+  EXPECT_GT(simWorld.measure.D[1][0], 169);
+  keeper->x = Sim_BallObject()->x;
+  Match_ComputeDistances();
+  EXPECT_EQ(simWorld.measure.D[1][0], dz * dz + 1);
+}
+
+TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
+  PitchObject* a = Sim_Player(0, 4);
+  PitchObject* b = Sim_Player(1, 4);
+  a->x = 0x100000;
+  a->y = 0x100000;
+  b->x = a->x + 17 * 1024;  // 289 + 9 = 298 units squared apart
+  b->y = a->y + 3 * 1024;
+  Match_SeparatePlayers();
+  EXPECT_LT(a->vx, 0);
+  EXPECT_GT(b->vx, 0);
+  EXPECT_EQ(a->nearestDistance, 298);
+  EXPECT_EQ(b->nearestDistance, 298);
+  EXPECT_EQ(simWorld.measure.cross[0][4][4], 298);
+  EXPECT_EQ(simWorld.measure.cross[1][4][4], 298);
+
+  a->vx = a->vy = b->vx = b->vy = 0;
+  b->x = a->x;
+  b->y = a->y;
+  Match_SeparatePlayers();
+  EXPECT_EQ(a->vx, 0);
+  EXPECT_EQ(b->vy, 0);
+  EXPECT_EQ(a->nearestDistance, 0);
+
+  b->x = a->x + 18 * 1024;  // 324: just too far
+  b->y = a->y;
+  Match_SeparatePlayers();
+  EXPECT_EQ(a->vx, 0);
+}
+
+TEST_F(SimStepTest, CrossDistancesFollowTheBodyTablesAfterAChangeOfEnds) {
+  std::swap(simWorld.players[0], simWorld.players[1]);
+  PitchObject* a = Sim_Player(0, 2);
+  PitchObject* b = Sim_Player(1, 8);
+  a->x = 0x100000;
+  a->y = 0x100000;
+  b->x = a->x + 30 * 1024;
+  b->y = a->y;
+  Match_SeparatePlayers();
+  EXPECT_EQ(simWorld.measure.cross[0][2][8], 900);
+  EXPECT_EQ(simWorld.measure.cross[1][8][2], 900);
+}
+
+TEST_F(SimStepTest, DisplayInstancesFollowTheBodies) {
+  simWorld.match.windStrength = 40;
+  PitchObject* player = Sim_Player(0, 2);
+  player->x = 0x123456;
+  player->y = 0x98765;
+  player->z = 6400;
+  player->direction = DIR_RIGHT;
+  Sim_Instance(player->instance)->angles[2] = 0;
+  SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_FAR_LINE + 0x2000, 5000);
+  Match_SyncDisplayObjects();
+  const SimInstance* instance = Sim_Instance(player->instance);
+  EXPECT_EQ(instance->x, 0x123456 >> 6);
+  EXPECT_EQ(instance->y, 0x98765 >> 6);
+  EXPECT_EQ(instance->z, 100 + 620);
+  EXPECT_EQ(instance->angles[2], 512 / 7);
+  const SimInstance* ball = Sim_Instance(Sim_BallObject()->instance);
+  EXPECT_EQ(ball->z, (5000 - 1023) >> 6);
+  for (int index : simWorld.flagInstances) {
+    const int heading = Sim_Instance(index)->angles[2];
+    EXPECT_TRUE(heading <= 40 || heading >= 2048 - 40) << heading;
+  }
+  const int controlled = simWorld.measure.controlled[0];
+  const SimInstance* marker = Sim_Instance(simWorld.markerInstances[0]);
+  EXPECT_EQ(marker->x, Sim_Instance(Sim_Player(0, controlled)->instance)->x);
+}
+
+void QuitAtOnce() { Sim_RequestQuit(); }
+
+TEST_F(SimStepTest, APeriodEndedByQuitIsNotFullTime) {
+  Sim_SetHook(HOOK_FRAME, QuitAtOnce);
+  EXPECT_EQ(Match_RunLoop(), 0);
+  EXPECT_EQ(simWorld.phase.phase, PHASE_FULL_TIME);
+}
+
+}  // namespace

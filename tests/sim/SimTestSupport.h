@@ -1,0 +1,31 @@
+// Shared set-up of the simulation's tests: a fresh world on the stock data set.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+// Makes root the working folder and starts the file system on its "Data" folder.
+void SimTest_UseDataRoot(const char* root);
+// The stock data set (root of its Data folder), written by makedata before the suites run.
+const char* SimTest_StockRoot(void);
+// A root whose Data folder is empty.
+const char* SimTest_EmptyRoot(void);
+// Clears the whole simulation, seeds the generator and initialises on the stock data.
+void SimTest_StartWorld(uint32_t seed = 1);
+// A square-root table of truncated roots, without any file.
+void SimTest_FillSqrtTable(void);
+// Places the ball at rest at a point.
+void SimTest_PlaceBall(int32_t x, int32_t y, int32_t z);
+// Puts every player far from the ball beside the pitch, to keep them out of a test's way.
+void SimTest_ClearPitch(void);
+
+// On top of a fresh world: open play with the players out of the way, no wind and the ball
+// of pitch condition 3.
+void SimTest_StartOpenPlay(void);
+
+class SimWorldTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SimTest_StartWorld(); }
+};
