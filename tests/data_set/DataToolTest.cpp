@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "Bmp.h"
+#include "Memory.h"
+#include "Sound.h"
 #include "lw.h"
 #include "lws.h"
 #include "mesh.h"
+#include "platform/scene/MeshBuilder.h"
 #include "uv.h"
 
 namespace fs = std::filesystem;
@@ -289,6 +292,25 @@ TEST(DataTool, TheCrateXFileLoadsInAssimp) {
   EXPECT_NE(output.find("'crate.bmp'"), std::string::npos) << output;
 }
 
+// The engine's scene layer reads the crate's .x file too: one group of six four-cornered
+// faces, asking for the crate's picture.
+TEST(DataTool, TheCrateXFileLoadsInTheSceneLayer) {
+  std::vector<std::string> asked;
+  const auto refuse = [](const char* name, void* arg, platform::scene::Texture**) {
+    static_cast<std::vector<std::string>*>(arg)->push_back(name);
+    return platform::Result::SceneNotFound;
+  };
+  platform::scene::MeshBuilder* builder = platform::scene::MeshBuilder::Create();
+  const std::string path = (Start() / "samples/crate.x").string();
+  ASSERT_EQ(builder->Load(platform::scene::XSource::FromFile(path.c_str()), refuse, &asked), platform::Result::Ok);
+  const auto& groups = builder->GetGroups();
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].faceSizes, std::vector<uint32_t>(6, 4));
+  EXPECT_EQ(groups[0].vertices.size(), 24u);
+  EXPECT_EQ(asked, std::vector<std::string>{"crate.bmp"});
+  builder->Release();
+}
+
 // The HMD definitions let the preprocessor run over label text and pass it through unchanged.
 TEST(DataTool, TheHmdDefinitionsPassLabelTextThrough) {
   const fs::path lab = fs::temp_directory_path() / ("data_tool_" + std::to_string(getpid()) + ".lab");
@@ -313,25 +335,24 @@ TEST(DataTool, TheHmdDefinitionsPassLabelTextThrough) {
   EXPECT_EQ(got, want);
 }
 
-// The editor's sounds: PCM, 16-bit mono, a click of 0.05 s and a crowd loop of 3 s.
-TEST(DataTool, TheEditorSoundsArePcmOfTheirLengths) {
+// The editor's sounds, read by the engine's WAV reader: PCM, 16-bit mono, a click of
+// 0.05 s and a crowd loop of 3 s, neither of them silent.
+TEST(DataTool, TheEditorSoundsReadAsWaves) {
   for (const auto& [file, seconds] : {std::pair{"Button.wav", 0.05}, std::pair{"football.wav", 3.0}}) {
     SCOPED_TRACE(file);
     const std::vector<uint8_t> wav = ReadBytes(Start() / "football" / file);
-    ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
-    EXPECT_EQ(U32(wav, 4), wav.size() - 8);
-    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(U16(wav, 20), 1u);   // PCM
-    EXPECT_EQ(U16(wav, 22), 1u);   // mono
-    EXPECT_EQ(U16(wav, 34), 16u);  // bits
-    const uint32_t rate = U32(wav, 24);
-    EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
-    const uint32_t bytes = U32(wav, 40);
-    EXPECT_EQ(44 + bytes, wav.size());
-    EXPECT_NEAR(bytes / 2.0 / rate, seconds, 0.001);
-    int loud = 0;
-    for (size_t i = 44; i + 1 < wav.size(); i += 2) loud += std::abs(static_cast<int16_t>(U16(wav, i))) > 3000;
-    EXPECT_GT(loud, 10);  // not silence
+    WaveFormat* format = nullptr;
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(Sound_WaveReadMemory(wav.data(), static_cast<int>(wav.size()), &format, &data, &size), SOUND_WAVE_OK);
+    EXPECT_EQ(format->formatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(format->channels, 1);
+    EXPECT_EQ(format->bitsPerSample, 16);
+    EXPECT_NEAR(size / static_cast<double>(format->avgBytesPerSec), seconds, 0.001);
+    int loud = 0;  // not silence
+    for (uint32_t i = 0; i + 1 < size; i += 2) loud += std::abs(static_cast<int16_t>(data[i] | data[i + 1] << 8)) > 3000;
+    EXPECT_GT(loud, 10);
+    Mem_Free(format);
+    Mem_Free(data);
   }
 }
