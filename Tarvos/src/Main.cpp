@@ -10,8 +10,8 @@
 
 #include "Config.h"
 #include "DirectDraw.h"
-#include "Draw.h"
 #include "Error.h"
+#include "Draw.h"
 #include "Files.h"
 #include "Fonts.h"
 #include "Images.h"
@@ -71,10 +71,10 @@ uint32_t DefaultTime(void) { return platform::GetMilliseconds(); }
 // module adds its own without touching the rest.
 // The display module starts with the main window.
 void DirectDrawInitialiseWithMainWindow(void) { DirectDraw_Initialise(Main_GetWindow()); }
-// Movies make their surfaces on the display's interface.
-void MovieInitialiseWithDisplay(void) { Movie_Initialise(DirectDraw_GetInterface()); }
 // Drawing starts with the whole back surface as its clip window.
 void DrawInitialiseWholeScreen(void) { Draw_Initialise(nullptr); }
+// Movies make their surfaces on the display's interface.
+void MovieInitialiseWithDisplay(void) { Movie_Initialise(DirectDraw_GetInterface()); }
 
 const MainServices mainDefaultServices = {
     .fileInitialise = File_Initialise,

@@ -204,6 +204,13 @@ std::string WriteScene(const Scene& scene) {
     if (object.pivoted)
       text += "PivotPoint " + Number(object.pivot[0]) + " " + Number(object.pivot[1]) + " " + Number(object.pivot[2]) + "\n";
     if (object.parent > 0) text += "ParentObject " + std::to_string(object.parent) + "\n";
+    if (!object.dissolve.empty()) {
+      text += "ObjDissolve (envelope)\n  1\n  " + std::to_string(object.dissolve.size()) + "\n";
+      for (const auto& [frame, level] : object.dissolve)
+        text += "  " + Number(level) + "\n  " + std::to_string(frame) + " 0 0 0 0\n";
+      text += "EndBehavior 1\n";
+    }
+    if (object.unseenByCamera) text += "UnseenByCamera 1\n";
     text += "ShadowOptions 7\n\n";
   }
   text += "AmbientColor " + std::to_string(scene.ambient[0]) + " " + std::to_string(scene.ambient[1]) + " " +

@@ -74,6 +74,9 @@ struct SceneObject {
   int parent = 0;  // 1-based position in the scene, 0 = none
   bool pivoted = false;
   Vec3 pivot = {0, 0, 0};
+  // Only for scenes that the game alone reads (the tool's object block stops at them):
+  std::vector<std::pair<int, float>> dissolve;  // "ObjDissolve (envelope)": (frame, 0 opaque .. 1 gone)
+  bool unseenByCamera = false;                  // the object turns to face the camera
 };
 
 // An envelope of one channel: (frame, value) keys.

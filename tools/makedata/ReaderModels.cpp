@@ -1,7 +1,11 @@
 // The tool's sample models: a cube, a planar-mapped crate, a textured sphere with a side
-// file, a cube with its texture coordinates in UVIM and UVCV chunks, and a jointed figure
-// with an animated scene (parents, a pivot, a null, lights, camera, envelopes).
+// file, a cube with its texture coordinates in UVIM and UVCV chunks, a shirt-printed torso
+// and a box of three surfaces with side files, a room with inner walls for the BSP command,
+// a jointed figure with an animated scene (parents, a pivot, a null, lights, camera,
+// envelopes) and a desk lamp scene of three objects.
+#include <array>
 #include <cmath>
+#include <utility>
 
 #include "LightWave.h"
 #include "Makedata.h"
@@ -54,7 +58,7 @@ Object Crate() {
   Object crate;
   Surface wood = MakeSurface("Crate", 180, 140, 90, 64, 40);
   wood.textured = true;
-  wood.texture.image = "Images\\crate.bmp";
+  wood.texture.image = "crate.bmp";
   wood.texture.axis = 0x2;
   wood.texture.size = {2, 2, 2};
   crate.surfaces.push_back(wood);
@@ -120,6 +124,85 @@ Object UvChunkCube() {
   cube.images = {"Images\\box.bmp", "lid.bmp"};
   for (size_t k = 0; k < cube.polygons.size(); k++) cube.uvs.push_back({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
   return cube;
+}
+
+// A footballer's torso, wider at the shoulders: the shirt's front and back print on their
+// own surfaces, the sides, shoulders and waist plain.
+Object Torso() {
+  Object torso;
+  torso.surfaces = {MakeSurface("Shirt", 200, 30, 40), MakeSurface("ShirtFront", 255, 255, 255),
+                    MakeSurface("ShirtBack", 255, 255, 255)};
+  torso.images = {"NULL", "torso_front.bmp", "torso_back.bmp"};
+  const float waist = 0.8f, shoulders = 1.1f, depth = 0.45f, height = 2.4f;
+  // Points: waist then shoulders, each front-left, front-right, back-right, back-left.
+  for (const auto& [y, half] : {std::pair{0.0f, waist}, std::pair{height, shoulders}}) {
+    torso.points.push_back({-half, y, -depth});
+    torso.points.push_back({half, y, -depth});
+    torso.points.push_back({half, y, depth});
+    torso.points.push_back({-half, y, depth});
+  }
+  const PolygonUv picture = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  // Each face from its top-left corner, clockwise as seen from outside.
+  const struct {
+    std::vector<uint16_t> points;
+    uint16_t surface;
+  } faces[] = {
+      {{4, 5, 1, 0}, 2}, {{6, 7, 3, 2}, 3}, {{7, 4, 0, 3}, 1}, {{5, 6, 2, 1}, 1}, {{7, 6, 5, 4}, 1}, {{0, 1, 2, 3}, 1},
+  };
+  for (const auto& face : faces) {
+    torso.polygons.push_back({face.points, face.surface});
+    torso.uvs.push_back(picture);
+  }
+  return torso;
+}
+
+// A box of three surfaces: a grid on the front and back, a photograph on the sides, the
+// top and bottom without a picture ("NULL").
+Object Multi() {
+  Object box;
+  box.surfaces = {MakeSurface("Grid", 255, 255, 255), MakeSurface("Photo", 255, 255, 255),
+                  MakeSurface("Plain", 90, 160, 90, 96, 48)};
+  box.images = {"grid.bmp", "photo.bmp", "NULL"};
+  AddBox(box, {-1, -1, -1}, {1, 1, 1}, 1);
+  // AddBox's faces: -z, +z, -x, +x, -y, +y.
+  const uint16_t surfaces[6] = {1, 1, 2, 2, 3, 3};
+  for (size_t k = 0; k < box.polygons.size(); k++) {
+    box.polygons[k].surface = surfaces[k];
+    box.uvs.push_back({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  }
+  return box;
+}
+
+// Adds a quad clockwise as seen from `viewer`.
+void AddQuadSeenFrom(Object& object, const std::array<Vec3, 4>& corners, uint16_t surface, const Vec3& viewer) {
+  const uint16_t first = static_cast<uint16_t>(object.points.size());
+  for (const Vec3& corner : corners) object.points.push_back(corner);
+  // A viewer on the outward side: the "centre" to face away from is the mirror of it.
+  const Vec3& p = corners[0];
+  AddOutwardPolygon(object, {first, static_cast<uint16_t>(first + 1), static_cast<uint16_t>(first + 2),
+                             static_cast<uint16_t>(first + 3)},
+                    surface, {2 * p[0] - viewer[0], 2 * p[1] - viewer[1], 2 * p[2] - viewer[2]});
+}
+
+// A closed room seen from inside (floor, ceiling, four walls), two partition walls, a pillar
+// and a table: 30 polygons for the BSP tree command.
+Object Room() {
+  Object room;
+  room.surfaces = {MakeSurface("Walls", 210, 200, 180), MakeSurface("Floor", 120, 90, 60),
+                   MakeSurface("Partitions", 160, 170, 190), MakeSurface("Furniture", 140, 100, 60, 64, 32)};
+  const float x = 10, y = 4, z = 8;
+  const Vec3 inside = {0, y / 2, 0};
+  AddQuadSeenFrom(room, {{{-x, 0, -z}, {x, 0, -z}, {x, 0, z}, {-x, 0, z}}}, 2, inside);  // floor
+  AddQuadSeenFrom(room, {{{-x, y, -z}, {x, y, -z}, {x, y, z}, {-x, y, z}}}, 1, inside);  // ceiling
+  AddQuadSeenFrom(room, {{{-x, y, -z}, {x, y, -z}, {x, 0, -z}, {-x, 0, -z}}}, 1, inside);
+  AddQuadSeenFrom(room, {{{-x, y, z}, {x, y, z}, {x, 0, z}, {-x, 0, z}}}, 1, inside);
+  AddQuadSeenFrom(room, {{{-x, y, -z}, {-x, y, z}, {-x, 0, z}, {-x, 0, -z}}}, 1, inside);
+  AddQuadSeenFrom(room, {{{x, y, -z}, {x, y, z}, {x, 0, z}, {x, 0, -z}}}, 1, inside);
+  AddBox(room, {-4.2f, 0, -z}, {-3.8f, y, -1.5f}, 3);   // partition from the front wall
+  AddBox(room, {3.8f, 0, 1.5f}, {4.2f, y, z}, 3);       // partition from the back wall
+  AddBox(room, {-0.5f, 0, -0.5f}, {0.5f, y, 0.5f}, 4);  // pillar
+  AddBox(room, {5.5f, 0, -4}, {8, 1, -2}, 4);           // table
+  return room;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -195,6 +278,74 @@ Scene FigureScene() {
   return scene;
 }
 
+// A desk lamp: a turning base, an arm swinging about a pivot near its foot and a nodding
+// shade, lit by the sun and by a spot light carried in the shade.
+Scene LampScene() {
+  Scene scene;
+  scene.lastFrame = 40;
+  SceneObject base, arm, shade;
+  base.object = "lamp_base";
+  arm.object = "lamp_arm";
+  shade.object = "lamp_shade";
+  arm.parent = 1;
+  shade.parent = 2;
+  arm.pivoted = true;
+  arm.pivot = {0, 0.3f, 0};
+  for (int frame = 0; frame <= 40; frame += 10) {
+    const float swing = frame % 20 == 0 ? 0.0f : frame == 10 ? 1.0f : -1.0f;
+    base.keys.push_back(MakeKey({0, 0, 0}, {frame * 9.0f, 0, 0}, frame));
+    arm.keys.push_back(MakeKey({0, 0.4f, 0}, {0, 20 * swing, 0}, frame));
+    shade.keys.push_back(MakeKey({0, 3.0f, 0}, {0, 30 - 15 * swing, 0}, frame));
+  }
+  scene.objects = {base, arm, shade};
+  SceneLight sun = MakeLight("Sun", 255, 248, 230, 0);
+  sun.keys.push_back(MakeKey({5, 10, -10}, {-30, 40, 0}, 0));
+  SceneLight lamp = MakeLight("Lamp light", 255, 220, 150, 2);
+  lamp.parent = 3;
+  lamp.coneAngle = 25;
+  lamp.edgeAngle = 8;
+  lamp.keys.push_back(MakeKey({0, -0.2f, 0.3f}, {0, 60, 0}, 0));
+  scene.lights = {sun, lamp};
+  scene.camera = {MakeKey({-3, 4, -9}, {20, 15, 0}, 0), MakeKey({3, 5, -8}, {-20, 22, 0}, 20),
+                  MakeKey({-3, 4, -9}, {20, 15, 0}, 40)};
+  return scene;
+}
+
+Object LampBase() {
+  Object base;
+  base.surfaces.push_back(MakeSurface("Iron", 60, 60, 70, 160, 96));
+  AddBox(base, {-1.2f, 0, -1.2f}, {1.2f, 0.4f, 1.2f}, 1);
+  return base;
+}
+
+Object LampArm() {
+  Object arm;
+  arm.surfaces.push_back(MakeSurface("Chrome", 200, 200, 210, 230, 200));
+  AddBox(arm, {-0.12f, 0, -0.12f}, {0.12f, 3.0f, 0.12f}, 1);
+  return arm;
+}
+
+// The shade opens downwards: a frustum of four sides around the bulb.
+Object LampShade() {
+  Object shade;
+  shade.surfaces.push_back(MakeSurface("Shade", 30, 120, 80, 128, 64));
+  shade.surfaces.push_back(MakeSurface("Bulb", 255, 250, 220));
+  shade.surfaces[1].luminosity = 256;
+  for (const auto& [y, half] : {std::pair{0.3f, 0.3f}, std::pair{-0.5f, 0.8f}}) {
+    shade.points.push_back({-half, y, -half});
+    shade.points.push_back({half, y, -half});
+    shade.points.push_back({half, y, half});
+    shade.points.push_back({-half, y, half});
+  }
+  for (uint16_t k = 0; k < 4; k++) {
+    const uint16_t next = static_cast<uint16_t>((k + 1) % 4);
+    AddOutwardPolygon(shade, {k, next, static_cast<uint16_t>(next + 4), static_cast<uint16_t>(k + 4)}, 1, {0, -0.1f, 0});
+  }
+  AddOutwardPolygon(shade, {0, 1, 2, 3}, 1, {0, -0.1f, 0});  // the closed top
+  AddBox(shade, {-0.2f, -0.3f, -0.2f}, {0.2f, 0.1f, 0.2f}, 2);
+  return shade;
+}
+
 bool WriteObjectFile(const std::filesystem::path& out, const std::string& name, const Object& object) {
   return WriteFile(out, kSamples + name + ".lwo", WriteObject(object));
 }
@@ -204,7 +355,13 @@ bool WriteReaderModels(const std::filesystem::path& out) {
   bool ok = WriteObjectFile(out, "cube", Cube()) && WriteObjectFile(out, "crate", Crate()) &&
             WriteObjectFile(out, "sphere", sphere) &&
             WriteText(out, std::string(kSamples) + "sphere.uv", WriteUvFile(sphere)) &&
-            WriteObjectFile(out, "uvchunks", UvChunkCube());
+            WriteObjectFile(out, "uvchunks", UvChunkCube()) && WriteObjectFile(out, "room", Room());
+  for (const auto& [name, object] : {std::pair{"torso", Torso()}, std::pair{"multi", Multi()}})
+    ok = ok && WriteObjectFile(out, name, object) &&
+         WriteText(out, std::string(kSamples) + name + ".uv", WriteUvFile(object));
+  ok = ok && WriteObjectFile(out, "scene/lamp_base", LampBase()) && WriteObjectFile(out, "scene/lamp_arm", LampArm()) &&
+       WriteObjectFile(out, "scene/lamp_shade", LampShade()) &&
+       WriteText(out, std::string(kSamples) + "scene/demo.lws", WriteScene(LampScene()));
   for (const Part& part : kParts) ok = ok && WriteObjectFile(out, std::string("scene/") + part.name, PartObject(part));
   return ok && WriteText(out, std::string(kSamples) + "scene/figure.lws", WriteScene(FigureScene()));
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace makedata {
 
@@ -44,19 +46,34 @@ void PutU32BE(std::vector<uint8_t>& b, uint32_t v) { PutU16BE(b, v >> 16); PutU1
 
 }  // namespace makedata
 
+// Packs OUT/Data into the archive OUT/vexo0.wad (Wad.cpp).
+namespace makedata {
+bool WriteDataWad(const std::filesystem::path& out);
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: makedata OUT [writer ...]\n");
+  // "--wad" (anywhere) also packs the game's data into a plain archive beside it.
+  bool wad = false;
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; i++) {
+    if (std::string(argv[i]) == "--wad")
+      wad = true;
+    else
+      arguments.push_back(argv[i]);
+  }
+  if (arguments.empty()) {
+    std::fprintf(stderr, "usage: makedata [--wad] OUT [writer ...]\n");
     return 2;
   }
-  const std::filesystem::path out = argv[1];
+  const std::filesystem::path out = arguments[0];
   int failures = 0;
   for (const auto& [name, writer] : makedata::Writers()) {
-    const bool chosen = argc == 2 || std::find(argv + 2, argv + argc, name) != argv + argc;
+    const bool chosen = arguments.size() == 1 || std::find(arguments.begin() + 1, arguments.end(), name) != arguments.end();
     if (chosen && !writer(out)) {
       std::fprintf(stderr, "makedata: writer %s failed\n", name.c_str());
       failures++;
     }
   }
+  if (wad && !makedata::WriteDataWad(out)) failures++;
   return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,272 @@
+// The player and referee templates of the stock data set: activity files read by the
+// engine's configuration reader, the activity scenes read by the tool's scene reader, the
+// names the game looks up in them, and the poses (feet on the ground, the ball clear of
+// the body while it is held).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ModelData.h"
+#include "lws.h"
+#include "parse.h"
+
+using models::Data;
+
+namespace {
+
+const char* const kActivities[] = {"Activity_Run",  "Activity_Stand",     "Activity_Sliding_Tackle",
+                                   "Activity_Pass", "Activity_Shoot",     "Activity_Fallback",
+                                   "Activity_Throwing", "Activity_StandHolding"};
+
+const char* const kParts[] = {"PELVIS",   "MED_TORSO", "HEAD",     "HAIR",    "L_UPPERARM", "L_FOREARM",
+                              "L_HAND",   "R_UPPERARM", "R_FOREARM", "R_HAND", "L_THIGH",    "L_SHIN",
+                              "L_FOOT",   "R_THIGH",   "R_SHIN",   "R_FOOT"};
+
+struct Item {
+  std::string file;
+  bool lws = false, looping = true;
+  float transCoef = 0;
+  int trigger = 0;
+};
+
+// Reads an activity file through the engine: activity -> item, in file order.
+std::vector<std::pair<std::string, Item>> ReadActivityFile(const std::string& name) {
+  std::vector<std::pair<std::string, Item>> result;
+  models::StageFiles files;
+  EXPECT_TRUE(files.Ok());
+  Config* root = Config_Load(name.c_str());
+  EXPECT_NE(root, nullptr) << name;
+  if (!root) return result;
+  for (Config* item = Config_FindArray(root, "KeluFootball::Activities"); item; item = Config_GetNextItem(item)) {
+    const std::string activity = Config_GetItemName(item), itemName = Config_GetDataString(item);
+    const std::string base = "KeluFootball::" + itemName + "::";
+    Item entry;
+    const char* file = Config_GetTempStringValue(root, (base + "FILE").c_str());
+    entry.file = file ? file : "";
+    entry.lws = Config_GetTempStringValue(root, (base + "LWSFILE").c_str()) != nullptr &&
+                Config_GetBoolValue(root, (base + "LWSFILE").c_str());
+    const char* looping = Config_GetTempStringValue(root, (base + "LOOPING").c_str());
+    entry.looping = !looping || Config_GetBoolValue(root, (base + "LOOPING").c_str());
+    const char* coef = Config_GetTempStringValue(root, (base + "TRANSCOEF").c_str());
+    entry.transCoef = coef ? std::stof(coef) : 0;
+    const char* trigger = Config_GetTempStringValue(root, (base + "TRIGGER").c_str());
+    entry.trigger = trigger ? std::stoi(trigger) : 0;
+    result.push_back({activity, entry});
+  }
+  Config_Free(root);
+  return result;
+}
+
+class SceneFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (char c : {' ', '\t', '\n', '\r'})
+      if (!Parse_IsSeparator(c)) Parse_AddSeparator(c);
+  }
+  void TearDown() override { Scene_Free(&scene_); }
+  bool Load(const std::filesystem::path& path) {
+    Scene_Free(&scene_);
+    scene_ = {};
+    return Scene_Load(&scene_, path.c_str());
+  }
+  // Objects in file order.
+  std::vector<const SceneObject*> Objects() const {
+    std::vector<const SceneObject*> list;
+    for (const SceneObject* o = scene_.objects.objects; o; o = o->next) list.push_back(o);
+    std::reverse(list.begin(), list.end());
+    return list;
+  }
+  static std::string Name(const SceneObject* o) {
+    if (!o->fileName) return "";
+    std::string name = o->fileName;
+    name = name.substr(name.find_last_of('\\') + 1);
+    return name.substr(0, name.size() - 4);
+  }
+  SceneFile scene_ = {};
+};
+
+// The pose of every node at a frame: keys interpolated linearly, parents applied.
+std::vector<models::Matrix> Pose(const std::vector<const SceneObject*>& objects, float frame) {
+  std::vector<models::Matrix> world;
+  for (const SceneObject* o : objects) {
+    int k = 0;
+    while (k + 1 < o->keyCount && o->keys[k + 1].frame <= frame) k++;
+    const MotionKey& a = o->keys[k];
+    const MotionKey& b = o->keys[std::min(k + 1, o->keyCount - 1)];
+    const float t = b.frame > a.frame ? std::clamp((frame - a.frame) / (b.frame - a.frame), 0.0f, 1.0f) : 0.0f;
+    auto lerp = [t](float x, float y) { return x + (y - x) * t; };
+    const models::Matrix local =
+        models::NodeMatrix({lerp(a.position[0], b.position[0]), lerp(a.position[1], b.position[1]), lerp(a.position[2], b.position[2])},
+                           lerp(a.heading, b.heading), lerp(a.pitch, b.pitch), lerp(a.bank, b.bank));
+    world.push_back(o->parentIndex >= 0 ? models::Multiply(local, world[o->parentIndex]) : local);
+  }
+  return world;
+}
+
+// Points spread over every polygon of an object (corners, edge middles, centres).
+std::vector<models::Vec3> SurfaceSamples(const models::LwoFile& lwo) {
+  std::vector<models::Vec3> samples;
+  for (const auto& polygon : lwo.polygons) {
+    models::Vec3 centre = {0, 0, 0};
+    for (uint16_t p : polygon)
+      for (int i = 0; i < 3; i++) centre[i] += lwo.points[p][i] / polygon.size();
+    for (size_t c = 0; c < polygon.size(); c++) {
+      const models::Vec3& a = lwo.points[polygon[c]];
+      const models::Vec3& b = lwo.points[polygon[(c + 1) % polygon.size()]];
+      for (float s : {0.0f, 0.25f, 0.5f, 0.75f})
+        for (float w : {0.0f, 0.5f}) {
+          models::Vec3 q;
+          for (int i = 0; i < 3; i++) q[i] = (a[i] + (b[i] - a[i]) * s) * (1 - w) + centre[i] * w;
+          samples.push_back(q);
+        }
+    }
+    samples.push_back(centre);
+  }
+  return samples;
+}
+
+}  // namespace
+
+TEST(PlayerActivities, BothTemplatesListEveryActivityRunFirstWithLightWaveScenes) {
+  const std::map<std::string, std::pair<int, bool>> expected = {
+      {"run", {20, true}}, {"stand", {50, true}}, {"tackle", {25, false}}, {"pass", {12, false}},
+      {"shoot", {15, false}}, {"fall", {30, false}}, {"throw", {20, false}}, {"hold", {25, true}}};
+  for (const std::string name : {"test_player", "test_player2"}) {
+    const auto activities = ReadActivityFile(name + "\\" + name + ".ae");
+    ASSERT_EQ(activities.size(), 8u) << name;
+    for (size_t i = 0; i < 8; i++) {
+      SCOPED_TRACE(name + " " + activities[i].first);
+      EXPECT_EQ(activities[i].first, kActivities[i]);
+      const Item& item = activities[i].second;
+      ASSERT_TRUE(expected.count(item.file));
+      EXPECT_TRUE(item.lws);
+      EXPECT_EQ(item.looping, expected.at(item.file).second);
+      EXPECT_TRUE(std::filesystem::exists(Data() / name / (item.file + ".lws")));
+      if (item.file == "run") {
+        EXPECT_NEAR(item.transCoef, 1.8f, 0.05f);
+      } else {
+        EXPECT_EQ(item.transCoef, 0.0f);
+      }
+      if (item.file == "throw") {
+        EXPECT_GT(item.trigger, 0);
+        EXPECT_LT(item.trigger, expected.at("throw").first);
+      } else {
+        EXPECT_EQ(item.trigger, 0);
+      }
+    }
+  }
+}
+
+TEST(PlayerActivities, TheRefereeMapsEveryActivityOntoItsTwoXAnimations) {
+  const auto activities = ReadActivityFile("ref\\ref.ae");
+  ASSERT_EQ(activities.size(), 8u);
+  for (size_t i = 0; i < 8; i++) {
+    EXPECT_EQ(activities[i].first, kActivities[i]);
+    EXPECT_EQ(activities[i].second.file, i == 0 ? "ref_run" : "ref_stand");
+    EXPECT_FALSE(activities[i].second.lws);
+    EXPECT_TRUE(std::filesystem::exists(Data() / "ref" / (activities[i].second.file + ".x")));
+  }
+  EXPECT_NEAR(activities[0].second.transCoef, 1.8f, 0.05f);
+}
+
+TEST_F(SceneFileTest, EveryActivitySceneHoldsEachPartOnceWithItsObjectBesideIt) {
+  const std::map<std::string, int> lastFrames = {{"run", 20},   {"stand", 50}, {"tackle", 25}, {"pass", 12},
+                                                 {"shoot", 15}, {"fall", 30},  {"throw", 20},  {"hold", 25}};
+  for (const std::string folder : {"test_player", "test_player2"})
+    for (const auto& [scene, lastFrame] : lastFrames) {
+      SCOPED_TRACE(folder + "/" + scene);
+      ASSERT_TRUE(Load(Data() / folder / (scene + ".lws")));
+      EXPECT_EQ(scene_.scene.lastFrame, lastFrame);
+      EXPECT_EQ(Scene_GetFramesPerSecond(&scene_), 25);
+      std::map<std::string, int> count;
+      int nulls = 0;
+      const auto objects = Objects();
+      for (const SceneObject* o : objects) {
+        if (!o->fileName) {
+          nulls++;
+          continue;
+        }
+        EXPECT_EQ(std::string(o->fileName).rfind("Objects\\", 0), 0u) << o->fileName;
+        count[Name(o)]++;
+        EXPECT_TRUE(std::filesystem::exists(Data() / folder / (Name(o) + ".lwo"))) << Name(o);
+        // Keys every four or five frames from 0 to the last frame, linear.
+        ASSERT_GE(o->keyCount, 3);
+        EXPECT_EQ(o->keys[0].frame, 0);
+        EXPECT_EQ(o->keys[o->keyCount - 1].frame, lastFrame);
+        for (int k = 1; k < o->keyCount; k++) {
+          const int gap = o->keys[k].frame - o->keys[k - 1].frame;
+          EXPECT_TRUE(gap >= 3 && gap <= 5) << gap;
+        }
+      }
+      for (const char* part : kParts) EXPECT_EQ(count[part], 1) << part;
+      EXPECT_EQ(count.size(), 16u);
+      // Ball_Null: once where the ball is held, nowhere else; the tool counts it as an object.
+      EXPECT_EQ(nulls, scene == "hold" || scene == "throw" ? 1 : 0);
+      EXPECT_EQ(objects.size(), 16u + nulls);
+      if (nulls) {
+        EXPECT_EQ(Name(objects[objects[16]->parentIndex]), "R_HAND");  // it follows the hands
+        EXPECT_NE(models::ReadText(Data() / folder / (scene + ".lws")).find("AddNullObject Ball_Null\n"), std::string::npos);
+      }
+      EXPECT_EQ(scene_.lights.lightCount, 1);
+    }
+}
+
+TEST_F(SceneFileTest, FeetMeetTheGroundAndNothingSinksBelowIt) {
+  std::map<std::string, models::LwoFile> objects;
+  for (const char* part : kParts) objects[part] = models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo"));
+  for (const std::string scene : {"run", "stand", "tackle", "pass", "shoot", "fall", "throw", "hold"}) {
+    SCOPED_TRACE(scene);
+    ASSERT_TRUE(Load(Data() / "test_player" / (scene + ".lws")));
+    const auto nodes = Objects();
+    float lowestEver = 1e9f;
+    for (int frame = 0; frame <= scene_.scene.lastFrame; frame++) {
+      const auto world = Pose(nodes, static_cast<float>(frame));
+      float lowest = 1e9f, highest = -1e9f;
+      for (size_t n = 0; n < nodes.size(); n++) {
+        if (!nodes[n]->fileName) continue;
+        for (const auto& p : objects[Name(nodes[n])].points) {
+          const float y = models::Transform(p, world[n])[1];
+          lowest = std::min(lowest, y);
+          highest = std::max(highest, y);
+        }
+      }
+      EXPECT_GT(lowest, -0.5f) << "frame " << frame;  // a toe may dip into the turf, no more
+      lowestEver = std::min(lowestEver, lowest);
+      if (scene == "stand" || scene == "run") {
+        EXPECT_LT(lowest, 0.35f) << "frame " << frame;  // a foot on (or just off) the ground
+        EXPECT_GT(highest, 6.5f);                         // about seven units tall
+        EXPECT_LT(highest, 7.6f);
+      }
+    }
+    EXPECT_LT(lowestEver, 0.4f);
+  }
+}
+
+TEST_F(SceneFileTest, TheHeldBallClearsTheBodyUntilItIsThrown) {
+  std::map<std::string, std::vector<models::Vec3>> samples;
+  for (const char* part : kParts) samples[part] = SurfaceSamples(models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo")));
+  for (const auto& [scene, until] : std::vector<std::pair<std::string, int>>{{"hold", 25}, {"throw", 12}}) {
+    SCOPED_TRACE(scene);
+    ASSERT_TRUE(Load(Data() / "test_player" / (scene + ".lws")));
+    const auto nodes = Objects();
+    for (int frame = 0; frame <= until; frame++) {
+      const auto world = Pose(nodes, static_cast<float>(frame));
+      const models::Vec3 ball = models::Transform({0, 0, 0}, world[16]);
+      float nearest = 1e9f;
+      std::string part;
+      for (size_t n = 0; n < 16; n++)
+        for (const auto& p : samples[Name(nodes[n])]) {
+          const models::Vec3 q = models::Transform(p, world[n]);
+          const float d = std::hypot(q[0] - ball[0], q[1] - ball[1], q[2] - ball[2]);
+          if (d < nearest) nearest = d, part = Name(nodes[n]);
+        }
+      // The ball (radius 1) touches nothing, yet the hands are close: it is held.
+      EXPECT_GT(nearest, 1.0f) << "frame " << frame << " " << part;
+      EXPECT_LT(nearest, 1.4f) << "frame " << frame;
+    }
+  }
+}

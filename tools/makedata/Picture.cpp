@@ -1,0 +1,182 @@
+// Palettised pictures painted by code.
+#include "Picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Makedata.h"
+
+namespace makedata {
+
+namespace {
+
+// 5 x 7 letters, one row per byte, bit 4 the leftmost dot.
+struct Glyph {
+  char c;
+  uint8_t rows[7];
+};
+
+const Glyph kGlyphs[] = {
+    {'0', {14, 17, 19, 21, 25, 17, 14}}, {'1', {4, 12, 4, 4, 4, 4, 14}},    {'2', {14, 17, 1, 2, 4, 8, 31}},
+    {'3', {30, 1, 1, 14, 1, 1, 30}},     {'4', {2, 6, 10, 18, 31, 2, 2}},   {'5', {31, 16, 30, 1, 1, 17, 14}},
+    {'6', {6, 8, 16, 30, 17, 17, 14}},   {'7', {31, 1, 2, 4, 8, 8, 8}},     {'8', {14, 17, 17, 14, 17, 17, 14}},
+    {'9', {14, 17, 17, 15, 1, 2, 12}},   {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}},
+    {'C', {14, 17, 16, 16, 16, 17, 14}}, {'D', {30, 17, 17, 17, 17, 17, 30}}, {'E', {31, 16, 16, 30, 16, 16, 31}},
+    {'F', {31, 16, 16, 30, 16, 16, 16}}, {'G', {14, 17, 16, 23, 17, 17, 15}}, {'H', {17, 17, 17, 31, 17, 17, 17}},
+    {'I', {14, 4, 4, 4, 4, 4, 14}},      {'J', {7, 2, 2, 2, 2, 18, 12}},    {'K', {17, 18, 20, 24, 20, 18, 17}},
+    {'L', {16, 16, 16, 16, 16, 16, 31}}, {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 17, 25, 21, 19, 17, 17}},
+    {'O', {14, 17, 17, 17, 17, 17, 14}}, {'P', {30, 17, 17, 30, 16, 16, 16}}, {'Q', {14, 17, 17, 17, 21, 18, 13}},
+    {'R', {30, 17, 17, 30, 20, 18, 17}}, {'S', {15, 16, 16, 14, 1, 1, 30}}, {'T', {31, 4, 4, 4, 4, 4, 4}},
+    {'U', {17, 17, 17, 17, 17, 17, 14}}, {'V', {17, 17, 17, 17, 17, 10, 4}}, {'W', {17, 17, 17, 21, 21, 21, 10}},
+    {'X', {17, 17, 10, 4, 10, 17, 17}},  {'Y', {17, 17, 10, 4, 4, 4, 4}},   {'Z', {31, 1, 2, 4, 8, 16, 31}},
+    {'!', {4, 4, 4, 4, 4, 0, 4}},        {'-', {0, 0, 0, 14, 0, 0, 0}},     {'.', {0, 0, 0, 0, 0, 12, 12}},
+    {'&', {12, 18, 20, 8, 21, 18, 13}},  {' ', {0, 0, 0, 0, 0, 0, 0}},
+};
+
+const Glyph* FindGlyph(char c) {
+  for (const Glyph& glyph : kGlyphs)
+    if (glyph.c == c) return &glyph;
+  return nullptr;
+}
+
+void Put(Picture& picture, int x, int y, uint8_t ink) {
+  if (x >= 0 && y >= 0 && x < picture.width && y < picture.height)
+    picture.pixels[static_cast<size_t>(y) * picture.width + x] = ink;
+}
+
+}  // namespace
+
+Picture Picture_Make(int width, int height, const Rgb& background) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.palette.push_back(background);
+  picture.pixels.assign(static_cast<size_t>(width) * height, 0);
+  return picture;
+}
+
+uint8_t Picture_Ink(Picture& picture, const Rgb& colour) {
+  const uint32_t key = static_cast<uint32_t>(colour[0]) << 16 | colour[1] << 8 | colour[2];
+  const auto known = picture.inks.find(key);
+  if (known != picture.inks.end()) return known->second;
+  uint8_t index = 0;
+  const auto same = std::find(picture.palette.begin(), picture.palette.end(), colour);
+  if (same != picture.palette.end()) {
+    index = static_cast<uint8_t>(same - picture.palette.begin());
+  } else if (picture.palette.size() < 256) {
+    picture.palette.push_back(colour);
+    index = static_cast<uint8_t>(picture.palette.size() - 1);
+  } else {
+    int bestDistance = 1 << 30;
+    for (size_t i = 0; i < picture.palette.size(); i++) {
+      int distance = 0;
+      for (int c = 0; c < 3; c++) distance += (picture.palette[i][c] - colour[c]) * (picture.palette[i][c] - colour[c]);
+      if (distance < bestDistance) {
+        bestDistance = distance;
+        index = static_cast<uint8_t>(i);
+      }
+    }
+  }
+  picture.inks[key] = index;
+  return index;
+}
+
+void Picture_Fill(Picture& picture, int x0, int y0, int x1, int y1, uint8_t ink) {
+  for (int y = std::max(0, y0); y < std::min(picture.height, y1); y++)
+    for (int x = std::max(0, x0); x < std::min(picture.width, x1); x++) Put(picture, x, y, ink);
+}
+
+void Picture_Disc(Picture& picture, float cx, float cy, float radius, uint8_t ink) {
+  Picture_Ring(picture, cx, cy, -1, radius, ink);
+}
+
+void Picture_Ring(Picture& picture, float cx, float cy, float inner, float outer, uint8_t ink) {
+  for (int y = 0; y < picture.height; y++)
+    for (int x = 0; x < picture.width; x++) {
+      const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+      if (d <= outer && d > inner) Put(picture, x, y, ink);
+    }
+}
+
+void Picture_Polygon(Picture& picture, const std::vector<std::array<float, 2>>& corners, uint8_t ink) {
+  for (int y = 0; y < picture.height; y++)
+    for (int x = 0; x < picture.width; x++) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      bool negative = false, positive = false;
+      for (size_t i = 0; i < corners.size(); i++) {
+        const auto& a = corners[i];
+        const auto& b = corners[(i + 1) % corners.size()];
+        const float cross = (b[0] - a[0]) * (py - a[1]) - (b[1] - a[1]) * (px - a[0]);
+        negative = negative || cross < 0;
+        positive = positive || cross > 0;
+      }
+      if (!(negative && positive)) Put(picture, x, y, ink);
+    }
+}
+
+int Picture_TextWidth(const std::string& text, int scale) {
+  return text.empty() ? 0 : static_cast<int>(text.size()) * 6 * scale - scale;
+}
+
+void Picture_Text(Picture& picture, int x, int y, const std::string& text, int scale, uint8_t ink) {
+  for (char c : text) {
+    if (const Glyph* glyph = FindGlyph(c))
+      for (int row = 0; row < 7; row++)
+        for (int column = 0; column < 5; column++)
+          if (glyph->rows[row] & (16 >> column))
+            Picture_Fill(picture, x + column * scale, y + row * scale, x + (column + 1) * scale, y + (row + 1) * scale, ink);
+    x += 6 * scale;
+  }
+}
+
+void Picture_TextCentred(Picture& picture, int cx, int cy, const std::string& text, int scale, uint8_t ink) {
+  Picture_Text(picture, cx - Picture_TextWidth(text, scale) / 2, cy - 7 * scale / 2, text, scale, ink);
+}
+
+std::vector<uint8_t> Picture_Bmp(const Picture& picture) {
+  const uint32_t rowSize = (static_cast<uint32_t>(picture.width) + 3) / 4 * 4;
+  const uint32_t pixelOffset = 14 + 40 + 256 * 4;
+  std::vector<uint8_t> b;
+  PutU8(b, 'B');
+  PutU8(b, 'M');
+  PutU32LE(b, pixelOffset + rowSize * picture.height);
+  PutU32LE(b, 0);
+  PutU32LE(b, pixelOffset);
+  PutU32LE(b, 40);
+  PutU32LE(b, picture.width);
+  PutU32LE(b, picture.height);
+  PutU16LE(b, 1);
+  PutU16LE(b, 8);
+  PutU32LE(b, 0);  // BI_RGB
+  PutU32LE(b, rowSize * picture.height);
+  PutU32LE(b, 2835);
+  PutU32LE(b, 2835);
+  PutU32LE(b, 256);
+  PutU32LE(b, 0);
+  for (size_t i = 0; i < 256; i++) {
+    const Rgb colour = i < picture.palette.size() ? picture.palette[i] : Rgb{0, 0, 0};
+    PutU8(b, colour[2]);
+    PutU8(b, colour[1]);
+    PutU8(b, colour[0]);
+    PutU8(b, 0);
+  }
+  for (int y = picture.height - 1; y >= 0; y--) {
+    const uint8_t* row = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
+    b.insert(b.end(), row, row + picture.width);
+    b.resize(b.size() + rowSize - picture.width, 0);
+  }
+  return b;
+}
+
+bool Picture_Write(const std::filesystem::path& out, const std::string& relative, const Picture& picture) {
+  return WriteFile(out, relative, Picture_Bmp(picture));
+}
+
+float Picture_Noise(int x, int y, uint32_t seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return static_cast<float>(h & 0xFFFF) / 65535.0f;
+}
+
+}  // namespace makedata
