@@ -1,10 +1,9 @@
 // Interim stand-ins for the parts of the match that later modules provide: the phase
-// machine's step, the officials, fatigue, computer control and the change of ends.
+// machine's step.
 // Each keeps the simplest real behaviour the match runner needs: periods start, are
 // played out on the clock, end in half time and full time, and a shoot-out ends at once.
 // The module that provides a function for real removes it from here.
 #include <cstring>
-#include <utility>
 
 #include "SimCpu.h"
 #include "SimDiscipline.h"
@@ -89,29 +88,4 @@ void Match_UpdatePhase(void) {
       break;
   }
   phase.stepCounter += 1;
-}
-
-void Officials_Update(void) {}
-
-void Match_UpdateFatigue(void) {}
-
-void Cpu_ControlTeam(int) {}
-
-void Match_SwapEnds(void) {
-  simWorld.clock.swapAtEnd ^= 1;
-  for (TeamRecord& team : simWorld.teams)
-    for (int n = 1; n < SIM_PLAYERS; n++) {
-      PersonRecord& person = team.persons[n];
-      person.fitness = static_cast<uint8_t>(person.fitness + 4 > 100 ? 100 : person.fitness + 4);
-    }
-  std::swap(simWorld.teams[0], simWorld.teams[1]);
-  std::swap(simWorld.score[0], simWorld.score[1]);
-  if (uint8_t* result = simWorld.match.result) std::swap(result[3], result[4]);
-  std::swap(simWorld.match.injuriesLeft[0], simWorld.match.injuriesLeft[1]);
-  std::swap(simWorld.players[0], simWorld.players[1]);
-  std::swap(simWorld.controllers[0], simWorld.controllers[1]);
-  Match_SetupAttributes();
-  Tactics_ChooseAndLoad();
-  SimPlatform_Sync();
-  Sim_SwapEnds();
 }
