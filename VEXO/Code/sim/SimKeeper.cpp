@@ -351,9 +351,7 @@ void Keeper_Update(void) {
 
   k.keeper = Sim_Player(k.t, 0);
   k.handling = k.keeper->skill;
-  const int divisor = simWorld.play.keeperReactionDivisor > 0 ? simWorld.play.keeperReactionDivisor : 1;
-  const int reaction = (120 - k.handling + 2 * Sim_Random(111 - k.handling)) / divisor;
-  k.reaction = static_cast<uint8_t>(reaction) > MAX_REACTION ? MAX_REACTION : static_cast<uint8_t>(reaction);
+  k.reaction = Keeper_ReactionTime(k.handling);
   k.dK = m.D[k.t][0];
   if (k.dK > KEEPER_AWARE) return;
   k.speed2 = m.ballSpeed2;
@@ -371,6 +369,12 @@ void Keeper_Update(void) {
     return;
   }
   Position(k, diveState);
+}
+
+int Keeper_ReactionTime(int handling) {
+  const int divisor = simWorld.play.keeperReactionDivisor > 0 ? simWorld.play.keeperReactionDivisor : 1;
+  const uint8_t reaction = static_cast<uint8_t>((120 - handling + 2 * Sim_Random(111 - handling)) / divisor);
+  return reaction > MAX_REACTION ? MAX_REACTION : reaction;
 }
 
 void Match_PositionFreeKick(void) {
