@@ -92,17 +92,37 @@ TEST_F(SimKeeperTest, AKeeperFarFromTheBallDoesNothingAtAll) {
   EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY);
 }
 
-TEST_F(SimKeeperTest, AGroundPassFromATeamMateIsKickedAwayNeverCaught) {
-  for (uint32_t seed = 1; seed <= 20; seed++) {
-    Sim_SeedRandom(seed);
-    simWorld.phase.phase = PHASE_OPEN_PLAY;
-    keeper->state = STATE_NORMAL;
-    BallAtFeet(0, 4);
-    Keeper_Update();
-    EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY);
-    EXPECT_EQ(ball->vz, 3650);  // cleared high up the pitch
-    EXPECT_EQ(simWorld.phase.possession, 0);
-  }
+TEST_F(SimKeeperTest, BallsHeMayNotCatchAreKickedAwayOrBlocked) {
+  struct Case {
+    const char* name;
+    int32_t keeperY;
+    int team, toucher;
+    int phase;
+    bool blocked;  // else kicked away
+  };
+  const Case cases[] = {
+      {"a ground pass from a team-mate", KEEPER_SPOT.y, 0, 4, PHASE_OPEN_PLAY, false},
+      {"a ball outside his area", PENALTY_AREA_NEAR_END + 0x4000, 1, 9, PHASE_OPEN_PLAY, false},
+      {"a shoot-out kick", KEEPER_SPOT.y, 1, 9, PHASE_SHOOT_OUT, true},
+  };
+  for (const Case& c : cases)
+    for (uint32_t seed = 1; seed <= 20; seed++) {
+      Sim_SeedRandom(seed);
+      keeper->y = c.keeperY;
+      simWorld.phase.phase = static_cast<uint8_t>(c.phase);
+      simWorld.play.keeperKickSteps = 100;
+      BallAtFeet(c.team, c.toucher);
+      Keeper_Update();
+      EXPECT_EQ(simWorld.phase.phase, c.phase) << c.name;
+      EXPECT_EQ(simWorld.phase.possession, 0) << c.name;
+      if (c.blocked) {
+        EXPECT_EQ(ball->vy, 1024 / 4) << c.name;
+        EXPECT_EQ(simWorld.play.keeperKickSteps, 30) << c.name;
+      } else {
+        EXPECT_EQ(ball->vz, 3650) << c.name;  // cleared high up the pitch
+        EXPECT_EQ(simWorld.phase.lastToucher, c.team == 0 ? c.toucher : 0) << c.name;
+      }
+    }
 }
 
 TEST_F(SimKeeperTest, ADivingKeeperParriesAGroundPassFromATeamMate) {
@@ -132,32 +152,6 @@ TEST_F(SimKeeperTest, AnOpponentsSlowBallInHisAreaIsCaught) {
   EXPECT_EQ(ball->vx, 0);
   EXPECT_EQ(ball->vy, 0);
   EXPECT_EQ(ball->z, 25600 / 3);
-}
-
-TEST_F(SimKeeperTest, ABallOutsideHisAreaIsAlwaysKickedAway) {
-  keeper->y = PENALTY_AREA_NEAR_END + 0x4000;
-  for (uint32_t seed = 1; seed <= 20; seed++) {
-    Sim_SeedRandom(seed);
-    simWorld.phase.phase = PHASE_OPEN_PLAY;
-    BallAtFeet(1, 9);
-    Keeper_Update();
-    EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY);
-    EXPECT_EQ(ball->vz, 3650);
-    EXPECT_EQ(simWorld.phase.lastToucher, 0);
-  }
-}
-
-TEST_F(SimKeeperTest, InAShootOutEveryBallHeReachesIsBlocked) {
-  for (uint32_t seed = 1; seed <= 20; seed++) {
-    Sim_SeedRandom(seed);
-    simWorld.phase.phase = PHASE_SHOOT_OUT;
-    simWorld.play.keeperKickSteps = 100;
-    BallAtFeet(1, 9);
-    Keeper_Update();
-    EXPECT_EQ(simWorld.phase.phase, PHASE_SHOOT_OUT);
-    EXPECT_EQ(simWorld.play.keeperKickSteps, 30);
-    EXPECT_EQ(ball->vy, 1024 / 4);
-  }
 }
 
 class SimKeeperDiveTest : public SimKeeperTest {
