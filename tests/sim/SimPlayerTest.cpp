@@ -44,14 +44,7 @@ class SimPlayerTest : public SimWorldTest {
 
   // A player standing at (dx, dy) units from the ball.
   PitchObject* Place(int team, int number, int dx, int dy) {
-    PitchObject* player = Sim_Player(team, number);
-    player->x = ball->x + dx * U;
-    player->y = ball->y + dy * U;
-    player->vx = player->vy = player->z = player->vz = 0;
-    player->state = STATE_NORMAL;
-    player->run = 0;
-    player->busy = 0;
-    return player;
+    return SimTest_PlacePlayer(team, number, ball->x + dx * U, ball->y + dy * U);
   }
 
   PitchObject* ball = nullptr;
