@@ -18,19 +18,12 @@ namespace {
 constexpr int32_t U = SIM_UNIT;
 constexpr int CONTROL_NONE = 3;  // a controller type that reads nothing: the test writes the bytes
 
-std::vector<int> samples;
-int RecordSample(int sample, int) {
-  samples.push_back(sample);
-  return 0;
-}
-
 class SimPhaseTest : public SimWorldTest {
  protected:
   void SetUp() override {
     SimTest_StartOpenPlay();
     for (TeamController& controller : simWorld.controllers) controller.type = CONTROL_NONE;
-    samples.clear();
-    Sim_SetHook(HOOK_PLAY_SAMPLE, RecordSample);
+    sounds = &SimTest_RecordSounds();
     ball = Sim_BallObject();
   }
 
@@ -61,8 +54,10 @@ class SimPhaseTest : public SimWorldTest {
   }
 
   double Speed() const { return std::hypot(static_cast<double>(ball->vx), static_cast<double>(ball->vy)); }
+  int LastSound() const { return sounds->empty() ? -1 : sounds->back().sample; }
 
   PitchObject* ball = nullptr;
+  std::vector<SimTestSound>* sounds = nullptr;
 };
 
 // ---- Free kick, penalty, injury ----
@@ -91,7 +86,7 @@ TEST_F(SimPhaseTest, AFreeKickInTheAttackedAreaBecomesAPenalty) {
     EXPECT_EQ(simWorld.phase.restartDirection, 2 - c.p);
     if (c.phase == PHASE_PENALTY) {
       EXPECT_EQ(simWorld.phase.stepCounter, 0);  // the step ended without counting
-      EXPECT_EQ(samples.back(), SAMPLE_SECOND_WHISTLE);
+      EXPECT_EQ(LastSound(), SAMPLE_SECOND_WHISTLE);
     }
   }
 }
@@ -130,27 +125,28 @@ TEST_F(SimPhaseTest, FreeKickShotsOverTheWallAndLongKicks) {
   Step();  // step 995
   EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY);
 
-  // With a wall: a shot at the goal's middle of 17 x 875 for the restart direction down.
-  SetUp();
-  FreeKickAt(0, PITCH_CENTRE_X - 100 * U, PENALTY_AREA_FAR_END - 100 * U);
-  simWorld.phase.restartWord = -1;
-  simWorld.phase.restartDirection = DIR_DOWN;
-  Enter(PHASE_FREE_KICK, 2, 10);
-  Step();
-  EXPECT_EQ(ball->vz, 50);
-  EXPECT_NEAR(Speed(), 17 * 875, 17 * 875 / 50);
-  const double aimX = ball->x + double(ball->vx) * (PITCH_FAR_LINE - ball->y) / ball->vy;
-  EXPECT_NEAR(aimX, PITCH_CENTRE_X, 2 * U);
+  // With a wall, a shot: where it crosses the goal line, and its pace.
+  struct Shot {
+    double crossX, speed;
+  };
+  auto shoot = [this](int direction) {
+    SetUp();
+    FreeKickAt(0, PITCH_CENTRE_X - 100 * U, PENALTY_AREA_FAR_END - 100 * U);
+    simWorld.phase.restartWord = -1;
+    simWorld.phase.restartDirection = static_cast<uint8_t>(direction);
+    Enter(PHASE_FREE_KICK, 2, 10);
+    Step();
+    EXPECT_EQ(ball->vz, 50);
+    return Shot{ball->x + double(ball->vx) * (PITCH_FAR_LINE - ball->y) / ball->vy, Speed()};
+  };
+  // Down: the goal's middle at 17 x 875.
+  const Shot straight = shoot(DIR_DOWN);
+  EXPECT_NEAR(straight.crossX, PITCH_CENTRE_X, 2 * U);
+  EXPECT_NEAR(straight.speed, 17 * 875, 17 * 875 / 50);
   // The pad bends it towards a post (k = -1 for a left part) and slows it (a = 0 for up).
-  SetUp();
-  FreeKickAt(0, PITCH_CENTRE_X - 100 * U, PENALTY_AREA_FAR_END - 100 * U);
-  simWorld.phase.restartWord = -1;
-  simWorld.phase.restartDirection = DIR_LEFT_UP;
-  Enter(PHASE_FREE_KICK, 2, 10);
-  Step();
-  EXPECT_NEAR(Speed(), 13 * 875, 13 * 875 / 50);
-  const double bentX = ball->x + double(ball->vx) * (PITCH_FAR_LINE - ball->y) / ball->vy;
-  EXPECT_NEAR(bentX, PITCH_CENTRE_X - 45 * 0x6000 / 10, 2 * U);
+  const Shot bent = shoot(DIR_LEFT_UP);
+  EXPECT_NEAR(bent.crossX, PITCH_CENTRE_X - 45 * 0x6000 / 10, 2 * U);
+  EXPECT_NEAR(bent.speed, 13 * 875, 13 * 875 / 50);
 }
 
 TEST_F(SimPhaseTest, AFreeKickPassIsChosenWithTheCounterPastAThousand) {
@@ -334,7 +330,7 @@ TEST_F(SimShootOutTest, AKickInTheNetCountsForSlotOneAndTheNextKickFollows) {
   EXPECT_EQ(simWorld.score[0], 0);
   EXPECT_EQ(simWorld.phase.kickResult, 1);
   EXPECT_EQ(simWorld.phase.stepCounter, 10001);
-  EXPECT_EQ(samples.back(), SAMPLE_SECOND_WHISTLE);
+  EXPECT_EQ(LastSound(), SAMPLE_SECOND_WHISTLE);
 
   // Wide of the post it is a miss.
   SetUp();
@@ -406,7 +402,9 @@ TEST_F(SimPhaseTest, FullTimeOfTheSecondHalfEndsThePeriodWithItsWhistles) {
   EXPECT_EQ(steps, 401);
   EXPECT_EQ(simWorld.clock.half, 2);
   EXPECT_EQ(simWorld.phase.phase, PHASE_FULL_TIME);
-  const std::vector<int> whistles(samples.begin(), samples.begin() + 3);
+  ASSERT_GE(sounds->size(), 3u);
+  std::vector<int> whistles;
+  for (int i = 0; i < 3; i++) whistles.push_back((*sounds)[i].sample);
   EXPECT_EQ(whistles, (std::vector<int>{SAMPLE_FIRST_WHISTLE, SAMPLE_FIRST_WHISTLE, SAMPLE_FINAL_WHISTLE}));
 }
 
@@ -514,7 +512,7 @@ TEST_F(SimPhaseTest, GoalKickSpeeds) {
     EXPECT_EQ(ball->vz, Sim_Sqrt(static_cast<uint32_t>(c.vy * c.vy + 1)) * 100 / 400);
     EXPECT_EQ(simWorld.controllers[c.p].aftertouchTimer, Player_SkillFactor(keeper->skill) * 4 / 5);
     EXPECT_EQ(simWorld.controllers[c.p].direction, DIR_NONE);
-    EXPECT_EQ(samples.back(), SAMPLE_FIRST_KICK);
+    EXPECT_EQ(LastSound(), SAMPLE_FIRST_KICK);
   }
 }
 
@@ -586,7 +584,7 @@ TEST_F(SimPhaseTest, TheKickOffPlaysTheBallSidewaysToThePartner) {
   EXPECT_EQ(simWorld.controllers[1].holdCounter, -30);
   EXPECT_EQ(simWorld.controllers[0].plannedDirection, DIR_UP);
   EXPECT_EQ(simWorld.controllers[1].plannedDirection, DIR_DOWN);
-  EXPECT_EQ(samples.front(), SAMPLE_FIRST_WHISTLE);
+  EXPECT_EQ(sounds->front().sample, SAMPLE_FIRST_WHISTLE);
 }
 
 TEST_F(SimPhaseTest, APassInFlightIsFollowedOnlyWithAReceivingTeam) {

@@ -20,24 +20,14 @@ constexpr int SEED1_DRAWS[] = {41, 18467, 6334, 26500, 19169};
 int passes = 0;
 void CountPass(int, int, PitchObject*) { passes++; }
 
-struct Sound {
-  int sample, value;
-};
-std::vector<Sound> sounds;
-int RecordSound(int sample, int value) {
-  sounds.push_back({sample, value});
-  return 0;
-}
-
 class SimPlayerTest : public SimWorldTest {
  protected:
   void SetUp() override {
     SimTest_StartOpenPlay();
     for (TeamController& controller : simWorld.controllers) controller.type = CONTROL_NONE;
     passes = 0;
-    sounds.clear();
     Sim_SetHook(HOOK_PASS, CountPass);
-    Sim_SetHook(HOOK_PLAY_SAMPLE, RecordSound);
+    sounds = &SimTest_RecordSounds();
     ball = Sim_BallObject();
     SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_HALFWAY, 0);
   }
@@ -48,6 +38,7 @@ class SimPlayerTest : public SimWorldTest {
   }
 
   PitchObject* ball = nullptr;
+  std::vector<SimTestSound>* sounds = nullptr;
 };
 
 // ---- Direction rules and sector tests ----
@@ -475,8 +466,8 @@ TEST_F(SimPlayerTest, AHeaderMovesTheHeaderAThirdOfTheWayToTheBall) {
   // Far from goal: the ball is headed along the pad with a little random spread.
   EXPECT_GT(ball->vx, 0);
   EXPECT_LE(ball->vy < 0 ? -ball->vy : ball->vy, 1024);
-  ASSERT_FALSE(sounds.empty());
-  EXPECT_EQ(sounds.back().sample, SAMPLE_FIRST_KICK);
+  ASSERT_FALSE(sounds->empty());
+  EXPECT_EQ(sounds->back().sample, SAMPLE_FIRST_KICK);
 }
 
 TEST_F(SimPlayerTest, RunningWithTheBallKeepsItAhead) {

@@ -74,6 +74,19 @@ PitchObject* SimTest_PlacePlayer(int team, int number, int32_t x, int32_t y) {
   return player;
 }
 
+static std::vector<SimTestSound> recordedSounds;
+
+static int RecordSound(int sample, int value) {
+  recordedSounds.push_back({sample, value});
+  return 0;
+}
+
+std::vector<SimTestSound>& SimTest_RecordSounds(void) {
+  recordedSounds.clear();
+  Sim_SetHook(HOOK_PLAY_SAMPLE, RecordSound);
+  return recordedSounds;
+}
+
 void SimTest_StartOpenPlay(void) {
   SimTest_StartWorld();
   SimTest_ClearPitch();

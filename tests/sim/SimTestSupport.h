@@ -25,6 +25,13 @@ void SimTest_ClearPitch(void);
 // Stands a player at a point, at rest, on his feet and free to be steered.
 PitchObject* SimTest_PlacePlayer(int team, int number, int32_t x, int32_t y);
 
+struct SimTestSound {
+  int sample, value;
+};
+// From now on every sound the simulation plays is recorded here, in order (the record is
+// cleared and the sample hook set).
+std::vector<SimTestSound>& SimTest_RecordSounds(void);
+
 // On top of a fresh world: open play with the players out of the way, no wind and the ball
 // of pitch condition 3.
 void SimTest_StartOpenPlay(void);

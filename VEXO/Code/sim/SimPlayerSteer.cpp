@@ -12,6 +12,16 @@ constexpr int64_t SLOPE_FLAT = 65535;  // the slope of a target straight across 
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
+// From (x, y) to (tx, ty), in 64 bits so that products of the rules cannot overflow.
+struct Offset {
+  int64_t dx, dy, ax, ay;
+};
+Offset OffsetOf(int32_t x, int32_t y, int32_t tx, int32_t ty) {
+  const int64_t dx = static_cast<int64_t>(tx) - x;
+  const int64_t dy = static_cast<int64_t>(ty) - y;
+  return {dx, dy, Abs64(dx), Abs64(dy)};
+}
+
 int XPart(int64_t dx, int64_t plus, int64_t minus) { return dx >= plus ? DIR_RIGHT : dx < minus ? DIR_LEFT : DIR_NONE; }
 int YPart(int64_t dy, int64_t plus, int64_t minus) { return dy >= plus ? DIR_DOWN : dy < minus ? DIR_UP : DIR_NONE; }
 
@@ -30,7 +40,9 @@ struct Band {
 
 bool IsStraight(int direction) { return direction == DIR_UP || direction == DIR_DOWN || direction == DIR_RIGHT || direction == DIR_LEFT; }
 
-bool InSector(int64_t dx, int64_t dy, int direction, Cone cone, Band band) {
+bool InSector(const Offset& o, int direction, Cone cone, Band band) {
+  const int64_t dx = o.dx;
+  const int64_t dy = o.dy;
   if (direction <= DIR_NONE || direction >= SIM_DIRECTIONS) return true;
   if (IsStraight(direction)) {
     const SimPoint unit = Sim_UnitVector(direction);
@@ -68,26 +80,20 @@ void RunOrFace(PitchObject* player, int c, int32_t fx, int32_t fy) {
 }  // namespace
 
 int Steer_Direction(int32_t x, int32_t y, int32_t tx, int32_t ty) {
-  const int64_t dx = static_cast<int64_t>(tx) - x;
-  const int64_t dy = static_cast<int64_t>(ty) - y;
-  const int64_t ax = Abs64(dx);
-  const int64_t ay = Abs64(dy);
-  if (ax + STEER_DEAD_ZONE < ay) return dy <= 0 ? DIR_UP : DIR_DOWN;
-  if (ax > STEER_DEAD_ZONE && ay < STEER_DEAD_ZONE) return dx > 0 ? DIR_RIGHT : DIR_LEFT;
-  return XPart(dx, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE) + YPart(dy, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE);
+  const Offset o = OffsetOf(x, y, tx, ty);
+  if (o.ax + STEER_DEAD_ZONE < o.ay) return o.dy <= 0 ? DIR_UP : DIR_DOWN;
+  if (o.ax > STEER_DEAD_ZONE && o.ay < STEER_DEAD_ZONE) return o.dx > 0 ? DIR_RIGHT : DIR_LEFT;
+  return XPart(o.dx, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE) + YPart(o.dy, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE);
 }
 
 int Steer_DirectionNear(int32_t x, int32_t y, int32_t tx, int32_t ty) {
-  const int64_t dx = static_cast<int64_t>(tx) - x;
-  const int64_t dy = static_cast<int64_t>(ty) - y;
-  const int64_t ax = Abs64(dx);
-  const int64_t ay = Abs64(dy);
-  const int yPart = YPart(dy, NEAR_DEAD_ZONE + 1, -NEAR_DEAD_ZONE);
-  const int xPart = XPart(dx, NEAR_DEAD_ZONE + 1, -NEAR_DEAD_ZONE);
+  const Offset o = OffsetOf(x, y, tx, ty);
+  const int xPart = XPart(o.dx, NEAR_DEAD_ZONE + 1, -NEAR_DEAD_ZONE);
+  const int yPart = YPart(o.dy, NEAR_DEAD_ZONE + 1, -NEAR_DEAD_ZONE);
   int code;
-  if (3 * ax < ay)
+  if (3 * o.ax < o.ay)
     code = yPart;
-  else if (ax < 3 * ay)
+  else if (o.ax < 3 * o.ay)
     code = xPart + yPart;
   else
     code = xPart;
@@ -95,28 +101,24 @@ int Steer_DirectionNear(int32_t x, int32_t y, int32_t tx, int32_t ty) {
 }
 
 int Steer_KeeperDirection(int32_t x, int32_t y, int32_t tx, int32_t ty) {
-  const int64_t dx = static_cast<int64_t>(tx) - x;
-  const int64_t dy = static_cast<int64_t>(ty) - y;
-  const int64_t ax = Abs64(dx);
-  const int64_t ay = Abs64(dy);
-  const int xPart = XPart(dx, KEEPER_DEAD_ZONE + 1, -KEEPER_DEAD_ZONE);
-  const int yPart = YPart(dy, KEEPER_DEAD_ZONE + 1, -KEEPER_DEAD_ZONE);
-  if (3 * ay < ax) return xPart;
-  if (3 * ax < ay) return yPart;
+  const Offset o = OffsetOf(x, y, tx, ty);
+  const int xPart = XPart(o.dx, KEEPER_DEAD_ZONE + 1, -KEEPER_DEAD_ZONE);
+  const int yPart = YPart(o.dy, KEEPER_DEAD_ZONE + 1, -KEEPER_DEAD_ZONE);
+  if (3 * o.ay < o.ax) return xPart;
+  if (3 * o.ax < o.ay) return yPart;
   return xPart + yPart;
 }
 
 int Steer_DirectionBySlope(int32_t x, int32_t y, int32_t tx, int32_t ty) {
-  const int64_t dx = static_cast<int64_t>(tx) - x;
-  const int64_t dy = static_cast<int64_t>(ty) - y;
-  const int64_t r = Slope(dx, dy);
-  if (r >= 2415) return dx < 0 ? DIR_LEFT : DIR_RIGHT;
-  if (r >= 415) return 4 + 3 * (dx < 0) + (dy >= 0);
-  return dy < 0 ? DIR_UP : DIR_DOWN;
+  const Offset o = OffsetOf(x, y, tx, ty);
+  const int64_t r = Slope(o.dx, o.dy);
+  if (r >= 2415) return o.dx < 0 ? DIR_LEFT : DIR_RIGHT;
+  if (r >= 415) return 4 + 3 * (o.dx < 0) + (o.dy >= 0);
+  return o.dy < 0 ? DIR_UP : DIR_DOWN;
 }
 
 bool Steer_InSector(int32_t x, int32_t y, int32_t tx, int32_t ty, int direction) {
-  return InSector(static_cast<int64_t>(tx) - x, static_cast<int64_t>(ty) - y, direction, {1, 1}, QUADRANT_ONLY);
+  return InSector(OffsetOf(x, y, tx, ty), direction, {1, 1}, QUADRANT_ONLY);
 }
 
 bool Steer_InSectorSlope(int32_t x, int32_t y, int32_t tx, int32_t ty, int direction) {
@@ -128,15 +130,15 @@ bool Steer_InSectorEitherSide(int32_t x, int32_t y, int32_t tx, int32_t ty, int 
 }
 
 bool Steer_InSectorNarrow(int32_t x, int32_t y, int32_t tx, int32_t ty, int direction) {
-  return InSector(static_cast<int64_t>(tx) - x, static_cast<int64_t>(ty) - y, direction, {5, 2}, {429, 2332});
+  return InSector(OffsetOf(x, y, tx, ty), direction, {5, 2}, {429, 2332});
 }
 
 bool Steer_InSectorTan(int32_t x, int32_t y, int32_t tx, int32_t ty, int direction) {
-  return InSector(static_cast<int64_t>(tx) - x, static_cast<int64_t>(ty) - y, direction, {2414, 1000}, {415, 2413});
+  return InSector(OffsetOf(x, y, tx, ty), direction, {2414, 1000}, {415, 2413});
 }
 
 bool Steer_InSectorWide(int32_t x, int32_t y, int32_t tx, int32_t ty, int direction) {
-  return InSector(static_cast<int64_t>(tx) - x, static_cast<int64_t>(ty) - y, direction, {10, 6}, {268, 3731});
+  return InSector(OffsetOf(x, y, tx, ty), direction, {10, 6}, {268, 3731});
 }
 
 bool Steer_InHalfPlane(int32_t x, int32_t y, int32_t tx, int32_t ty, int direction) {
