@@ -431,7 +431,9 @@ TEST_F(SimPlayerTest, ASlideNeedsAPadDirectionTowardsTheBall) {
     Match_ComputeDistances();
     Match_UpdatePlayers();
     EXPECT_EQ(player->state == STATE_TACKLE, c.slides) << "direction " << c.direction;
-    if (c.slides) EXPECT_EQ(player->frame, Sim_AnimRow(ANIMSET_OUTFIELD, STATE_TACKLE)->first);
+    if (c.slides) {
+      EXPECT_EQ(player->frame, Sim_AnimRow(ANIMSET_OUTFIELD, STATE_TACKLE)->first);
+    }
   }
 }
 
