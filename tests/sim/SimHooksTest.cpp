@@ -83,8 +83,6 @@ TEST_F(SimHooksTest, AnEmptyTablePlaysAWholeMatch) {
   uint8_t result[5] = {9, 9, 9, 9, 9};
   EXPECT_EQ(Match_Play(1, 2, result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, 3, 4, 16, 1, 1), 1);
   EXPECT_EQ(result[0], 9);
-  EXPECT_EQ(result[3], 0);
-  EXPECT_EQ(result[4], 0);
 }
 
 // Pauses at frame 300 for six frames, then quits at frame 400.

@@ -63,6 +63,30 @@ void SimTest_ClearPitch(void) {
     }
 }
 
+PitchObject* SimTest_PlacePlayer(int team, int number, int32_t x, int32_t y) {
+  PitchObject* player = Sim_Player(team, number);
+  player->x = x;
+  player->y = y;
+  player->vx = player->vy = player->z = player->vz = 0;
+  player->state = STATE_NORMAL;
+  player->run = 0;
+  player->busy = 0;
+  return player;
+}
+
+static std::vector<SimTestSound> recordedSounds;
+
+static int RecordSound(int sample, int value) {
+  recordedSounds.push_back({sample, value});
+  return 0;
+}
+
+std::vector<SimTestSound>& SimTest_RecordSounds(void) {
+  recordedSounds.clear();
+  Sim_SetHook(HOOK_PLAY_SAMPLE, RecordSound);
+  return recordedSounds;
+}
+
 void SimTest_StartOpenPlay(void) {
   SimTest_StartWorld();
   SimTest_ClearPitch();

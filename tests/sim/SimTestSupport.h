@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "SimRecords.h"
+
 // Makes root the working folder and starts the file system on its "Data" folder.
 void SimTest_UseDataRoot(const char* root);
 // The stock data set (root of its Data folder), written by makedata before the suites run.
@@ -20,6 +22,15 @@ void SimTest_FillSqrtTable(void);
 void SimTest_PlaceBall(int32_t x, int32_t y, int32_t z);
 // Puts every player far from the ball beside the pitch, to keep them out of a test's way.
 void SimTest_ClearPitch(void);
+// Stands a player at a point, at rest, on his feet and free to be steered.
+PitchObject* SimTest_PlacePlayer(int team, int number, int32_t x, int32_t y);
+
+struct SimTestSound {
+  int sample, value;
+};
+// From now on every sound the simulation plays is recorded here, in order (the record is
+// cleared and the sample hook set).
+std::vector<SimTestSound>& SimTest_RecordSounds(void);
 
 // On top of a fresh world: open play with the players out of the way, no wind and the ball
 // of pitch condition 3.

@@ -98,32 +98,20 @@ void CreditGoal(int slot) {
 
 // The ball has crossed a goal line: a goal, a ball off the frame back into play, or out.
 // slot is the team that attacks that goal; line its y; dir +1 for the far line, -1 near.
-void CrossedGoalLine(PitchObject* ball, int slot, int32_t line, int dir) {
-  if (ball->z < GOAL_CROSSBAR + 1024 && ball->x - BALL_RADIUS >= GOAL_LEFT_POST - 2048 &&
-      ball->x + BALL_RADIUS <= GOAL_RIGHT_POST + 2048) {
-    CreditGoal(slot);
-  } else if (ball->z < GOAL_CROSSBAR + 7168 && ball->x - BALL_RADIUS >= GOAL_LEFT_POST - 8192 &&
-             ball->x + BALL_RADIUS <= GOAL_RIGHT_POST + 8192) {
-    SimPlatform_Rumble(Sim_Random(40) + 60);
-    Sim_PlaySound(SAMPLE_POST, 28);
-    ball->y = line;
-    ball->vy = -ball->vy / 2;
-    ball->vx = Sim_Random(4096) + ball->vx / 2 - 2048;
-    ball->vz = (Sim_Random(50) + 25) * ball->vz / 100;
-  } else {
-    const int defended = dir > 0 ? 1 : 0;
-    if (simWorld.measure.goalDistance[defended] < 0x9000) SimPlatform_Rumble(Sim_Random(50) + 50);
-    Match_SetPhase(simWorld.phase.possession == slot ? PHASE_GOAL_KICK : PHASE_CORNER);
-  }
+void CrossedGoalLine(int slot, int32_t line, int dir) {
+  if (Ball_MeetGoalMouth(slot, line) != GOAL_MOUTH_WIDE) return;
+  const int defended = dir > 0 ? 1 : 0;
+  if (simWorld.measure.goalDistance[defended] < 0x9000) SimPlatform_Rumble(Sim_Random(50) + 50);
+  Match_SetPhase(simWorld.phase.possession == slot ? PHASE_GOAL_KICK : PHASE_CORNER);
 }
 
 void TestLines(PitchObject* ball) {
   if (ball->y - BALL_RADIUS > PITCH_FAR_LINE) {
-    CrossedGoalLine(ball, 0, PITCH_FAR_LINE, +1);
+    CrossedGoalLine(0, PITCH_FAR_LINE, +1);
   } else if (ball->y + BALL_RADIUS >= PITCH_NEAR_LINE) {
     if (ball->x + BALL_RADIUS < PITCH_LEFT || ball->x - BALL_RADIUS > PITCH_RIGHT) Match_SetPhase(PHASE_THROW_IN);
   } else {
-    CrossedGoalLine(ball, 1, PITCH_NEAR_LINE, -1);
+    CrossedGoalLine(1, PITCH_NEAR_LINE, -1);
   }
 }
 
@@ -223,6 +211,26 @@ void MoveBody(PitchObject* body) {
 }
 
 }  // namespace
+
+int Ball_MeetGoalMouth(int slot, int32_t line) {
+  PitchObject* ball = Sim_BallObject();
+  if (ball->z < GOAL_CROSSBAR + 1024 && ball->x - BALL_RADIUS >= GOAL_LEFT_POST - 2048 &&
+      ball->x + BALL_RADIUS <= GOAL_RIGHT_POST + 2048) {
+    CreditGoal(slot);
+    return GOAL_MOUTH_GOAL;
+  }
+  if (ball->z < GOAL_CROSSBAR + 7168 && ball->x - BALL_RADIUS >= GOAL_LEFT_POST - 8192 &&
+      ball->x + BALL_RADIUS <= GOAL_RIGHT_POST + 8192) {
+    SimPlatform_Rumble(Sim_Random(40) + 60);
+    Sim_PlaySound(SAMPLE_POST, 28);
+    ball->y = line;
+    ball->vy = -ball->vy / 2;
+    ball->vx = Sim_Random(4096) + ball->vx / 2 - 2048;
+    ball->vz = (Sim_Random(50) + 25) * ball->vz / 100;
+    return GOAL_MOUTH_FRAME;
+  }
+  return GOAL_MOUTH_WIDE;
+}
 
 void Ball_Update(void) {
   PitchObject* ball = Sim_BallObject();

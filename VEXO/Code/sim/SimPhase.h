@@ -20,6 +20,10 @@ enum MatchPhase : uint8_t {
   PHASE_SHOOT_OUT = 12,
 };
 
+// One step of the current phase. In open play (and while a shoot-out kick is in play) it runs
+// the players, follows the pass in flight, advances the open-play counters (tackle timer,
+// steps since the last pass, dribble sound, pass timer, dive timer, keeper kick steps, steps
+// since the last shot) and then the keepers.
 void Match_UpdatePhase(void);
 void Match_SetPhase(int phase);
 void Match_SetSubPhase(int sub);

@@ -110,6 +110,8 @@ struct SimPhaseState {
   int32_t restartWord;
   uint8_t restartDirection;
   int32_t aimSwing;          // swing speed of the aim marker
+  int32_t aimX;              // a penalty's aim across the goal, taken from the marker
+  SimPoint celebration;      // where the scorer runs after a goal
   int pendingCard;           // opposing player number whose foul earned a card, 0 none
   int passReceiverTeam;      // -1 none
   int passReceiverNumber;

@@ -1,0 +1,60 @@
+// The match simulation on one core: steps per second of a match between two computer
+// teams, and the time of a whole length-3 match, on the stock data set (written by makedata
+// to the stage folder before the tests; run the tests or makedata first).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "Files.h"
+#include "SimHooks.h"
+#include "SimMatch.h"
+#include "SimWorld.h"
+
+namespace {
+
+int64_t steps = 0;
+void CountStep() { steps++; }
+
+bool StartWorld(uint32_t seed) {
+  static bool started = false;
+  if (!started) {
+    if (!std::filesystem::exists(VEXO_STAGE_DIR "/Data") || chdir(VEXO_STAGE_DIR) != 0) {
+      std::fprintf(stderr, "no stock data at %s: run makedata first\n", VEXO_STAGE_DIR);
+      return false;
+    }
+    File_Initialise("vexobench", nullptr);
+    started = true;
+  }
+  Sim_ResetState();
+  Sim_SeedRandom(seed);
+  Sim_Initialise(239.68007f, 347.76166f);
+  simWorld.play.keeperReactionDivisor = 9;
+  Sim_SetHook(HOOK_FRAME, CountStep);
+  return true;
+}
+
+// One whole match per iteration: normal time, and a golden goal and penalties when drawn.
+void BM_WholeMatchLength3(benchmark::State& state) {
+  uint32_t seed = 1;
+  int64_t total = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!StartWorld(seed++)) {
+      state.SkipWithError("no stock data");
+      return;
+    }
+    steps = 0;
+    uint8_t result[5] = {1, 1, 1, 0, 0};
+    state.ResumeTiming();
+    Match_Play(1, 2, result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, 3, 4, 16, 1 + seed % 4, 3);
+    total += steps;
+  }
+  state.counters["steps"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+  state.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeMatchLength3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace

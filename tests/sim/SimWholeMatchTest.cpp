@@ -1,0 +1,331 @@
+// Whole matches between two computer teams, played headless from a seed on the stock data:
+// the invariants of every step, the same match from the same seed, and a golden record of a
+// few matches (a hash chained over the state after every step, and a short trace).
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SimHooks.h"
+#include "SimMatch.h"
+#include "SimPhase.h"
+#include "SimStep.h"
+#include "SimTestSupport.h"
+#include "SimWorld.h"
+
+namespace {
+
+constexpr const char* GOLDEN_FILE = VEXO_FIXTURE_DIR "/whole_match.golden";
+constexpr int RESTART_STEP_LIMIT = 3000;  // no restart, break or kick lasts longer
+constexpr int TRACE_EVERY = 100;
+constexpr int TRACE_STEPS = 3000;
+
+struct MatchSetup {
+  uint32_t seed;
+  int length;
+  int skill;
+};
+
+struct TeamTally {
+  int score;
+  int credited;
+};
+
+// What the frame hook sees of the match after every step.
+struct MatchWatch {
+  uint64_t hash = 1469598103934665603ull;
+  int64_t steps = 0;
+  int64_t stepLimit = 0;
+  int samePhaseSteps = 0;
+  int lastPhase = -1, lastSub = -1;
+  int goals = 0;
+  uint8_t lastEndsSwapped = 0;
+  TeamTally tally[2] = {};  // by the team's own slot at kick-off
+  std::string failure;
+  std::vector<std::string> trace;
+  bool tracing = false;
+};
+
+MatchWatch* watch = nullptr;
+
+void Mix(uint64_t& h, int64_t v) {
+  h ^= static_cast<uint64_t>(v);
+  h *= 1099511628211ull;
+  h ^= h >> 29;
+}
+
+// A hash of the state every decision depends on (field by field: padding never counts).
+uint64_t HashState() {
+  uint64_t h = 0x9E3779B97F4A7C15ull;
+  Mix(h, simWorld.units.randomState);
+  for (int i = 0; i < simWorld.objectCount; i++) {
+    const PitchObject& o = simWorld.objects[i];
+    for (int64_t v : {int64_t{o.state}, int64_t{o.direction}, int64_t{o.frame}, int64_t{o.frameStep}, int64_t{o.x},
+                      int64_t{o.y}, int64_t{o.vx}, int64_t{o.vy}, int64_t{o.z}, int64_t{o.vz}, int64_t{o.run},
+                      int64_t{o.speed}, int64_t{o.skill}})
+      Mix(h, v);
+  }
+  const SimPhaseState& p = simWorld.phase;
+  for (int64_t v : {int64_t{p.phase}, int64_t{p.subPhase}, int64_t{p.stepCounter}, int64_t{p.possession},
+                    int64_t{p.lastToucher}, int64_t{p.restartSpot.x}, int64_t{p.restartSpot.y}, int64_t{p.restartWord},
+                    int64_t{p.restartDirection}, int64_t{p.pendingCard}, int64_t{p.passReceiverTeam},
+                    int64_t{p.passReceiverNumber}, int64_t{p.passTarget.x}, int64_t{p.passTarget.y},
+                    int64_t{p.kickResult}})
+    Mix(h, v);
+  const SimPlayState& play = simWorld.play;
+  for (int64_t v : {int64_t{play.lifted}, int64_t{play.tackleTimer}, int64_t{play.stepsSincePass},
+                    int64_t{play.passTimer}, int64_t{play.stepsSinceShot}, int64_t{play.diveTimer},
+                    int64_t{play.keeperKickSteps}, int64_t{play.rememberedAttacker}})
+    Mix(h, v);
+  for (const TeamController& c : simWorld.controllers)
+    for (int64_t v : {int64_t{c.direction}, int64_t{c.aPressed}, int64_t{c.aHeld}, int64_t{c.bPressed},
+                      int64_t{c.bHeld}, int64_t{c.aftertouchTimer}, int64_t{c.plannedDirection},
+                      int64_t{c.holdCounter}, int64_t{c.ringIndex}, int64_t{c.holding}, int64_t{c.dribble}})
+      Mix(h, v);
+  for (int t = 0; t < 2; t++) {
+    Mix(h, simWorld.score[t]);
+    for (const PersonRecord& person : simWorld.teams[t].persons)
+      Mix(h, person.fitness | person.cardState << 8 | person.goalsMatch << 16);
+  }
+  Mix(h, simWorld.clock.half);
+  for (char c : simWorld.clock.text) Mix(h, c);
+  return h;
+}
+
+bool In(int64_t v, int64_t low, int64_t high) { return v >= low && v <= high; }
+
+void Fail(const std::string& what) {
+  if (!watch->failure.empty()) return;
+  std::ostringstream text;
+  text << "step " << watch->steps << " (phase " << int{simWorld.phase.phase} << " sub " << int{simWorld.phase.subPhase}
+       << "): " << what;
+  watch->failure = text.str();
+  Sim_RequestQuit();
+}
+
+// Every index the simulation keeps stays inside its table.
+void CheckIndices() {
+  const SimPhaseState& p = simWorld.phase;
+  if (!In(p.phase, 0, PHASE_SHOOT_OUT) || !In(p.subPhase, 0, 2)) Fail("phase out of range");
+  if (!In(p.possession, 0, 1) || !In(p.lastToucher, 0, 10) || !In(p.pendingCard, 0, 10)) Fail("possession out of range");
+  if (!In(p.passReceiverTeam, -1, 1) || (p.passReceiverTeam >= 0 && !In(p.passReceiverNumber, 0, 10)))
+    Fail("pass receiver out of range");
+  for (int t = 0; t < 2; t++) {
+    const SimMeasures& m = simWorld.measure;
+    if (!In(m.controlled[t], 1, 10) || !In(m.second[t], 1, 10)) Fail("controlled player out of range");
+    const TeamController& c = simWorld.controllers[t];
+    if (c.direction > 8 || c.plannedDirection > 8 || c.lastRunDirection > 8 || c.ringIndex > 31 ||
+        c.controlledPlayer > 10)
+      Fail("controller byte out of range");
+    for (int n = 0; n < SIM_PLAYERS; n++)
+      if (simWorld.players[t][n] >= SIM_BODIES - SIM_OFFICIALS) Fail("body table out of range");
+  }
+  for (int i = 0; i < simWorld.objectCount; i++) {
+    const PitchObject& o = simWorld.objects[i];
+    if (o.direction > 8 || !In(o.state, 0, SIM_STATES - 1)) Fail("body direction or state out of range");
+    if (!In(o.x, -0x800000, 0x800000) || !In(o.y, -0x800000, 0x800000)) Fail("body far off the pitch");
+  }
+  const PitchObject* ball = Sim_BallObject();
+  if (!In(ball->x, -0x40000, 0x240000) || !In(ball->y, -0x40000, 0x340000) || ball->z < 0)
+    Fail("ball beyond its walls");
+}
+
+// A goal raises one score by one and credits at most one of the scoring team's players.
+void CheckScores() {
+  for (int slot = 0; slot < 2; slot++) {
+    // The team that kicked off in this slot sits in the other one while the ends are swapped.
+    const int own = slot ^ simWorld.clock.swapAtEnd;
+    int credited = 0;
+    for (const PersonRecord& person : simWorld.teams[slot].persons) credited += person.goalsMatch;
+    TeamTally& tally = watch->tally[own];
+    const int score = simWorld.score[slot];
+    if (score < tally.score) {
+      tally.score = score;  // a new period (the shoot-out) starts the score again
+    } else if (score > tally.score + 1) {
+      Fail("two goals in one step");
+    } else if (credited < tally.credited || credited > tally.credited + (score - tally.score)) {
+      Fail("goals credited disagree with the score");
+    }
+    watch->goals += score - tally.score > 0 ? score - tally.score : 0;
+    tally.score = score;
+    tally.credited = credited;
+  }
+}
+
+void CheckPhaseLength() {
+  const int phase = simWorld.phase.phase;
+  const int sub = simWorld.phase.subPhase;
+  if (phase != watch->lastPhase || sub != watch->lastSub) {
+    watch->lastPhase = phase;
+    watch->lastSub = sub;
+    watch->samePhaseSteps = 0;
+    return;
+  }
+  watch->samePhaseSteps++;
+  const bool play = phase == PHASE_OPEN_PLAY && sub == 1;
+  if (!play && watch->samePhaseSteps > RESTART_STEP_LIMIT) Fail("a phase lasts too long");
+}
+
+void Trace() {
+  if (!watch->tracing || watch->steps > TRACE_STEPS || watch->steps % TRACE_EVERY != 0) return;
+  const PitchObject* ball = Sim_BallObject();
+  char line[160];
+  std::snprintf(line, sizeof line, "trace %" PRId64 " phase %d.%d score %d-%d ball %d,%d,%d possession %d", watch->steps,
+                simWorld.phase.phase, simWorld.phase.subPhase, simWorld.score[0], simWorld.score[1], ball->x, ball->y,
+                ball->z, simWorld.phase.possession);
+  watch->trace.push_back(line);
+}
+
+void OnFrame() {
+  MatchWatch& w = *watch;
+  w.steps++;
+  Mix(w.hash, static_cast<int64_t>(HashState()));
+  CheckIndices();
+  CheckScores();
+  CheckPhaseLength();
+  Trace();
+  if (w.steps > w.stepLimit) Fail("the match does not end");
+}
+
+struct MatchResult {
+  uint8_t fullTime;
+  uint8_t result[5];
+  MatchWatch watch;
+};
+
+MatchResult PlayMatch(const MatchSetup& setup, bool tracing = false) {
+  MatchResult out{};
+  SimTest_StartWorld(setup.seed);
+  simWorld.play.keeperReactionDivisor = 9;
+  Sim_SetHook(HOOK_FRAME, OnFrame);
+  out.watch.tracing = tracing;
+  // Two halves, a golden-goal period and a long shoot-out, with room to spare.
+  out.watch.stepLimit = static_cast<int64_t>(3600 << (setup.length - 1)) * 4 + 40000;
+  watch = &out.watch;
+  const int teams = simWorld.tables.teamCount > 1 ? simWorld.tables.teamCount : 2;
+  const int teamA = static_cast<int>(setup.seed % teams);
+  const int teamB = static_cast<int>((setup.seed * 7 + 1) % teams) == teamA ? (teamA + 1) % teams
+                                                                              : static_cast<int>((setup.seed * 7 + 1) % teams);
+  out.result[0] = out.result[1] = out.result[2] = 1;
+  out.fullTime = Match_Play(teamA, teamB, out.result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, 3, 4, 16,
+                            setup.skill, setup.length);
+  watch = nullptr;
+  Sim_SetHook(HOOK_FRAME, nullptr);
+  return out;
+}
+
+std::string Describe(const MatchSetup& setup, const MatchResult& r) {
+  char line[200];
+  std::snprintf(line, sizeof line, "match seed %u length %d skill %d steps %" PRId64 " hash %016" PRIx64 " result %d-%d",
+                setup.seed, setup.length, setup.skill, r.watch.steps, r.watch.hash, r.result[3], r.result[4]);
+  return line;
+}
+
+void ExpectSoundMatch(const MatchSetup& setup, const MatchResult& r) {
+  const std::string name = Describe(setup, r);
+  EXPECT_EQ(r.watch.failure, "") << name;
+  EXPECT_EQ(r.fullTime, 1) << name;
+  EXPECT_NE(r.result[3], r.result[4]) << "a knockout match has a winner: " << name;
+  EXPECT_EQ(r.result[0], 1) << name;  // only the away-goals rule writes it
+}
+
+TEST(SimWholeMatchTest, ManySeedsPlaySoundMatches) {
+  for (uint32_t seed = 100; seed < 124; seed++) {
+    const MatchSetup setup = {seed, 1, static_cast<int>(seed % 4) + 1};
+    const MatchResult r = PlayMatch(setup);
+    ExpectSoundMatch(setup, r);
+  }
+}
+
+TEST(SimWholeMatchTest, TheSameSeedPlaysTheSameMatch) {
+  const MatchSetup setup = {7, 1, 3};
+  const MatchResult first = PlayMatch(setup);
+  const MatchResult second = PlayMatch(setup);
+  EXPECT_EQ(Describe(setup, first), Describe(setup, second));
+  const MatchResult other = PlayMatch({8, 1, 3});
+  EXPECT_NE(first.watch.hash, other.watch.hash);
+}
+
+// One more period after a played match, on the world that match left: a golden-goal extra
+// period, or a penalty shoot-out.
+MatchResult PlayPeriod(uint32_t seed, bool shootOut) {
+  MatchResult out = PlayMatch({seed, 1, 2});
+  EXPECT_EQ(out.watch.failure, "");
+  MatchWatch& w = out.watch;
+  w = MatchWatch{};
+  w.stepLimit = 40000;
+  watch = &w;
+  Sim_SetHook(HOOK_FRAME, OnFrame);
+  SimMatchSettings& match = simWorld.match;
+  simWorld.score[0] = simWorld.score[1] = 0;
+  for (TeamRecord& team : simWorld.teams)
+    for (PersonRecord& person : team.persons) person.goalsMatch = 0;
+  match.extraTime = 1;
+  match.goldenGoal = 1;
+  match.shootOut = shootOut;
+  std::memcpy(simWorld.clock.text, shootOut ? "00:00" : "15.00", 6);
+  out.fullTime = Match_RunLoop();
+  watch = nullptr;
+  Sim_SetHook(HOOK_FRAME, nullptr);
+  return out;
+}
+
+TEST(SimWholeMatchTest, AShootOutEndsWithAFinishedSeries) {
+  for (uint32_t seed = 40; seed < 44; seed++) {
+    const MatchResult r = PlayPeriod(seed, true);
+    EXPECT_EQ(r.watch.failure, "") << seed;
+    EXPECT_EQ(r.fullTime, 1) << seed;
+    const int a = simWorld.score[0], b = simWorld.score[1];
+    EXPECT_NE(a, b) << seed;
+    const int kicks = simWorld.phase.restartWord < 0 ? -simWorld.phase.restartWord : simWorld.phase.restartWord;
+    // Decided early only when one side can no longer catch up; otherwise after equal rounds.
+    EXPECT_GE(kicks, 3) << seed;
+    EXPECT_LE(a > b ? a - b : b - a, kicks) << seed;
+    if (kicks > 5) {
+      EXPECT_EQ(a > b ? a - b : b - a, 1) << "sudden death ends at the first unequal round, seed " << seed;
+    }
+  }
+}
+
+TEST(SimWholeMatchTest, AGoldenGoalEndsTheExtraPeriod) {
+  for (uint32_t seed = 50; seed < 54; seed++) {
+    const MatchResult r = PlayPeriod(seed, false);
+    EXPECT_EQ(r.watch.failure, "") << seed;
+    EXPECT_EQ(r.fullTime, 1) << seed;
+    EXPECT_LE(simWorld.score[0] + simWorld.score[1], 1) << "play stops at the first goal, seed " << seed;
+  }
+}
+
+// The golden record: a few whole matches and the start of one as a trace. Run with
+// VEXO_UPDATE_GOLDEN=1 to write it again after an intended change of behaviour.
+TEST(SimWholeMatchTest, MatchesAgreeWithTheGoldenRecord) {
+  std::vector<std::string> lines;
+  const MatchSetup setups[] = {{1, 1, 1}, {2, 1, 4}, {3, 2, 2}};
+  for (const MatchSetup& setup : setups) {
+    const MatchResult r = PlayMatch(setup, &setup == &setups[0]);
+    ExpectSoundMatch(setup, r);
+    lines.push_back(Describe(setup, r));
+    lines.insert(lines.end(), r.watch.trace.begin(), r.watch.trace.end());
+  }
+  if (std::getenv("VEXO_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream out(GOLDEN_FILE);
+    for (const std::string& line : lines) out << line << "\n";
+    GTEST_SKIP() << "golden record written to " << GOLDEN_FILE;
+  }
+  std::ifstream in(GOLDEN_FILE);
+  ASSERT_TRUE(in.good()) << GOLDEN_FILE;
+  std::vector<std::string> golden;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) golden.push_back(line);
+  const char* hint = "; after an intended change of behaviour write it again with VEXO_UPDATE_GOLDEN=1";
+  ASSERT_EQ(golden.size(), lines.size()) << GOLDEN_FILE << hint;
+  for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(lines[i], golden[i]) << GOLDEN_FILE << " line " << i + 1 << hint;
+}
+
+}  // namespace
