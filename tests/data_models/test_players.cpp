@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,6 +284,15 @@ void CollectFrames(platform::scene::Frame* frame, std::vector<platform::scene::F
   }
 }
 
+// The game's search pattern for a part's frame, "xf_????????_<part>_<base>_00_Qmc_00", with
+// the eight marks lower-case hex digits.
+bool IsPartFrameName(const std::string& name, const std::string& part, const std::string& base) {
+  const std::string tail = "_" + part + "_" + base + "_00_Qmc_00";
+  return name.size() == 11 + tail.size() && name.compare(0, 3, "xf_") == 0 &&
+         std::all_of(name.begin() + 3, name.begin() + 11, [](char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); }) &&
+         name.compare(11, std::string::npos, tail) == 0;
+}
+
 }  // namespace
 
 // The referee's .x animations through the engine's scene layer: every part's frame, named
@@ -313,9 +322,8 @@ TEST_F(SceneFileTest, TheRefereeXAnimationsPoseThePartsAsThePlayersScenesDo) {
     // The frame of each scene node, by the game's pattern "xf_????????_<part>_<base>_00_Qmc_00".
     std::vector<Frame*> partFrames(nodes.size(), nullptr);
     for (size_t n = 0; n < nodes.size(); n++) {
-      const std::regex pattern("xf_[0-9a-f]{8}_" + Name(nodes[n]) + "_" + animation + "_00_Qmc_00");
       for (Frame* frame : frames)
-        if (std::regex_match(frame->GetName(), pattern)) {
+        if (IsPartFrameName(frame->GetName(), Name(nodes[n]), animation)) {
           EXPECT_EQ(partFrames[n], nullptr) << "two frames of " << Name(nodes[n]);
           partFrames[n] = frame;
         }
@@ -328,15 +336,22 @@ TEST_F(SceneFileTest, TheRefereeXAnimationsPoseThePartsAsThePlayersScenesDo) {
       ASSERT_EQ(frame->GetVisuals().size(), 1u);
       const MeshBuilder* mesh = frame->GetVisuals()[0]->AsMeshBuilder();
       ASSERT_NE(mesh, nullptr);
-      size_t faces = 0;
+      const models::LwoFile& object = objects[Name(nodes[n])];
+      size_t faces = 0, stray = 0;
       for (const MeshGroup& group : mesh->GetGroups()) {
         faces += group.faceSizes.size();
+        // The part's own corners, in its own space.
+        for (const SceneVertex& v : group.vertices)
+          stray += std::none_of(object.points.begin(), object.points.end(), [&](const models::Vec3& p) {
+            return std::hypot(v.position.x - p[0], v.position.y - p[1], v.position.z - p[2]) < 1e-4f;
+          });
         EXPECT_NE(group.material.Get(), nullptr);
         ASSERT_NE(group.texture.Get(), nullptr);
         EXPECT_STREQ(group.texture->GetName(), "ref_kit.bmp");
         EXPECT_EQ(group.texture->GetImageData().width, 128);
       }
-      EXPECT_EQ(faces, objects[Name(nodes[n])].polygons.size());
+      EXPECT_EQ(faces, object.polygons.size());
+      EXPECT_EQ(stray, 0u);
     }
 
     // Points of every part, posed by both at times between the keys of both.
