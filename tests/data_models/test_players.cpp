@@ -1,10 +1,12 @@
 // The player and referee templates of the stock data set: activity files read by the
 // engine's configuration reader, the activity scenes read by the tool's scene reader, the
-// names the game looks up in them, and the poses (feet on the ground, the ball clear of
-// the body while it is held).
+// referee's .x animations read by the engine's scene layer, the names the game looks up in
+// them, and the poses (feet on the ground, the ball clear of the body while it is held, the
+// referee moving as the players' scenes move).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +15,8 @@
 #include "ModelData.h"
 #include "lws.h"
 #include "parse.h"
+#include "platform/scene/Animation.h"
+#include "platform/scene/MeshBuilder.h"
 
 using models::Data;
 
@@ -268,5 +272,106 @@ TEST_F(SceneFileTest, TheHeldBallClearsTheBodyUntilItIsThrown) {
       EXPECT_GT(nearest, 1.0f) << "frame " << frame << " " << part;
       EXPECT_LT(nearest, 1.4f) << "frame " << frame;
     }
+  }
+}
+
+namespace {
+
+void CollectFrames(platform::scene::Frame* frame, std::vector<platform::scene::Frame*>& out) {
+  for (platform::scene::Frame* child : frame->GetChildren()) {
+    out.push_back(child);
+    CollectFrames(child, out);
+  }
+}
+
+// The game's search pattern for a part's frame, "xf_????????_<part>_<base>_00_Qmc_00", with
+// the eight marks lower-case hex digits.
+bool IsPartFrameName(const std::string& name, const std::string& part, const std::string& base) {
+  const std::string tail = "_" + part + "_" + base + "_00_Qmc_00";
+  return name.size() == 11 + tail.size() && name.compare(0, 3, "xf_") == 0 &&
+         std::all_of(name.begin() + 3, name.begin() + 11, [](char c) { return std::isdigit(c) || (c >= 'a' && c <= 'f'); }) &&
+         name.compare(11, std::string::npos, tail) == 0;
+}
+
+}  // namespace
+
+// The referee's .x animations through the engine's scene layer: every part's frame, named
+// as the game searches for it, under its parent part's frame; one mesh per part with the
+// part's polygons, their materials and the kit picture found beside the file; and the
+// animation set posing the figure between keys as the players' scene of the same activity
+// poses it.
+TEST_F(SceneFileTest, TheRefereeXAnimationsPoseThePartsAsThePlayersScenesDo) {
+  using namespace platform::scene;
+  std::map<std::string, models::LwoFile> objects;
+  for (const char* part : kParts) objects[part] = models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo"));
+  for (const auto& [animation, scene] : {std::pair<std::string, std::string>{"ref_run", "run"}, {"ref_stand", "stand"}}) {
+    SCOPED_TRACE(animation);
+    ASSERT_TRUE(Load(Data() / "test_player" / (scene + ".lws")));
+    const auto nodes = Objects();
+    ASSERT_EQ(nodes.size(), 16u);
+
+    Frame* top = Frame::Create(nullptr);
+    AnimationSet* set = AnimationSet::Create();
+    const std::string path = (Data() / "ref" / (animation + ".x")).string();
+    ASSERT_EQ(set->Load(XSource::FromFile(path.c_str()), nullptr, nullptr, top), platform::Result::Ok);
+    std::vector<Frame*> frames;
+    CollectFrames(top, frames);
+    EXPECT_EQ(frames.size(), 16u);
+    EXPECT_EQ(set->GetAnimations().size(), 16u);
+
+    // The frame of each scene node, by the game's pattern "xf_????????_<part>_<base>_00_Qmc_00".
+    std::vector<Frame*> partFrames(nodes.size(), nullptr);
+    for (size_t n = 0; n < nodes.size(); n++) {
+      for (Frame* frame : frames)
+        if (IsPartFrameName(frame->GetName(), Name(nodes[n]), animation)) {
+          EXPECT_EQ(partFrames[n], nullptr) << "two frames of " << Name(nodes[n]);
+          partFrames[n] = frame;
+        }
+      ASSERT_NE(partFrames[n], nullptr) << Name(nodes[n]);
+    }
+    for (size_t n = 0; n < nodes.size(); n++) {
+      SCOPED_TRACE(Name(nodes[n]));
+      Frame* frame = partFrames[n];
+      EXPECT_EQ(frame->GetParent(), nodes[n]->parentIndex >= 0 ? partFrames[nodes[n]->parentIndex] : top);
+      ASSERT_EQ(frame->GetVisuals().size(), 1u);
+      const MeshBuilder* mesh = frame->GetVisuals()[0]->AsMeshBuilder();
+      ASSERT_NE(mesh, nullptr);
+      const models::LwoFile& object = objects[Name(nodes[n])];
+      size_t faces = 0, stray = 0;
+      for (const MeshGroup& group : mesh->GetGroups()) {
+        faces += group.faceSizes.size();
+        // The part's own corners, in its own space.
+        for (const SceneVertex& v : group.vertices)
+          stray += std::none_of(object.points.begin(), object.points.end(), [&](const models::Vec3& p) {
+            return std::hypot(v.position.x - p[0], v.position.y - p[1], v.position.z - p[2]) < 1e-4f;
+          });
+        EXPECT_NE(group.material.Get(), nullptr);
+        ASSERT_NE(group.texture.Get(), nullptr);
+        EXPECT_STREQ(group.texture->GetName(), "ref_kit.bmp");
+        EXPECT_EQ(group.texture->GetImageData().width, 128);
+      }
+      EXPECT_EQ(faces, object.polygons.size());
+      EXPECT_EQ(stray, 0u);
+    }
+
+    // Points of every part, posed by both at times between the keys of both.
+    for (const float time : {2.5f, 7.25f, 13.5f, 18.75f}) {
+      SCOPED_TRACE(time);
+      ASSERT_EQ(set->SetTime(time), platform::Result::Ok);
+      const auto world = Pose(nodes, time);
+      float worst = 0;
+      std::string worstPart;
+      for (size_t n = 0; n < nodes.size(); n++)
+        for (const models::Vec3& p : objects[Name(nodes[n])].points) {
+          const models::Vec3 expected = models::Transform(p, world[n]);
+          Vector3 got;
+          partFrames[n]->Transform(got, Vector3{p[0], p[1], p[2]});
+          const float d = std::hypot(got.x - expected[0], got.y - expected[1], got.z - expected[2]);
+          if (d > worst) worst = d, worstPart = Name(nodes[n]);
+        }
+      EXPECT_LT(worst, 0.001f) << worstPart;
+    }
+    set->Release();
+    top->Release();
   }
 }

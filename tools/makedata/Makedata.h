@@ -25,6 +25,11 @@ void PutU32LE(std::vector<uint8_t>& b, uint32_t v);
 void PutU16BE(std::vector<uint8_t>& b, uint32_t v);
 void PutU32BE(std::vector<uint8_t>& b, uint32_t v);
 
+// RIFF pieces (WAV, AVI): a four-character tag; a chunk of tag, little-endian size and data,
+// padded to an even length.
+void PutTag(std::vector<uint8_t>& b, const char* tag);
+void PutRiffChunk(std::vector<uint8_t>& b, const char* tag, const std::vector<uint8_t>& data);
+
 }  // namespace makedata
 
 #define MAKEDATA_CONCAT2(a, b) a##b

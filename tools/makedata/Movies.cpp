@@ -10,17 +10,6 @@ namespace {
 
 constexpr uint32_t kWidth = 64, kHeight = 48, kFrames = 10, kRate = 10;
 
-void PutTag(std::vector<uint8_t>& b, const char* tag) {
-  for (int i = 0; i < 4; i++) PutU8(b, static_cast<uint8_t>(tag[i]));
-}
-
-void PutChunk(std::vector<uint8_t>& b, const char* tag, const std::vector<uint8_t>& data) {
-  PutTag(b, tag);
-  PutU32LE(b, static_cast<uint32_t>(data.size()));
-  b.insert(b.end(), data.begin(), data.end());
-  if (data.size() & 1) PutU8(b, 0);
-}
-
 std::vector<uint8_t> List(const char* type, const std::vector<uint8_t>& content) {
   std::vector<uint8_t> data;
   PutTag(data, type);
@@ -109,11 +98,11 @@ bool WriteMovies(const std::filesystem::path& out) {
   const uint32_t frameBytes = static_cast<uint32_t>(FramePixels(0).size());
 
   std::vector<uint8_t> streamList;
-  PutChunk(streamList, "strh", StreamHeader(frameBytes));
-  PutChunk(streamList, "strf", BitmapHeader(frameBytes));
+  PutRiffChunk(streamList, "strh", StreamHeader(frameBytes));
+  PutRiffChunk(streamList, "strf", BitmapHeader(frameBytes));
   std::vector<uint8_t> headers;
-  PutChunk(headers, "avih", MainHeader(frameBytes));
-  PutChunk(headers, "LIST", List("strl", streamList));
+  PutRiffChunk(headers, "avih", MainHeader(frameBytes));
+  PutRiffChunk(headers, "LIST", List("strl", streamList));
 
   std::vector<uint8_t> frames, index;
   for (uint32_t k = 0; k < kFrames; k++) {
@@ -121,16 +110,16 @@ bool WriteMovies(const std::filesystem::path& out) {
     PutU32LE(index, 0x10);  // key frame
     PutU32LE(index, static_cast<uint32_t>(4 + frames.size()));  // from the "movi" type
     PutU32LE(index, frameBytes);
-    PutChunk(frames, "00db", FramePixels(k));
+    PutRiffChunk(frames, "00db", FramePixels(k));
   }
 
   std::vector<uint8_t> body;
   PutTag(body, "AVI ");
-  PutChunk(body, "LIST", List("hdrl", headers));
-  PutChunk(body, "LIST", List("movi", frames));
-  PutChunk(body, "idx1", index);
+  PutRiffChunk(body, "LIST", List("hdrl", headers));
+  PutRiffChunk(body, "LIST", List("movi", frames));
+  PutRiffChunk(body, "idx1", index);
   std::vector<uint8_t> file;
-  PutChunk(file, "RIFF", body);
+  PutRiffChunk(file, "RIFF", body);
   return WriteFile(out, "Data/Movies/test.avi", file);
 }
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "Bmp.h"
 #include "Makedata.h"
 
 namespace makedata {
@@ -134,42 +136,24 @@ void Picture_TextCentred(Picture& picture, int cx, int cy, const std::string& te
 }
 
 std::vector<uint8_t> Picture_Bmp(const Picture& picture) {
-  const uint32_t rowSize = (static_cast<uint32_t>(picture.width) + 3) / 4 * 4;
-  const uint32_t pixelOffset = 14 + 40 + 256 * 4;
-  std::vector<uint8_t> b;
-  PutU8(b, 'B');
-  PutU8(b, 'M');
-  PutU32LE(b, pixelOffset + rowSize * picture.height);
-  PutU32LE(b, 0);
-  PutU32LE(b, pixelOffset);
-  PutU32LE(b, 40);
-  PutU32LE(b, picture.width);
-  PutU32LE(b, picture.height);
-  PutU16LE(b, 1);
-  PutU16LE(b, 8);
-  PutU32LE(b, 0);  // BI_RGB
-  PutU32LE(b, rowSize * picture.height);
-  PutU32LE(b, 2835);
-  PutU32LE(b, 2835);
-  PutU32LE(b, 256);
-  PutU32LE(b, 0);
-  for (size_t i = 0; i < 256; i++) {
-    const Rgb colour = i < picture.palette.size() ? picture.palette[i] : Rgb{0, 0, 0};
-    PutU8(b, colour[2]);
-    PutU8(b, colour[1]);
-    PutU8(b, colour[0]);
-    PutU8(b, 0);
-  }
-  for (int y = picture.height - 1; y >= 0; y--) {
-    const uint8_t* row = picture.pixels.data() + static_cast<size_t>(y) * picture.width;
-    b.insert(b.end(), row, row + picture.width);
-    b.resize(b.size() + rowSize - picture.width, 0);
-  }
-  return b;
+  bmp::Indexed indexed;
+  indexed.width = picture.width;
+  indexed.height = picture.height;
+  indexed.pixels = picture.pixels;
+  // Every entry written, the unused ones black, so that each file holds a full palette.
+  indexed.palette.assign(256, bmp::Colour{0, 0, 0});
+  for (size_t i = 0; i < picture.palette.size() && i < 256; i++)
+    indexed.palette[i] = {picture.palette[i][0], picture.palette[i][1], picture.palette[i][2]};
+  return bmp::Encode8(indexed);
 }
 
 bool Picture_Write(const std::filesystem::path& out, const std::string& relative, const Picture& picture) {
-  return WriteFile(out, relative, Picture_Bmp(picture));
+  const std::vector<uint8_t> bytes = Picture_Bmp(picture);
+  if (bytes.empty()) {
+    std::fprintf(stderr, "makedata: %s: the picture's sizes and pixels disagree\n", relative.c_str());
+    return false;
+  }
+  return WriteFile(out, relative, bytes);
 }
 
 float Picture_Noise(int x, int y, uint32_t seed) {

@@ -1,6 +1,7 @@
 // Palettised pictures painted by code for makedata's textures: a palette that grows as
 // inks are asked for, rectangles, discs, convex polygons, soft spots and a blocky 5 x 7
-// letter face for numbers and short words. Rows are kept top first.
+// letter face for numbers and short words. Rows are kept top first. The files are
+// written by the BMP writer (Bmp.h).
 #pragma once
 
 #include <array>
@@ -45,7 +46,8 @@ int Picture_TextWidth(const std::string& text, int scale);
 void Picture_Text(Picture& picture, int x, int y, const std::string& text, int scale, uint8_t ink);
 void Picture_TextCentred(Picture& picture, int cx, int cy, const std::string& text, int scale, uint8_t ink);
 
-// The BMP file of an 8-bit palettised picture, with all 256 palette entries written.
+// The BMP file of an 8-bit palettised picture (through the BMP writer, Bmp.h), with all
+// 256 palette entries written.
 std::vector<uint8_t> Picture_Bmp(const Picture& picture);
 bool Picture_Write(const std::filesystem::path& out, const std::string& relative, const Picture& picture);
 

@@ -9,6 +9,7 @@
 
 #include "LightWave.h"
 #include "Makedata.h"
+#include "Shapes.h"
 
 namespace makedata {
 namespace {
@@ -17,13 +18,10 @@ using namespace lightwave;
 
 const char* const kSamples = "reader/samples/";
 
+// A plain surface with a highlight.
 Surface MakeSurface(const char* name, uint8_t red, uint8_t green, uint8_t blue, uint16_t specular = 0,
                     uint16_t glossiness = 0) {
-  Surface surface;
-  surface.name = name;
-  surface.red = red;
-  surface.green = green;
-  surface.blue = blue;
+  Surface surface = shapes::MakeSurface(name, red, green, blue);
   surface.specular = specular;
   surface.glossiness = glossiness;
   return surface;

@@ -1,49 +1,22 @@
 // The match sounds: PCM WAV files synthesised from tones, noise and envelopes.
 // Data/Audio/<name>.wav, 22050 Hz mono, 16-bit except the bounce (8-bit); the post
 // clang carries a LIST chunk before its data, so that readers meet both paths.
-#include "Makedata.h"
-
+#include <algorithm>
 #include <cmath>
 #include <functional>
+
+#include "Makedata.h"
+#include "Wav.h"
 
 namespace makedata {
 
 namespace {
 
-constexpr int kRate = 22050;
-constexpr double kPi = 3.14159265358979323846;
-
-struct Pcm {
-  std::vector<float> samples;  // -1..1
-  int bits = 16;
-  bool infoList = false;
-};
-
-// Deterministic white noise in -1..1 (the classic 15-bit linear congruential step).
-class Noise {
- public:
-  explicit Noise(uint32_t seed) : state_(seed) {}
-  float Next() {
-    state_ = state_ * 214013u + 2531011u;
-    return static_cast<float>((state_ >> 16) & 0x7FFF) / 16383.5f - 1.0f;
-  }
-
- private:
-  uint32_t state_;
-};
-
-// One-pole low-pass: coefficient from a cut-off frequency.
-class LowPass {
- public:
-  explicit LowPass(double cutoff) : a_(static_cast<float>(1.0 - std::exp(-2.0 * kPi * cutoff / kRate))) {}
-  float Step(float x) { return y_ += a_ * (x - y_); }
-
- private:
-  float a_;
-  float y_ = 0.0f;
-};
-
-int Count(double seconds) { return static_cast<int>(seconds * kRate + 0.5); }
+using wav::kPi;
+using wav::kRate;
+using wav::LowPass;
+using wav::Noise;
+using wav::Pcm;
 
 // Attack and release ramps so that no sound starts or ends with a click.
 float Envelope(int i, int n, double attack, double release) {
@@ -55,18 +28,12 @@ float Envelope(int i, int n, double attack, double release) {
   return static_cast<float>(e);
 }
 
-std::vector<float> Make(double seconds, const std::function<float(int, double)>& f) {
-  std::vector<float> out(Count(seconds));
-  for (int i = 0; i < static_cast<int>(out.size()); i++) out[i] = f(i, static_cast<double>(i) / kRate);
-  return out;
-}
-
 // A referee's pea whistle: a 3 kHz tone warbled by the pea, with a breath of noise.
 std::vector<float> Blast(double seconds, double pitch, uint32_t seed) {
   Noise noise(seed);
   double phase = 0.0;
-  const int n = Count(seconds);
-  return Make(seconds, [&](int i, double t) {
+  const int n = wav::Wav_Count(seconds);
+  return wav::Wav_Sample(seconds, [&](int i, double t) {
     const double frequency = pitch + 180.0 * std::sin(2.0 * kPi * 28.0 * t);
     phase += 2.0 * kPi * frequency / kRate;
     const float tone = static_cast<float>(std::sin(phase) + 0.25 * std::sin(2.0 * phase));
@@ -74,7 +41,7 @@ std::vector<float> Blast(double seconds, double pitch, uint32_t seed) {
   });
 }
 
-std::vector<float> Silence(double seconds) { return std::vector<float>(Count(seconds), 0.0f); }
+std::vector<float> Silence(double seconds) { return std::vector<float>(wav::Wav_Count(seconds), 0.0f); }
 
 void Append(std::vector<float>& to, const std::vector<float>& part) { to.insert(to.end(), part.begin(), part.end()); }
 
@@ -91,7 +58,7 @@ std::vector<float> FinalWhistle() {
 std::vector<float> Thump(double seconds, double from, double to, uint32_t seed) {
   Noise noise(seed);
   double phase = 0.0;
-  return Make(seconds, [&](int, double t) {
+  return wav::Wav_Sample(seconds, [&](int, double t) {
     const double frequency = to + (from - to) * std::exp(-t * 40.0);
     phase += 2.0 * kPi * frequency / kRate;
     const double body = std::sin(phase) * std::exp(-t * 30.0);
@@ -104,8 +71,8 @@ std::vector<float> Thump(double seconds, double from, double to, uint32_t seed) 
 std::vector<float> Crowd(double seconds, double cutoff, double swell, double depth, uint32_t seed) {
   Noise noise(seed);
   LowPass low(cutoff), rumble(cutoff * 0.25);
-  const int n = Count(seconds);
-  return Make(seconds, [&](int i, double t) {
+  const int n = wav::Wav_Count(seconds);
+  return wav::Wav_Sample(seconds, [&](int i, double t) {
     const float x = noise.Next();
     const float band = low.Step(x) - 0.5f * rumble.Step(x);
     const double level = 1.0 - depth * 0.5 * (1.0 + std::cos(2.0 * kPi * swell * t));
@@ -127,9 +94,9 @@ std::vector<float> Cheer(uint32_t seed) {
 std::vector<float> Voices(double seconds, double pitch, double fall, uint32_t seed) {
   Noise noise(seed);
   LowPass formant(700.0), air(1200.0);
-  const int n = Count(seconds);
+  const int n = wav::Wav_Count(seconds);
   double phases[6] = {};
-  return Make(seconds, [&](int i, double t) {
+  return wav::Wav_Sample(seconds, [&](int i, double t) {
     double voiced = 0.0;
     for (int v = 0; v < 6; v++) {
       const double frequency = (pitch + 9.0 * v) * (1.0 - fall * t);
@@ -143,7 +110,7 @@ std::vector<float> Voices(double seconds, double pitch, double fall, uint32_t se
 
 // A menu click: a short tick.
 std::vector<float> Click(double pitch) {
-  return Make(0.05, [&](int, double t) {
+  return wav::Wav_Sample(0.05, [&](int, double t) {
     return static_cast<float>(0.7 * std::sin(2.0 * kPi * pitch * t) * std::exp(-t * 120.0));
   });
 }
@@ -151,59 +118,11 @@ std::vector<float> Click(double pitch) {
 // The ball on the woodwork: inharmonic partials of a struck tube.
 std::vector<float> Clang() {
   const double partials[4][3] = {{523.0, 0.5, 7.0}, {1347.0, 0.3, 10.0}, {2211.0, 0.2, 14.0}, {3380.0, 0.1, 20.0}};
-  return Make(0.4, [&](int, double t) {
+  return wav::Wav_Sample(0.4, [&](int, double t) {
     double sum = 0.0;
     for (const auto& p : partials) sum += p[1] * std::sin(2.0 * kPi * p[0] * t) * std::exp(-t * p[2]);
     return static_cast<float>(0.8 * sum * std::min(1.0, t / 0.002));
   });
-}
-
-void PutTag(std::vector<uint8_t>& b, const char* tag) {
-  for (int i = 0; i < 4; i++) PutU8(b, static_cast<uint8_t>(tag[i]));
-}
-
-std::vector<uint8_t> WavBytes(const Pcm& pcm) {
-  std::vector<uint8_t> data;
-  for (const float s : pcm.samples) {
-    const float clamped = std::max(-1.0f, std::min(1.0f, s));
-    if (pcm.bits == 8)
-      PutU8(data, static_cast<uint32_t>(std::lround(128.0f + 127.0f * clamped)));
-    else
-      PutU16LE(data, static_cast<uint32_t>(static_cast<int32_t>(std::lround(32767.0f * clamped))) & 0xFFFF);
-  }
-  if (data.size() & 1) data.push_back(pcm.bits == 8 ? 128 : 0);  // the pad byte of an odd chunk
-  const uint32_t dataSize = static_cast<uint32_t>(pcm.samples.size() * static_cast<size_t>(pcm.bits / 8));
-
-  std::vector<uint8_t> body;
-  PutTag(body, "WAVE");
-  PutTag(body, "fmt ");
-  PutU32LE(body, 16);
-  const uint32_t blockAlign = static_cast<uint32_t>(pcm.bits / 8);
-  PutU16LE(body, 1);  // PCM
-  PutU16LE(body, 1);  // mono
-  PutU32LE(body, kRate);
-  PutU32LE(body, kRate * blockAlign);
-  PutU16LE(body, blockAlign);
-  PutU16LE(body, static_cast<uint32_t>(pcm.bits));
-  if (pcm.infoList) {
-    const char software[] = "makedata";  // with its terminator: 9 bytes, padded to 10
-    PutTag(body, "LIST");
-    PutU32LE(body, 4 + 8 + sizeof(software) + 1);
-    PutTag(body, "INFO");
-    PutTag(body, "ISFT");
-    PutU32LE(body, sizeof(software));
-    for (const char c : software) PutU8(body, static_cast<uint8_t>(c));
-    PutU8(body, 0);
-  }
-  PutTag(body, "data");
-  PutU32LE(body, dataSize);
-  body.insert(body.end(), data.begin(), data.end());
-
-  std::vector<uint8_t> file;
-  PutTag(file, "RIFF");
-  PutU32LE(file, static_cast<uint32_t>(body.size()));
-  file.insert(file.end(), body.begin(), body.end());
-  return file;
 }
 
 struct Sound {
@@ -233,7 +152,7 @@ bool WriteSounds(const std::filesystem::path& out) {
       {"post1", [] { return Pcm{Clang(), 16, true}; }},
   };
   for (const Sound& sound : sounds)
-    if (!WriteFile(out, std::string("Data/Audio/") + sound.name + ".wav", WavBytes(sound.make()))) return false;
+    if (!WriteFile(out, std::string("Data/Audio/") + sound.name + ".wav", wav::Wav_Encode(sound.make()))) return false;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "Makedata.h"
 #include "Picture.h"
 #include "Shapes.h"
+#include "Wav.h"
 #include "XText.h"
 
 namespace makedata {
@@ -196,67 +197,33 @@ Picture HairPicture(const Rgb& colour, bool back) {
   return p;
 }
 
-// PCM WAV, 16-bit mono at 22050 Hz.
-constexpr int kRate = 22050;
-
-std::vector<uint8_t> Wav(const std::vector<float>& samples) {
-  std::vector<uint8_t> b = {'R', 'I', 'F', 'F'};
-  const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
-  PutU32LE(b, 36 + data);
-  for (const char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) b.push_back(static_cast<uint8_t>(c));
-  PutU32LE(b, 16);
-  PutU16LE(b, 1);  // PCM
-  PutU16LE(b, 1);  // mono
-  PutU32LE(b, kRate);
-  PutU32LE(b, kRate * 2);
-  PutU16LE(b, 2);
-  PutU16LE(b, 16);
-  for (const char c : {'d', 'a', 't', 'a'}) b.push_back(static_cast<uint8_t>(c));
-  PutU32LE(b, data);
-  for (const float s : samples) PutU16LE(b, static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32000))));
-  return b;
-}
-
-// Repeatable noise in -1..1.
-struct Noise {
-  uint32_t state;
-  float Next() {
-    state = state * 214013u + 2531011u;
-    return static_cast<float>((state >> 16) & 0x7FFF) / 16383.5f - 1.0f;
-  }
-};
-
 // A button's click: 50 ms of a bright tick over a short knock.
 std::vector<float> Click() {
-  std::vector<float> out(static_cast<size_t>(kRate * 0.05));
-  Noise noise{5};
-  for (size_t i = 0; i < out.size(); i++) {
-    const float t = static_cast<float>(i) / kRate;
-    out[i] = 0.6f * std::sin(6.2831853f * 1800 * t) * std::exp(-t * 160) + 0.3f * noise.Next() * std::exp(-t * 600) +
-             0.4f * std::sin(6.2831853f * 220 * t) * std::exp(-t * 90);
-  }
-  return out;
+  wav::Noise noise(5);
+  return wav::Wav_Sample(0.05, [&](int, double time) {
+    const float t = static_cast<float>(time);
+    return 0.6f * std::sin(6.2831853f * 1800 * t) * std::exp(-t * 160) + 0.3f * noise.Next() * std::exp(-t * 600) +
+           0.4f * std::sin(6.2831853f * 220 * t) * std::exp(-t * 90);
+  });
 }
 
 // A crowd of three seconds that loops: band-passed noise whose swell repeats exactly twice
 // in the loop, so that its end runs on into its start.
 std::vector<float> Crowd() {
-  std::vector<float> out(static_cast<size_t>(kRate * 3));
-  Noise noise{17};
-  float low = 0, lower = 0;
-  const float a = 1 - std::exp(-6.2831853f * 1500 / kRate), b = 1 - std::exp(-6.2831853f * 250 / kRate);
+  wav::Noise noise(17);
+  wav::LowPass low(1500), lower(250);
   // Run the filters once through a second so that the loop starts in their steady state.
-  for (int i = 0; i < kRate; i++) {
+  for (int i = 0; i < wav::kRate; i++) {
     const float x = noise.Next();
-    low += a * (x - low), lower += b * (x - lower);
+    low.Step(x), lower.Step(x);
   }
-  for (size_t i = 0; i < out.size(); i++) {
+  const int n = wav::Wav_Count(3.0);
+  return wav::Wav_Sample(3.0, [&](int i, double) {
     const float x = noise.Next();
-    low += a * (x - low), lower += b * (x - lower);
-    const float swell = 0.75f + 0.25f * std::cos(6.2831853f * 2 * i / out.size());
-    out[i] = 1.1f * (low - 0.6f * lower) * swell;
-  }
-  return out;
+    const float band = low.Step(x) - 0.6f * lower.Step(x);
+    const float swell = 0.75f + 0.25f * std::cos(6.2831853f * 2 * i / n);
+    return 1.1f * band * swell;
+  });
 }
 
 bool WriteFootballSet(const std::filesystem::path& out) {
@@ -289,8 +256,8 @@ bool WriteFootballSet(const std::filesystem::path& out) {
     ok = Picture_Write(out, kFolder + ("hair" + n + "_f.bmp"), HairPicture(hairs[i], false)) &&
          Picture_Write(out, kFolder + ("hair" + n + "_b.bmp"), HairPicture(hairs[i], true)) && ok;
   }
-  return WriteFile(out, std::string(kFolder) + "Button.wav", Wav(Click())) &&
-         WriteFile(out, std::string(kFolder) + "football.wav", Wav(Crowd())) && ok;
+  return WriteFile(out, std::string(kFolder) + "Button.wav", wav::Wav_Encode({Click()})) &&
+         WriteFile(out, std::string(kFolder) + "football.wav", wav::Wav_Encode({Crowd()})) && ok;
 }
 
 // The crate as a text .x file: one textured mesh, each face with the whole picture.

@@ -44,6 +44,15 @@ void PutU32LE(std::vector<uint8_t>& b, uint32_t v) { PutU16LE(b, v); PutU16LE(b,
 void PutU16BE(std::vector<uint8_t>& b, uint32_t v) { PutU8(b, v >> 8); PutU8(b, v); }
 void PutU32BE(std::vector<uint8_t>& b, uint32_t v) { PutU16BE(b, v >> 16); PutU16BE(b, v); }
 
+void PutTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+void PutRiffChunk(std::vector<uint8_t>& b, const char* tag, const std::vector<uint8_t>& data) {
+  PutTag(b, tag);
+  PutU32LE(b, static_cast<uint32_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.size() & 1) PutU8(b, 0);
+}
+
 }  // namespace makedata
 
 // Packs OUT/Data into the archive OUT/vexo0.wad (Wad.cpp).
