@@ -59,17 +59,19 @@ class SimKeeperTest : public SimWorldTest {
 
 TEST_F(SimKeeperTest, ReactionTimeFollowsHandling) {
   struct Case {
-    int handling, low, high;
+    int divisor, handling, low, high;
   };
-  for (const Case c : {Case{100, 2, 4}, Case{40, 8, 12}}) {
+  // A divisor of 0: a match not started by the match runner, whose keepers react as its do.
+  for (const Case c : {Case{9, 100, 2, 4}, Case{9, 40, 8, 12}, Case{0, 100, 2, 4}, Case{0, 40, 8, 12}}) {
+    simWorld.play.keeperReactionDivisor = c.divisor;
     int lowest = 100, highest = -1;
     for (int i = 0; i < 400; i++) {
       const int r = Keeper_ReactionTime(c.handling);
       lowest = std::min(lowest, r);
       highest = std::max(highest, r);
     }
-    EXPECT_EQ(lowest, c.low) << c.handling;
-    EXPECT_EQ(highest, c.high) << c.handling;
+    EXPECT_EQ(lowest, c.low) << c.divisor << " " << c.handling;
+    EXPECT_EQ(highest, c.high) << c.divisor << " " << c.handling;
   }
 }
 
@@ -165,7 +167,7 @@ TEST_F(SimKeeperDiveTest, TheDiveRowFitsHisReach) {
     int divisor;
     int frames;  // the dive's length in frames
   };
-  for (const Case c : {Case{9, 9}, Case{20, 12}}) {
+  for (const Case c : {Case{9, 9}, Case{20, 12}, Case{0, 9}}) {
     SetUp();
     simWorld.play.keeperReactionDivisor = c.divisor;
     ShootPast();

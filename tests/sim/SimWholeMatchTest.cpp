@@ -201,8 +201,8 @@ struct MatchResult {
 
 MatchResult PlayMatch(const MatchSetup& setup, bool tracing = false) {
   MatchResult out{};
+  // No keeper reaction divisor is set: the world plays as a fresh one does outside the match runner.
   SimTest_StartWorld(setup.seed);
-  simWorld.play.keeperReactionDivisor = 9;
   Sim_SetHook(HOOK_FRAME, OnFrame);
   out.watch.tracing = tracing;
   // Two halves, a golden-goal period and a long shoot-out, with room to spare.
@@ -291,6 +291,24 @@ TEST(SimWholeMatchTest, AShootOutEndsWithAFinishedSeries) {
       EXPECT_EQ(a > b ? a - b : b - a, 1) << "sudden death ends at the first unequal round, seed " << seed;
     }
   }
+}
+
+// Kicks taken in a shoot-out, from the kick counter of the kick that was about to be taken.
+int ShootOutKicksTaken(int32_t counter) { return counter > 0 ? 2 * counter - 2 : -2 * counter - 1; }
+
+// The computer bends every penalty towards just inside a post, and the keepers still save
+// some, so that sudden death is decided. Keepers that hardly ever reach a penalty (as with a
+// reaction divisor of 1) keep a shoot-out going for hundreds or thousands of rounds.
+TEST(SimWholeMatchTest, ComputerShootOutsAreDecidedWithinAFewRounds) {
+  int kicks = 0, goals = 0;
+  for (uint32_t seed = 60; seed < 72; seed++) {
+    const MatchResult r = PlayPeriod(seed, true);
+    EXPECT_EQ(r.watch.failure, "") << "the step limit allows about 38 rounds, seed " << seed;
+    EXPECT_EQ(r.fullTime, 1) << seed;
+    kicks += ShootOutKicksTaken(simWorld.phase.restartWord);
+    goals += simWorld.score[0] + simWorld.score[1];
+  }
+  EXPECT_LT(goals * 100, kicks * 97) << goals << " goals from " << kicks << " kicks";
 }
 
 TEST(SimWholeMatchTest, AGoldenGoalEndsTheExtraPeriod) {

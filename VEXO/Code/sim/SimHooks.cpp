@@ -120,7 +120,7 @@ void Sim_RunMatches(int firstHuman, int secondHuman) {
   simHooks.quitAsked = 0;
   uint8_t result[5] = {1, 1, 1, 1, 0};
   while (!simHooks.quitAsked) {
-    simWorld.play.keeperReactionDivisor = 9;
+    simWorld.play.keeperReactionDivisor = KEEPER_REACTION_DIVISOR;
     Match_Play(1, 2, result, MATCH_FIRST, firstHuman ? CONTROL_PAD1 : CONTROL_COMPUTER,
                secondHuman ? CONTROL_PAD2 : CONTROL_COMPUTER, 3, 4, 16, 1, 3);
     if (simWorld.present.endsSwapped) Sim_SwapEnds();

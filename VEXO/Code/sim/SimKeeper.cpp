@@ -34,6 +34,14 @@ uint32_t SqrtArgument(int64_t v) { return v <= 0 ? 0u : v > 0xFFFFFFFFll ? 0xFFF
 
 int32_t SquareRoot(int64_t v) { return Sim_Sqrt(SqrtArgument(v)); }
 
+// The match runner sets the divisor before every match. A match played without it (by a tool
+// or a test) has none yet, and its keepers react and reach as the runner's do: a divisor of 1
+// would hold every keeper back 12 steps and shorten his dives, and hardly a penalty is saved.
+int32_t ReactionDivisor() {
+  const int32_t divisor = simWorld.play.keeperReactionDivisor;
+  return divisor > 0 ? divisor : KEEPER_REACTION_DIVISOR;
+}
+
 struct KeeperView {
   int t, o, side;
   PitchObject* keeper;
@@ -167,7 +175,7 @@ void StartDive(const KeeperView& k, int diveState, int64_t crossX) {
   PitchObject* keeper = k.keeper;
   int32_t reach = keeper->speed > 0 ? Abs64(keeper->x - crossX) / (keeper->speed * 46) : 0;
   if (23 * reach > k.handling + 100) reach = (k.handling + 100) / 23;
-  reach = reach - 1 + (simWorld.play.keeperReactionDivisor >> 2);
+  reach = reach - 1 + (ReactionDivisor() >> 2);
 
   StateAnimRow& row = simWorld.tables.animTables[ANIMSET_KEEPER][diveState];
   keeper->state = diveState;
@@ -372,8 +380,7 @@ void Keeper_Update(void) {
 }
 
 int Keeper_ReactionTime(int handling) {
-  const int divisor = simWorld.play.keeperReactionDivisor > 0 ? simWorld.play.keeperReactionDivisor : 1;
-  const uint8_t reaction = static_cast<uint8_t>((120 - handling + 2 * Sim_Random(111 - handling)) / divisor);
+  const uint8_t reaction = static_cast<uint8_t>((120 - handling + 2 * Sim_Random(111 - handling)) / ReactionDivisor());
   return reaction > MAX_REACTION ? MAX_REACTION : reaction;
 }
 

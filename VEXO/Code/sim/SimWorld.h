@@ -21,6 +21,7 @@ constexpr int SIM_FLAGS = 6;
 constexpr int SIM_EFFECT_SLOTS = 48;  // 32 and 16 effect slots sharing one display record
 constexpr int SIM_MAXINSTANCES = 96;
 constexpr int BALL_HISTORY = 16;
+constexpr int32_t KEEPER_REACTION_DIVISOR = 9;  // the match runner's, set before every match
 
 struct SimUnitsState {
   uint32_t randomState;
