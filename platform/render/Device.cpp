@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -64,6 +65,55 @@ uint32_t VertexSize(uint32_t fvf) {
   if (textures > 8) return 0;
   return size + textures * 8;
 }
+
+namespace {
+
+// Areas of a picture written since it was last sent, kept apart while there is room.
+struct DirtyAreas {
+  static constexpr uint32_t kMost = 8;
+  Rect areas[kMost] = {};
+  uint32_t count = 0;
+};
+
+Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+int64_t AreaOf(const Rect& r) { return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top); }
+
+bool Touch(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Areas that touch become one, so every pixel is sent once; with no room left, the new
+// area joins the one whose bounds grow least.
+void AddDirtyArea(DirtyAreas& dirty, Rect area) {
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  for (uint32_t i = 0; i < dirty.count;) {
+    if (Touch(dirty.areas[i], area)) {
+      area = Union(area, dirty.areas[i]);
+      dirty.areas[i] = dirty.areas[--dirty.count];
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  if (dirty.count < DirtyAreas::kMost) {
+    dirty.areas[dirty.count++] = area;
+    return;
+  }
+  uint32_t best = 0;
+  int64_t bestGrowth = INT64_MAX;
+  for (uint32_t i = 0; i < dirty.count; ++i) {
+    const int64_t growth = AreaOf(Union(dirty.areas[i], area)) - AreaOf(dirty.areas[i]);
+    if (growth < bestGrowth) best = i, bestGrowth = growth;
+  }
+  const Rect merged = Union(dirty.areas[best], area);
+  dirty.areas[best] = dirty.areas[--dirty.count];
+  AddDirtyArea(dirty, merged);
+}
+
+}  // namespace
 
 namespace {
 
@@ -196,8 +246,11 @@ class Device::Impl final : public display::SurfaceLink {
   Device* device_;
   display::Surface* surface_ = nullptr;
   Newest newest_ = Newest::Memory;
-  // The rows of the CPU pixels newer than the frame while newest_ is Memory.
-  uint32_t dirtyTop_ = 0, dirtyBottom_ = 0;
+  // The areas of the CPU pixels newer than the frame while newest_ is Memory. The HUD
+  // writes a few small pictures far apart: sending their areas rather than the rows
+  // between them saves most of the transfer.
+  DirtyAreas dirty_;
+  void Upload(const Rect& area);
   uint32_t width_ = 0, height_ = 0;
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
   GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
@@ -355,48 +408,47 @@ Device::Impl::~Impl() {
 }
 
 void Device::Impl::MemoryChanged(const Rect& area) {
-  const uint32_t top = static_cast<uint32_t>(std::max(area.top, 0));
-  const uint32_t bottom = std::min(static_cast<uint32_t>(std::max(area.bottom, 0)), height_);
-  if (newest_ == Newest::Memory) {
-    dirtyTop_ = std::min(dirtyTop_, top);
-    dirtyBottom_ = std::max(dirtyBottom_, bottom);
+  // The surface brings its pixels up to date before every write, so when the frame was
+  // in step until now only the written area is new.
+  if (newest_ != Newest::Memory) dirty_.count = 0;
+  newest_ = Newest::Memory;
+  AddDirtyArea(dirty_, {std::max(area.left, 0), std::max(area.top, 0),
+                        std::min(area.right, static_cast<int32_t>(width_)),
+                        std::min(area.bottom, static_cast<int32_t>(height_))});
+}
+
+// The CPU pixels of an area into the frame (8-8-8-8 as they are, other formats widened to
+// 8-bit RGBA first: quicker than OpenGL's own conversion on the software renderer).
+void Device::Impl::Upload(const Rect& area) {
+  const PixelFormat& format = surface_->GetPixelFormat();
+  const uint32_t width = static_cast<uint32_t>(area.right - area.left);
+  const uint32_t rows = static_cast<uint32_t>(area.bottom - area.top);
+  const uint8_t* bits = surface_->RawBits() + static_cast<size_t>(area.top) * surface_->GetPitch() +
+                        static_cast<size_t>(area.left) * format.BytesPerPixel();
+  if (format == PixelFormat::Xrgb8888()) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(surface_->GetPitch() / 4));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, static_cast<GLsizei>(width), static_cast<GLsizei>(rows),
+                    GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bits);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return;
   }
-  // The surface brings its pixels up to date before every write, so the frame was in
-  // step until now and only the written rows are new.
-  newest_ = Newest::Memory;
-  dirtyTop_ = top;
-  dirtyBottom_ = bottom;
+  staging_.resize(static_cast<size_t>(width) * rows * 4);
+  for (uint32_t y = 0; y < rows; ++y)
+    display::RowToRGBA(format, nullptr, bits + static_cast<size_t>(y) * surface_->GetPitch(), width,
+                       staging_.data() + static_cast<size_t>(y) * width * 4, nullptr);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, static_cast<GLsizei>(width), static_cast<GLsizei>(rows),
+                  GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
 }
 
 bool Device::Impl::Begin() {
   if (!surface_) return false;
   if (!window::AcquireGLContext()) return false;
   if (newest_ == Newest::Memory) {
-    // The CPU pixels go into the frame (8-8-8-8 as they are, other formats widened to
-    // 8-bit RGBA first: quicker than OpenGL's own conversion on the software renderer).
-    const PixelFormat& format = surface_->GetPixelFormat();
     glBindTexture(GL_TEXTURE_2D, colour_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Only the rows written since the frame was last in step.
-    const uint32_t top = std::min(dirtyTop_, height_), rows = std::min(dirtyBottom_, height_) - std::min(top, dirtyBottom_);
-    const uint8_t* bits = surface_->RawBits() + static_cast<size_t>(top) * surface_->GetPitch();
-    if (rows == 0) {
-    } else if (format == PixelFormat::Xrgb8888()) {
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, surface_->GetPitch() / 4);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
-                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bits);
-    } else {
-      staging_.resize(static_cast<size_t>(width_) * rows * 4);
-      for (uint32_t y = 0; y < rows; ++y)
-        display::RowToRGBA(format, nullptr, bits + static_cast<size_t>(y) * surface_->GetPitch(), width_,
-                           staging_.data() + static_cast<size_t>(y) * width_ * 4, nullptr);
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
-                      GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
-    }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (uint32_t i = 0; i < dirty_.count; ++i) Upload(dirty_.areas[i]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    dirty_.count = 0;
     newest_ = Newest::Both;
   }
   return true;
@@ -471,8 +523,8 @@ Device* Device::Create(Surface* target, Result* result) {
   device->target_ = target;
   target->AddRef();
   device->impl_->surface_ = target;
-  device->impl_->dirtyTop_ = 0;
-  device->impl_->dirtyBottom_ = target->GetHeight();
+  device->impl_->MemoryChanged(
+      {0, 0, static_cast<int32_t>(target->GetWidth()), static_cast<int32_t>(target->GetHeight())});
   target->SetLink(device->impl_);
 
   // The defaults of the fixed-function pipeline.
