@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -64,6 +65,55 @@ uint32_t VertexSize(uint32_t fvf) {
   if (textures > 8) return 0;
   return size + textures * 8;
 }
+
+namespace {
+
+// Areas of a picture written since it was last sent, kept apart while there is room.
+struct DirtyAreas {
+  static constexpr uint32_t kMost = 8;
+  Rect areas[kMost] = {};
+  uint32_t count = 0;
+};
+
+Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+int64_t AreaOf(const Rect& r) { return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top); }
+
+bool Touch(const Rect& a, const Rect& b) {
+  return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Areas that touch become one, so every pixel is sent once; with no room left, the new
+// area joins the one whose bounds grow least.
+void AddDirtyArea(DirtyAreas& dirty, Rect area) {
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  for (uint32_t i = 0; i < dirty.count;) {
+    if (Touch(dirty.areas[i], area)) {
+      area = Union(area, dirty.areas[i]);
+      dirty.areas[i] = dirty.areas[--dirty.count];
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  if (dirty.count < DirtyAreas::kMost) {
+    dirty.areas[dirty.count++] = area;
+    return;
+  }
+  uint32_t best = 0;
+  int64_t bestGrowth = INT64_MAX;
+  for (uint32_t i = 0; i < dirty.count; ++i) {
+    const int64_t growth = AreaOf(Union(dirty.areas[i], area)) - AreaOf(dirty.areas[i]);
+    if (growth < bestGrowth) best = i, bestGrowth = growth;
+  }
+  const Rect merged = Union(dirty.areas[best], area);
+  dirty.areas[best] = dirty.areas[--dirty.count];
+  AddDirtyArea(dirty, merged);
+}
+
+}  // namespace
 
 namespace {
 
@@ -196,58 +246,55 @@ class Device::Impl final : public display::SurfaceLink {
   Device* device_;
   display::Surface* surface_ = nullptr;
   Newest newest_ = Newest::Memory;
-  // The rows of the CPU pixels newer than the frame while newest_ is Memory.
-  uint32_t dirtyTop_ = 0, dirtyBottom_ = 0;
+  // The areas of the CPU pixels newer than the frame while newest_ is Memory. The HUD
+  // writes a few small pictures far apart: sending their areas rather than the rows
+  // between them saves most of the transfer.
+  DirtyAreas dirty_;
+  void Upload(const Rect& area);
   uint32_t width_ = 0, height_ = 0;
   GLuint framebuffer_ = 0, colour_ = 0, depth_ = 0;
-  GLuint program_ = 0, vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
+  GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
   uint32_t boundFvf_ = 0;
   std::vector<uint8_t> staging_;
-  // Uniform locations of the pipeline program.
+  // Uniform locations of a variant of the pipeline program (-1 for those it has not).
   struct Uniforms {
-    GLint uAlphaFunc, uAlphaOp, uAlphaRef, uAlphaTest, uAmbient, uClip, uColourKeyEnable, uColourOp, uColourVertex, uEye, uFlat, uFogColour, uFogEnable, uHasDiffuse, uHasTexture, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower, uMatSpecular, uMode, uNormalMatrix, uPixel, uProjection, uRangeFog, uSpecularEnable, uTableFog, uTableFogMode, uTextureFactor, uTextureHasAlpha, uTextureKeyed, uVertexFog, uVertexFogMode, uView, uWorld;
+    GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
+        uMatSpecular, uNormalMatrix, uPixel, uProjection, uTableFog, uTextureFactor, uVertexFog, uView, uWorld;
     GLint uLightType[16], uLightColour[16], uLightPosition[16], uLightDirection[16], uLightRange[16],
         uLightSpot[16], uLightSpecular[16];
-  } u = {};
-  void FindUniforms();
+  };
+  struct Program {
+    GLuint name;
+    Uniforms u;
+  };
+  // The variants made so far, by key; compiled at their first draw.
+  std::unordered_map<uint64_t, Program> programs_;
+  // The program of a variant, in use; null when it does not build.
+  const Program* Use(const PipelineVariant& variant);
 };
 
-void Device::Impl::FindUniforms() {
-#define FIND(name) u.name = glGetUniformLocation(program_, #name)
-  FIND(uAlphaFunc);
-  FIND(uAlphaOp);
+namespace {
+
+Device::Impl::Uniforms FindUniforms(GLuint program) {
+  Device::Impl::Uniforms u = {};
+#define FIND(name) u.name = glGetUniformLocation(program, #name)
   FIND(uAlphaRef);
-  FIND(uAlphaTest);
   FIND(uAmbient);
   FIND(uClip);
-  FIND(uColourKeyEnable);
-  FIND(uColourOp);
-  FIND(uColourVertex);
   FIND(uEye);
-  FIND(uFlat);
   FIND(uFogColour);
-  FIND(uFogEnable);
-  FIND(uHasDiffuse);
-  FIND(uHasTexture);
   FIND(uLightCount);
   FIND(uMatAmbient);
   FIND(uMatDiffuse);
   FIND(uMatEmissive);
   FIND(uMatPower);
   FIND(uMatSpecular);
-  FIND(uMode);
   FIND(uNormalMatrix);
   FIND(uPixel);
   FIND(uProjection);
-  FIND(uRangeFog);
-  FIND(uSpecularEnable);
   FIND(uTableFog);
-  FIND(uTableFogMode);
   FIND(uTextureFactor);
-  FIND(uTextureHasAlpha);
-  FIND(uTextureKeyed);
   FIND(uVertexFog);
-  FIND(uVertexFogMode);
   FIND(uView);
   FIND(uWorld);
 #undef FIND
@@ -259,8 +306,51 @@ void Device::Impl::FindUniforms() {
     for (int i = 0; i < 16; ++i) {
       char name[48];
       std::snprintf(name, sizeof(name), "%s[%d]", arrays[a], i);
-      targets[a][i] = glGetUniformLocation(program_, name);
+      targets[a][i] = glGetUniformLocation(program, name);
     }
+  return u;
+}
+
+GLuint LinkPipeline(const PipelineVariant& variant) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, PipelineVertexSource(variant).c_str());
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, PipelineFragmentSource(variant).c_str());
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+    std::fprintf(stderr, "render: shader link failed: %s\n", log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+  return program;
+}
+
+}  // namespace
+
+const Device::Impl::Program* Device::Impl::Use(const PipelineVariant& variant) {
+  const uint64_t key = variant.Key();
+  auto found = programs_.find(key);
+  if (found == programs_.end()) {
+    const GLuint name = LinkPipeline(variant);
+    if (!name) return nullptr;
+    found = programs_.emplace(key, Program{name, FindUniforms(name)}).first;
+  }
+  glUseProgram(found->second.name);
+  return &found->second;
 }
 
 bool Device::Impl::Create(uint32_t width, uint32_t height) {
@@ -285,26 +375,16 @@ bool Device::Impl::Create(uint32_t width, uint32_t height) {
   glClearDepth(1.0);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kPipelineVertexShader);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kPipelineFragmentShader);
-  if (!vs || !fs) return false;
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(program_, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "render: shader link failed: %s\n", log);
-    return false;
-  }
-  glUseProgram(program_);
-  glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
-  FindUniforms();
+  // The variant of the default states, made now so that a device is only answered when
+  // its shaders build.
+  PipelineVariant defaults = {};
+  defaults.vertexMode = VERTEXMODE_LIT;
+  defaults.textured = true;
+  defaults.colourOp[0] = TOP_MODULATE;
+  defaults.colourOp[1] = defaults.alphaOp[1] = TA_TEXTURE;
+  defaults.colourOp[2] = TA_CURRENT;
+  defaults.alphaOp[0] = TOP_SELECTARG1;
+  if (!Use(MakeVariant(defaults))) return false;
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
   glGenBuffers(1, &indexBuffer_);
@@ -324,52 +404,51 @@ Device::Impl::~Impl() {
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-  if (program_) glDeleteProgram(program_);
+  for (const auto& entry : programs_) glDeleteProgram(entry.second.name);
 }
 
 void Device::Impl::MemoryChanged(const Rect& area) {
-  const uint32_t top = static_cast<uint32_t>(std::max(area.top, 0));
-  const uint32_t bottom = std::min(static_cast<uint32_t>(std::max(area.bottom, 0)), height_);
-  if (newest_ == Newest::Memory) {
-    dirtyTop_ = std::min(dirtyTop_, top);
-    dirtyBottom_ = std::max(dirtyBottom_, bottom);
+  // The surface brings its pixels up to date before every write, so when the frame was
+  // in step until now only the written area is new.
+  if (newest_ != Newest::Memory) dirty_.count = 0;
+  newest_ = Newest::Memory;
+  AddDirtyArea(dirty_, {std::max(area.left, 0), std::max(area.top, 0),
+                        std::min(area.right, static_cast<int32_t>(width_)),
+                        std::min(area.bottom, static_cast<int32_t>(height_))});
+}
+
+// The CPU pixels of an area into the frame (8-8-8-8 as they are, other formats widened to
+// 8-bit RGBA first: quicker than OpenGL's own conversion on the software renderer).
+void Device::Impl::Upload(const Rect& area) {
+  const PixelFormat& format = surface_->GetPixelFormat();
+  const uint32_t width = static_cast<uint32_t>(area.right - area.left);
+  const uint32_t rows = static_cast<uint32_t>(area.bottom - area.top);
+  const uint8_t* bits = surface_->RawBits() + static_cast<size_t>(area.top) * surface_->GetPitch() +
+                        static_cast<size_t>(area.left) * format.BytesPerPixel();
+  if (format == PixelFormat::Xrgb8888()) {
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(surface_->GetPitch() / 4));
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, static_cast<GLsizei>(width), static_cast<GLsizei>(rows),
+                    GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bits);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return;
   }
-  // The surface brings its pixels up to date before every write, so the frame was in
-  // step until now and only the written rows are new.
-  newest_ = Newest::Memory;
-  dirtyTop_ = top;
-  dirtyBottom_ = bottom;
+  staging_.resize(static_cast<size_t>(width) * rows * 4);
+  for (uint32_t y = 0; y < rows; ++y)
+    display::RowToRGBA(format, nullptr, bits + static_cast<size_t>(y) * surface_->GetPitch(), width,
+                       staging_.data() + static_cast<size_t>(y) * width * 4, nullptr);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, static_cast<GLsizei>(width), static_cast<GLsizei>(rows),
+                  GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
 }
 
 bool Device::Impl::Begin() {
   if (!surface_) return false;
   if (!window::AcquireGLContext()) return false;
   if (newest_ == Newest::Memory) {
-    // The CPU pixels go into the frame (8-8-8-8 as they are, other formats widened to
-    // 8-bit RGBA first: quicker than OpenGL's own conversion on the software renderer).
-    const PixelFormat& format = surface_->GetPixelFormat();
     glBindTexture(GL_TEXTURE_2D, colour_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    // Only the rows written since the frame was last in step.
-    const uint32_t top = std::min(dirtyTop_, height_), rows = std::min(dirtyBottom_, height_) - std::min(top, dirtyBottom_);
-    const uint8_t* bits = surface_->RawBits() + static_cast<size_t>(top) * surface_->GetPitch();
-    if (rows == 0) {
-    } else if (format == PixelFormat::Xrgb8888()) {
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, surface_->GetPitch() / 4);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
-                      GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bits);
-    } else {
-      staging_.resize(static_cast<size_t>(width_) * rows * 4);
-      for (uint32_t y = 0; y < rows; ++y)
-        display::RowToRGBA(format, nullptr, bits + static_cast<size_t>(y) * surface_->GetPitch(), width_,
-                           staging_.data() + static_cast<size_t>(y) * width_ * 4, nullptr);
-      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows),
-                      GL_RGBA, GL_UNSIGNED_BYTE, staging_.data());
-    }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (uint32_t i = 0; i < dirty_.count; ++i) Upload(dirty_.areas[i]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    dirty_.count = 0;
     newest_ = Newest::Both;
   }
   return true;
@@ -377,7 +456,6 @@ bool Device::Impl::Begin() {
 
 void Device::Impl::BindTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glUseProgram(program_);
   glBindVertexArray(vertexArray_);
 }
 
@@ -445,8 +523,8 @@ Device* Device::Create(Surface* target, Result* result) {
   device->target_ = target;
   target->AddRef();
   device->impl_->surface_ = target;
-  device->impl_->dirtyTop_ = 0;
-  device->impl_->dirtyBottom_ = target->GetHeight();
+  device->impl_->MemoryChanged(
+      {0, 0, static_cast<int32_t>(target->GetWidth()), static_cast<int32_t>(target->GetHeight())});
   target->SetLink(device->impl_);
 
   // The defaults of the fixed-function pipeline.
@@ -799,8 +877,63 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
   const int vertexMode = (fvf & FVF_XYZRHW)                                  ? VERTEXMODE_TRANSFORMED
                          : ((fvf & FVF_NORMAL) && !(flags & DP_DONOTLIGHT)) ? VERTEXMODE_LIT
                                                                              : VERTEXMODE_UNLIT;
-  glUniform1i(gl.u.uMode, vertexMode);
-  glUniform1i(gl.u.uHasDiffuse, (fvf & FVF_DIFFUSE) ? 1 : 0);
+  // The lights in force: the current viewport's, then those set on the device.
+  const LightDesc* active[16];
+  int lightCount = 0;
+  if (vertexMode == VERTEXMODE_LIT) {
+    if (viewport_)
+      for (uint32_t i = 0; i < viewport_->lightCount_ && lightCount < 16; ++i)
+        if (viewport_->lights_[i]->desc_.flags & LIGHTFLAG_ACTIVE) active[lightCount++] = &viewport_->lights_[i]->desc_;
+    for (uint32_t i = 0; i < deviceLightCount_ && lightCount < 16; ++i)
+      if (deviceLights_[i].flags & LIGHTFLAG_ACTIVE) active[lightCount++] = &deviceLights_[i];
+  }
+  // Fog: vertex fog from the light states (or the specular alpha of transformed
+  // vertices), table fog per pixel.
+  const bool fog = rs[RENDERSTATE_FOGENABLE] != 0;
+  const uint32_t table = rs[RENDERSTATE_FOGTABLEMODE] <= FOG_LINEAR ? rs[RENDERSTATE_FOGTABLEMODE] : FOG_NONE;
+  int vertexFog = static_cast<int>(lightStates_[LIGHTSTATE_FOGMODE] <= FOG_LINEAR ? lightStates_[LIGHTSTATE_FOGMODE] : 0);
+  if (vertexMode == VERTEXMODE_TRANSFORMED || (vertexFog == FOG_NONE && (fvf & FVF_SPECULAR))) vertexFog = -1;
+  // Texture and the first stage's operations.
+  Texture* texture = textures_[0];
+  const uint32_t* stage = stageStates_[0];
+  const bool textured = texture && stage[TSS_COLOROP] != TOP_DISABLE;
+  const bool hasAlpha = textured && texture->HasAlpha();
+  uint32_t alphaOp = stage[TSS_ALPHAOP], alphaArg1 = stage[TSS_ALPHAARG1], alphaArg2 = stage[TSS_ALPHAARG2];
+  // The older modulate blend takes the vertex alpha from a texture without alpha.
+  if (rs[RENDERSTATE_TEXTUREMAPBLEND] == TBLEND_MODULATE && alphaOp == TOP_SELECTARG1 && alphaArg1 == TA_TEXTURE &&
+      !hasAlpha)
+    alphaArg1 = TA_DIFFUSE;
+  if (alphaOp == TOP_DISABLE) alphaOp = TOP_SELECTARG2, alphaArg2 = TA_DIFFUSE;
+
+  PipelineVariant wanted = {};
+  wanted.vertexMode = vertexMode;
+  wanted.hasDiffuse = (fvf & FVF_DIFFUSE) != 0;
+  wanted.colourVertex = lightStates_[LIGHTSTATE_COLORVERTEX] != 0;
+  wanted.specular = wanted.specularAdd = rs[RENDERSTATE_SPECULARENABLE] != 0;
+  wanted.vertexFogMode = fog && table == FOG_NONE ? vertexFog : 0;
+  wanted.rangeFog = rs[RENDERSTATE_RANGEFOGENABLE] != 0;
+  for (int i = 0; i < lightCount; ++i) {
+    wanted.positionalLights |= active[i]->type != LIGHT_DIRECTIONAL;
+    wanted.spotLights |= active[i]->type == LIGHT_SPOT;
+  }
+  wanted.textured = textured;
+  wanted.keyDiscard = textured && texture->GetSurface() && texture->GetSurface()->HasColourKey() &&
+                      rs[RENDERSTATE_COLORKEYENABLE];
+  wanted.textureHasAlpha = hasAlpha;
+  const uint32_t colourOp[3] = {stage[TSS_COLOROP], stage[TSS_COLORARG1], stage[TSS_COLORARG2]};
+  const uint32_t alphaOps[3] = {alphaOp, alphaArg1, alphaArg2};
+  for (int i = 0; i < 3; ++i) {
+    wanted.colourOp[i] = static_cast<int>(colourOp[i]);
+    wanted.alphaOp[i] = static_cast<int>(alphaOps[i]);
+  }
+  wanted.flat = rs[RENDERSTATE_SHADEMODE] == SHADE_FLAT;
+  wanted.alphaTest = rs[RENDERSTATE_ALPHATESTENABLE] != 0;
+  wanted.alphaFunc = static_cast<int>(rs[RENDERSTATE_ALPHAFUNC]);
+  wanted.fog = fog;
+  wanted.tableFogMode = static_cast<int>(table);
+  const Impl::Program* program = gl.Use(MakeVariant(wanted));
+  if (!program) return Result::DisplayNo3D;
+  const Impl::Uniforms& u = program->u;
 
   // Viewport and screen mapping.
   ViewportDesc vp = {0, 0, target_->GetWidth(), target_->GetHeight(), -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
@@ -812,86 +945,59 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
   if (vertexMode == VERTEXMODE_TRANSFORMED) {
     glViewport(0, 0, tw, th);
     glDepthRange(0.0, 1.0);
-    glUniform2f(gl.u.uPixel, 2.0f / static_cast<float>(tw), 2.0f / static_cast<float>(th));
+    glUniform2f(u.uPixel, 2.0f / static_cast<float>(tw), 2.0f / static_cast<float>(th));
   } else {
     glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
                static_cast<GLsizei>(vp.height));
     glDepthRange(vp.minZ, vp.maxZ);
-    glUniform2f(gl.u.uPixel, 2.0f / static_cast<float>(std::max(vp.width, 1u)),
+    glUniform2f(u.uPixel, 2.0f / static_cast<float>(std::max(vp.width, 1u)),
                 2.0f / static_cast<float>(std::max(vp.height, 1u)));
     const bool defaultClip = vp.clipWidth == 0.0f || vp.clipHeight == 0.0f;
-    glUniform4f(gl.u.uClip, defaultClip ? -1.0f : vp.clipX, defaultClip ? 1.0f : vp.clipY,
+    glUniform4f(u.uClip, defaultClip ? -1.0f : vp.clipX, defaultClip ? 1.0f : vp.clipY,
                 defaultClip ? 2.0f : vp.clipWidth, defaultClip ? 2.0f : vp.clipHeight);
-    glUniformMatrix4fv(gl.u.uWorld, 1, GL_FALSE, &world_.m[0][0]);
-    glUniformMatrix4fv(gl.u.uView, 1, GL_FALSE, &view_.m[0][0]);
-    glUniformMatrix4fv(gl.u.uProjection, 1, GL_FALSE, &projection_.m[0][0]);
+    glUniformMatrix4fv(u.uWorld, 1, GL_FALSE, &world_.m[0][0]);
+    glUniformMatrix4fv(u.uView, 1, GL_FALSE, &view_.m[0][0]);
+    glUniformMatrix4fv(u.uProjection, 1, GL_FALSE, &projection_.m[0][0]);
   }
 
   // Lighting.
   if (vertexMode == VERTEXMODE_LIT) {
     float normal[9];
     NormalMatrix(world_, normal);
-    glUniformMatrix3fv(gl.u.uNormalMatrix, 1, GL_FALSE, normal);
+    glUniformMatrix3fv(u.uNormalMatrix, 1, GL_FALSE, normal);
     const Vector eye = EyeFromView(view_);
-    glUniform3f(gl.u.uEye, eye.x, eye.y, eye.z);
+    glUniform3f(u.uEye, eye.x, eye.y, eye.z);
     MaterialDesc material = {};
     LookupMaterial(lightStates_[LIGHTSTATE_MATERIAL], &material);
-    SetColour(gl.u.uMatDiffuse, material.diffuse);
-    SetColour(gl.u.uMatAmbient, material.ambient);
-    SetColour(gl.u.uMatSpecular, material.specular);
-    SetColour(gl.u.uMatEmissive, material.emissive);
-    glUniform1f(gl.u.uMatPower, material.power);
+    SetColour(u.uMatDiffuse, material.diffuse);
+    SetColour(u.uMatAmbient, material.ambient);
+    SetColour(u.uMatSpecular, material.specular);
+    SetColour(u.uMatEmissive, material.emissive);
+    glUniform1f(u.uMatPower, material.power);
     const ColourValue ambient = ColourFromWord(lightStates_[LIGHTSTATE_AMBIENT]);
-    glUniform3f(gl.u.uAmbient, ambient.r, ambient.g, ambient.b);
-    glUniform1i(gl.u.uColourVertex, lightStates_[LIGHTSTATE_COLORVERTEX] ? 1 : 0);
-    // The lights in force: the current viewport's, then those set on the device.
-    const LightDesc* active[16];
-    int lightCount = 0;
-    if (viewport_)
-      for (uint32_t i = 0; i < viewport_->lightCount_ && lightCount < 16; ++i)
-        if (viewport_->lights_[i]->desc_.flags & LIGHTFLAG_ACTIVE) active[lightCount++] = &viewport_->lights_[i]->desc_;
-    for (uint32_t i = 0; i < deviceLightCount_ && lightCount < 16; ++i)
-      if (deviceLights_[i].flags & LIGHTFLAG_ACTIVE) active[lightCount++] = &deviceLights_[i];
-    glUniform1i(gl.u.uLightCount, lightCount);
+    glUniform3f(u.uAmbient, ambient.r, ambient.g, ambient.b);
+    glUniform1i(u.uLightCount, lightCount);
     for (int i = 0; i < lightCount; ++i) {
       const LightDesc& l = *active[i];
-      glUniform1i(gl.u.uLightType[i], static_cast<GLint>(l.type));
-      glUniform3f(gl.u.uLightColour[i], l.colour.r, l.colour.g, l.colour.b);
-      glUniform3f(gl.u.uLightPosition[i], l.position.x, l.position.y, l.position.z);
-      glUniform3f(gl.u.uLightDirection[i], l.direction.x, l.direction.y, l.direction.z);
-      glUniform4f(gl.u.uLightRange[i], l.range, l.attenuation0, l.attenuation1, l.attenuation2);
-      glUniform3f(gl.u.uLightSpot[i], std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff);
-      glUniform1i(gl.u.uLightSpecular[i], (l.flags & LIGHTFLAG_NO_SPECULAR) ? 0 : 1);
+      glUniform1i(u.uLightType[i], static_cast<GLint>(l.type));
+      glUniform3f(u.uLightColour[i], l.colour.r, l.colour.g, l.colour.b);
+      glUniform3f(u.uLightPosition[i], l.position.x, l.position.y, l.position.z);
+      glUniform3f(u.uLightDirection[i], l.direction.x, l.direction.y, l.direction.z);
+      glUniform4f(u.uLightRange[i], l.range, l.attenuation0, l.attenuation1, l.attenuation2);
+      glUniform3f(u.uLightSpot[i], std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff);
+      glUniform1i(u.uLightSpecular[i], (l.flags & LIGHTFLAG_NO_SPECULAR) ? 0 : 1);
     }
   }
-  glUniform1i(gl.u.uSpecularEnable, rs[RENDERSTATE_SPECULARENABLE] ? 1 : 0);
 
-  // Fog: vertex fog from the light states (or the specular alpha of transformed
-  // vertices), table fog per pixel.
-  const bool fog = rs[RENDERSTATE_FOGENABLE] != 0;
-  glUniform1i(gl.u.uFogEnable, fog ? 1 : 0);
   if (fog) {
     const ColourValue fogColour = ColourFromWord(rs[RENDERSTATE_FOGCOLOR]);
-    glUniform3f(gl.u.uFogColour, fogColour.r, fogColour.g, fogColour.b);
-    const uint32_t table = rs[RENDERSTATE_FOGTABLEMODE] <= FOG_LINEAR ? rs[RENDERSTATE_FOGTABLEMODE] : FOG_NONE;
-    glUniform1i(gl.u.uTableFogMode, static_cast<GLint>(table));
-    glUniform3f(gl.u.uTableFog, BitsFloat(rs[RENDERSTATE_FOGTABLESTART]), BitsFloat(rs[RENDERSTATE_FOGTABLEEND]),
+    glUniform3f(u.uFogColour, fogColour.r, fogColour.g, fogColour.b);
+    glUniform3f(u.uTableFog, BitsFloat(rs[RENDERSTATE_FOGTABLESTART]), BitsFloat(rs[RENDERSTATE_FOGTABLEEND]),
                 BitsFloat(rs[RENDERSTATE_FOGTABLEDENSITY]));
-    int vertexFog = static_cast<int>(lightStates_[LIGHTSTATE_FOGMODE] <= FOG_LINEAR ? lightStates_[LIGHTSTATE_FOGMODE] : 0);
-    if (vertexMode == VERTEXMODE_TRANSFORMED || (vertexFog == FOG_NONE && (fvf & FVF_SPECULAR))) vertexFog = -1;
-    glUniform1i(gl.u.uVertexFogMode, table == FOG_NONE ? vertexFog : 0);
-    glUniform3f(gl.u.uVertexFog, BitsFloat(lightStates_[LIGHTSTATE_FOGSTART]),
+    glUniform3f(u.uVertexFog, BitsFloat(lightStates_[LIGHTSTATE_FOGSTART]),
                 BitsFloat(lightStates_[LIGHTSTATE_FOGEND]), BitsFloat(lightStates_[LIGHTSTATE_FOGDENSITY]));
-    glUniform1i(gl.u.uRangeFog, rs[RENDERSTATE_RANGEFOGENABLE] ? 1 : 0);
-  } else {
-    glUniform1i(gl.u.uVertexFogMode, 0);
   }
 
-  // Texture and the first stage's operations.
-  Texture* texture = textures_[0];
-  const uint32_t* stage = stageStates_[0];
-  const bool textured = texture && stage[TSS_COLOROP] != TOP_DISABLE;
-  glUniform1i(gl.u.uHasTexture, textured ? 1 : 0);
   if (textured) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture->Bind());
@@ -905,29 +1011,12 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
-    const bool hasAlpha = texture->HasAlpha();
-    glUniform1i(gl.u.uTextureHasAlpha, hasAlpha ? 1 : 0);
-    glUniform1i(gl.u.uTextureKeyed, texture->GetSurface() && texture->GetSurface()->HasColourKey() ? 1 : 0);
-    glUniform1i(gl.u.uColourKeyEnable, rs[RENDERSTATE_COLORKEYENABLE] ? 1 : 0);
-    uint32_t alphaOp = stage[TSS_ALPHAOP], alphaArg1 = stage[TSS_ALPHAARG1], alphaArg2 = stage[TSS_ALPHAARG2];
-    // The older modulate blend takes the vertex alpha from a texture without alpha.
-    if (rs[RENDERSTATE_TEXTUREMAPBLEND] == TBLEND_MODULATE && alphaOp == TOP_SELECTARG1 && alphaArg1 == TA_TEXTURE &&
-        !hasAlpha)
-      alphaArg1 = TA_DIFFUSE;
-    if (alphaOp == TOP_DISABLE) alphaOp = TOP_SELECTARG2, alphaArg2 = TA_DIFFUSE;
-    glUniform3i(gl.u.uColourOp, static_cast<GLint>(stage[TSS_COLOROP]), static_cast<GLint>(stage[TSS_COLORARG1]),
-                static_cast<GLint>(stage[TSS_COLORARG2]));
-    glUniform3i(gl.u.uAlphaOp, static_cast<GLint>(alphaOp), static_cast<GLint>(alphaArg1),
-                static_cast<GLint>(alphaArg2));
     const ColourValue factor = ColourFromWord(rs[RENDERSTATE_TEXTUREFACTOR]);
-    glUniform4f(gl.u.uTextureFactor, factor.r, factor.g, factor.b, factor.a);
+    glUniform4f(u.uTextureFactor, factor.r, factor.g, factor.b, factor.a);
   }
 
   // Raster states.
-  glUniform1i(gl.u.uFlat, rs[RENDERSTATE_SHADEMODE] == SHADE_FLAT ? 1 : 0);
-  glUniform1i(gl.u.uAlphaTest, rs[RENDERSTATE_ALPHATESTENABLE] ? 1 : 0);
-  glUniform1i(gl.u.uAlphaFunc, static_cast<GLint>(rs[RENDERSTATE_ALPHAFUNC]));
-  glUniform1f(gl.u.uAlphaRef, static_cast<float>(rs[RENDERSTATE_ALPHAREF] & 0xFF));
+  glUniform1f(u.uAlphaRef, static_cast<float>(rs[RENDERSTATE_ALPHAREF] & 0xFF));
   if (rs[RENDERSTATE_ZENABLE]) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunction(rs[RENDERSTATE_ZFUNC]));

@@ -7,9 +7,10 @@
 // View * Projection); screen depth 0 at the front clipping plane, 1 at the back; colours
 // are 0xAARRGGBB words. Render states, light states, transform states and texture-stage
 // states are addressed by the numbers and values the engine uses (the constants below).
-// One shader program emulates the fixed-function pipeline: ambient, directional, point
-// and spot lights; vertex or table fog; colour key; alpha test and blending; the texture
-// stage operations; flat, Gouraud and wire-frame fill.
+// One shader emulates the fixed-function pipeline: ambient, directional, point and spot
+// lights; vertex or table fog; colour key; alpha test and blending; the texture stage
+// operations; flat, Gouraud and wire-frame fill. It is compiled into a program per
+// combination of the switches that draws use (see Shaders.h).
 #pragma once
 
 #include <cstdint>

@@ -190,6 +190,43 @@ TEST_F(RenderTest, TwoDimensionalAndThreeDimensionalWorkStayInStep) {
   ExpectColour(target_, 42, 42, 0xFFFFFF, 0);
 }
 
+// Many small 2D writes far apart, touching and overlapping, more than the device keeps
+// apart: after 3D work every one of them is still in the picture and nothing else moved.
+TEST_F(RenderTest, ScatteredTwoDimensionalWritesAllReachTheFrame) {
+  ClearTo(0xFFFF0000);
+  uint16_t want[64][64];
+  for (auto& row : want)
+    for (uint16_t& pixel : row) pixel = 0xF800;
+  const Rect spots[] = {{0, 0, 3, 3},     {60, 0, 64, 2},   {10, 10, 12, 30}, {11, 29, 20, 31}, {50, 50, 64, 64},
+                        {30, 2, 31, 3},   {2, 40, 6, 44},   {5, 43, 9, 47},   {40, 20, 44, 22}, {20, 60, 22, 62},
+                        {58, 30, 60, 34}, {33, 33, 35, 35}, {0, 63, 1, 64}};
+  uint16_t colour = 0x0011;
+  for (const Rect& spot : spots) {
+    BltEffects fx = {};
+    fx.fillColour = colour;
+    ASSERT_EQ(target_->Blt(&spot, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::Ok);
+    for (int y = spot.top; y < spot.bottom; ++y)
+      for (int x = spot.left; x < spot.right; ++x) want[y][x] = colour;
+    colour = static_cast<uint16_t>(colour + 0x0843);
+  }
+  const uint32_t white = 0xFFFFFFFF;
+  TransformedVertex q[3] = {{24, 44, 0.5f, 1, white, 0, 0, 0}, {32, 44, 0.5f, 1, white, 0, 0, 0}, {24, 52, 0.5f, 1, white, 0, 0, 0}};
+  device_->SetRenderState(RENDERSTATE_CULLMODE, CULL_NONE);
+  ASSERT_EQ(device_->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), Result::Ok);
+  LockedArea area;
+  ASSERT_EQ(target_->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
+  int wrong = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint16_t got = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(area.bits) + y * area.pitch)[x];
+      const bool inTriangle = x >= 24 && y >= 44 && (x - 24) + (y - 44) < 8;
+      if (!inTriangle && got != want[y][x] && wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y << ": " << got;
+    }
+  target_->Unlock();
+  EXPECT_EQ(wrong, 0);
+  ExpectColour(target_, 25, 45, 0xFFFFFF, 0);
+}
+
 TEST_F(RenderTest, ColourKeyedTexelsAreLeftOutWhenTheKeyIsOn) {
   Surface* picture = MakeSurface(2, 1, PixelFormat::Palette8(), SURFACECAPS_TEXTURE);
   PaletteEntry entries[256] = {};
