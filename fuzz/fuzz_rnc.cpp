@@ -21,6 +21,8 @@ void Unpack(const uint8_t* data, size_t size) {
   Rnc_UnpackBuffer(data, static_cast<int>(size), out.data(), static_cast<int>(header.unpackedLength));
   void* block = nullptr;
   if (Rnc_Unpack(data, static_cast<int>(size), &block) >= 0) Mem_Free(block);
+  std::vector<uint8_t> direct(header.unpackedLength);
+  Rnc_UnpackMethod2Direct(data, static_cast<int>(size), direct.data(), static_cast<int>(direct.size()));
 }
 
 void RoundTrip(const uint8_t* data, size_t size) {
@@ -31,6 +33,12 @@ void RoundTrip(const uint8_t* data, size_t size) {
     void* unpacked = nullptr;
     const int length = Rnc_Unpack(packed, packedSize, &unpacked);
     if (length != static_cast<int>(size) || (size && std::memcmp(unpacked, data, size) != 0)) std::abort();
+    if (method == 2) {
+      std::vector<uint8_t> direct(size + 1);
+      if (Rnc_UnpackMethod2Direct(packed, packedSize, direct.data(), static_cast<int>(direct.size())) != static_cast<int>(size) ||
+          (size && std::memcmp(direct.data(), data, size) != 0))
+        std::abort();
+    }
     Mem_Free(packed);
     Mem_Free(unpacked);
   }

@@ -758,14 +758,18 @@ inline uint32_t GetDistance2(Reader& r) {
   return ((uint32_t(kDistances.high[index]) << 8) | low) + 1;
 }
 
-bool UnpackMethod2(Reader& reader, uint8_t* start, uint8_t* end) {
+// Decodes into [start, end). Without `last`, until the output is full. With it, until the
+// end-of-chunk code that no chunk follows; *last then receives the output's end.
+bool UnpackMethod2(Reader& reader, uint8_t* start, uint8_t* end, uint8_t** last = nullptr) {
   // A local copy: the output's bytes may alias anything, the reader's state must stay in
   // registers.
   Reader r = reader;
   uint8_t* out = start;
   Consume2(r, 2);
-  while (out < end) {
+  while (out < end || last) {
     if (r.failed) return false;
+    // A full output leaves room for the final end-of-chunk code alone.
+    if (out == end && kCommands.entry[Peek2(r) >> 23].kind != CMD_LONG) return false;
     // The literals whose 0 bits remain in the current unit: their bytes follow in a row.
     if (r.count > 0 && !(r.bits & 0x80000000u)) {
       uint32_t literals = r.bits ? static_cast<uint32_t>(__builtin_clz(r.bits)) : 32u;
@@ -798,8 +802,13 @@ bool UnpackMethod2(Reader& reader, uint8_t* start, uint8_t* end) {
         uint8_t extra = 0;
         if (!ReadByte(r, &extra)) return false;
         if (extra == 0) {
-          Consume2(r, 1);  // whether another chunk follows: the output length decides
-          continue;
+          const bool more = (Peek2(r) >> 31) != 0;
+          Consume2(r, 1);
+          if (last && !more) {
+            *last = out;
+            return !r.failed;
+          }
+          continue;  // without `last`, the output length decides where the data ends
         }
         length = extra + 8u;
         distance = GetDistance2(r);
@@ -1055,4 +1064,17 @@ int Rnc_Unpack(const void* packed, int packedSize, void** result) {
   output[length] = 0;
   *result = output;
   return length;
+}
+
+int Rnc_UnpackMethod2Direct(const void* packed, int packedSize, void* output, int outputSize) {
+  if (!packed || !output || packedSize < RNC_HEADER_SIZE || outputSize < 0) return -1;
+  const uint8_t* bytes = static_cast<const uint8_t*>(packed);
+  if (bytes[0] != 'R' || bytes[1] != 'N' || bytes[2] != 'C' || bytes[3] != 2) return -1;
+  // Packed from nothing: no chunk follows the leading bits, so no end code either.
+  if (ReadBE32(bytes + 4) == 0) return 0;
+  Reader reader = {bytes + RNC_HEADER_SIZE, bytes + packedSize, 0, 0, false};
+  uint8_t* start = static_cast<uint8_t*>(output);
+  uint8_t* stop = nullptr;
+  if (!UnpackMethod2(reader, start, start + outputSize, &stop)) return -1;
+  return static_cast<int>(stop - start);
 }

@@ -52,3 +52,8 @@ int Rnc_UnpackBuffer(const void* packed, int packedSize, void* output, int outpu
 // into a new block (one zero byte stored behind the data, freed with Mem_Free) and answers
 // its length. Any error answers -1 and leaves *result null.
 int Rnc_Unpack(const void* packed, int packedSize, void** result);
+
+// Method 2 without the header's lengths and checksums: decodes from behind the header
+// until the last chunk's end code. Answers the bytes unpacked, or -1 when the buffer is
+// not method 2, is corrupt, or would unpack to more than outputSize bytes.
+int Rnc_UnpackMethod2Direct(const void* packed, int packedSize, void* output, int outputSize);

@@ -2,6 +2,7 @@
 // read back by an independent bit reader, and damaged streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -145,6 +146,19 @@ TEST(Rnc, RoundTripsBothMethodsAcrossSizesAndData) {
         EXPECT_EQ(static_cast<uint8_t*>(out)[size], 0);  // terminated behind the data
         Mem_Free(out);
         EXPECT_EQ(unpacked[method], data);
+        if (method == 2) {
+          // The direct unpacker finds the end by the last chunk's end code alone.
+          Bytes direct(size + 8, 0xEE);
+          EXPECT_EQ(Rnc_UnpackMethod2Direct(packed.data(), static_cast<int>(packed.size()), direct.data(),
+                                            static_cast<int>(direct.size())),
+                    static_cast<int>(size));
+          EXPECT_TRUE(std::equal(data.begin(), data.end(), direct.begin()));
+          if (size > 0) {
+            EXPECT_EQ(Rnc_UnpackMethod2Direct(packed.data(), static_cast<int>(packed.size()), direct.data(),
+                                              static_cast<int>(size) - 1),
+                      -1);
+          }
+        }
       }
     }
   }
@@ -291,4 +305,22 @@ TEST(Rnc, StoredMethodCopiesTheBytes) {
   Bytes out(3);
   EXPECT_EQ(Rnc_UnpackBuffer(packed.data(), static_cast<int>(packed.size()), out.data(), 3), RNC_OK);
   EXPECT_EQ(std::string(out.begin(), out.end()), "abc");
+}
+
+TEST(Rnc, DirectUnpackerRefusesWhatItCannotDecode) {
+  const Bytes data = MakeData("text", 30000, 5);
+  const Bytes packed = Pack(2, data);
+  Bytes out(data.size());
+  const int room = static_cast<int>(out.size());
+  EXPECT_EQ(Rnc_UnpackMethod2Direct(packed.data(), static_cast<int>(packed.size()), out.data(), room), room);
+  EXPECT_EQ(out, data);
+  const Bytes method1 = Pack(1, data);
+  EXPECT_EQ(Rnc_UnpackMethod2Direct(method1.data(), static_cast<int>(method1.size()), out.data(), room), -1);
+  Bytes unsigned_ = packed;
+  unsigned_[0] = 'X';
+  EXPECT_EQ(Rnc_UnpackMethod2Direct(unsigned_.data(), static_cast<int>(unsigned_.size()), out.data(), room), -1);
+  // Cut anywhere before the final end code: the input runs out first.
+  for (size_t cut : {size_t(0), size_t(RNC_HEADER_SIZE), packed.size() / 2, packed.size() - 1})
+    EXPECT_EQ(Rnc_UnpackMethod2Direct(packed.data(), static_cast<int>(cut), out.data(), room), -1) << cut;
+  EXPECT_EQ(Rnc_UnpackMethod2Direct(nullptr, 100, out.data(), room), -1);
 }
