@@ -298,6 +298,14 @@ TEST_F(SimMatchTest, InitialisedWorld) {
   EXPECT_EQ(simWorld.tables.stateWeights[7], 0);
   EXPECT_NE(simWorld.tables.tactics[0][0][5][4].y, 0);
   EXPECT_EQ(simWorld.instanceCount, 1 + SIM_FLAGS + 2 + 2 + SIM_OBJECTS + SIM_EFFECT_SLOTS);
+  // The stock tactics files, listed in name order; the camera presets start at the centre.
+  ASSERT_EQ(simWorld.tables.tacticsFileCount, 5);
+  const char* listed[] = {"424.tac", "433.tac", "442.tac", "532.tac", "541.tac"};
+  for (int i = 0; i < 5; i++) EXPECT_STREQ(simWorld.tables.tacticsFiles[i], listed[i]);
+  EXPECT_EQ(simWorld.tables.cameraPresets[0].x, PITCH_CENTRE_X);
+  EXPECT_EQ(simWorld.tables.cameraPresets[0].y, PITCH_HALFWAY);
+  EXPECT_EQ(simWorld.tables.cameraPresets[4].x, PITCH_RIGHT);
+  EXPECT_EQ(simWorld.tables.cameraPresets[4].y, PITCH_FAR_LINE);
 }
 
 TEST_F(SimMatchTest, TheLineUpStandsBesideThePitch) {
@@ -341,6 +349,7 @@ TEST(SimMissingDataTest, EachMissingFileIsNamedAndAMatchStillPlays) {
   for (const char* name :
        {"team data/default.tdt", "sys/referee.dat", "sys/sqrt.dat", "sys/power.dat", "tactics/433.tac"})
     EXPECT_NE(warnings.find(name), std::string::npos) << name;
+  EXPECT_EQ(simWorld.tables.tacticsFileCount, 0);
   // Without the square-root table no kick goes in, so the match is drawn and its shoot-out
   // never ends: it is left after a few rounds of sudden death.
   struct Local {

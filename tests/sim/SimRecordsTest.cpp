@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,22 @@ TEST_F(SimRecordsTest, MissingTacticsKeepThePreviousTable) {
   simWorld.tables.rawTactics[0][1][2][3][1] = 1234;
   EXPECT_EQ(Tactics_Load(0, "442", 2), 0);
   EXPECT_EQ(simWorld.tables.rawTactics[0][1][2][3][1], 1234);
+}
+
+TEST_F(SimRecordsTest, OnlyTacticsFilesWithNamesThatFitAreListed) {
+  const std::string root = std::string(VEXO_BINARY_DIR) + "/sim-tactics-list";
+  const std::string folder = root + "/Data/Tactics";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(folder + "/folder.tac");
+  for (const std::string& name : std::vector<std::string>{"b.tac", "A.TAC", "notes.txt", "tac", std::string(59, 'x') + ".tac",
+                                 std::string(60, 'y') + ".tac"})
+    std::ofstream(folder + "/" + name) << "x";
+  SimTest_UseDataRoot(root.c_str());
+  Tactics_ListFiles();
+  SimTest_UseDataRoot(SimTest_StockRoot());
+  std::vector<std::string> listed;
+  for (int i = 0; i < simWorld.tables.tacticsFileCount; i++) listed.push_back(simWorld.tables.tacticsFiles[i]);
+  EXPECT_EQ(listed, (std::vector<std::string>{"A.TAC", "b.tac", std::string(59, 'x') + ".tac"}));
 }
 
 TEST_F(SimRecordsTest, ComputerTeamsChooseFormationsByTheScore) {

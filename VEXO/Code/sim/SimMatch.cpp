@@ -234,9 +234,29 @@ void Match_SetSkillLevel(TeamController* controller, int level) {
   controller->strength = p[5];
 }
 
+namespace {
+
+// The pitch centre, then the four corners and the middles of the four lines.
+void SetCameraPresets(void) {
+  SimPoint* preset = simWorld.tables.cameraPresets;
+  preset[0] = {PITCH_CENTRE_X, PITCH_HALFWAY};
+  preset[1] = {PITCH_LEFT, PITCH_NEAR_LINE};
+  preset[2] = {PITCH_RIGHT, PITCH_NEAR_LINE};
+  preset[3] = {PITCH_LEFT, PITCH_FAR_LINE};
+  preset[4] = {PITCH_RIGHT, PITCH_FAR_LINE};
+  preset[5] = {PITCH_CENTRE_X, PITCH_NEAR_LINE};
+  preset[6] = {PITCH_CENTRE_X, PITCH_FAR_LINE};
+  preset[7] = {PITCH_LEFT, PITCH_HALFWAY};
+  preset[8] = {PITCH_RIGHT, PITCH_HALFWAY};
+}
+
+}  // namespace
+
 void Match_Initialise(void) {
   simWorld.match.specialMode = 0;
+  Tactics_ListFiles();
   SimPlatform_Sync();
+  SetCameraPresets();
   Sim_LoadPowerTable();
   for (int state = 0; state < SIM_STATES; state++)
     simWorld.tables.stateWeights[state] = state >= 4 && state <= 6 ? 30 : 0;

@@ -1,9 +1,14 @@
 #include "SimRecords.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 #include <initializer_list>
+#include <strings.h>
 
 #include "Error.h"
 #include "Files.h"
@@ -200,6 +205,28 @@ int Tactics_IsSafeName(const char* name) {
     if (c <= ' ' || c >= 0x7F || c == '/' || c == '\\' || c == ':') return 0;
   }
   return std::strstr(name, "..") == nullptr;
+}
+
+void Tactics_ListFiles(void) {
+  SimTables& tables = simWorld.tables;
+  tables.tacticsFileCount = 0;
+  const char* folder = File_VerifyFilename("tactics");
+  if (folder == nullptr) return;
+  // Loose files only, as a folder listing sees them; a name too long to keep is left out.
+  std::vector<std::string> names;
+  std::error_code error;
+  for (auto entry = std::filesystem::directory_iterator(folder, error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() > 4 && name.size() < SIM_TACTICS_NAME && strcasecmp(name.c_str() + name.size() - 4, ".tac") == 0 &&
+        entry->is_regular_file(error))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (tables.tacticsFileCount == SIM_TACTICS_FILES) break;
+    std::snprintf(tables.tacticsFiles[tables.tacticsFileCount++], SIM_TACTICS_NAME, "%s", name.c_str());
+  }
 }
 
 void Tactics_SetRaw(int slot, const uint8_t* bytes, int size) {

@@ -60,6 +60,9 @@ enum ControlType { CONTROL_PAD1 = 0, CONTROL_PAD2 = 1, CONTROL_COMPUTER = 4 };
 
 enum AnimationSet { ANIMSET_BALL = 0, ANIMSET_KEEPER = 1, ANIMSET_OUTFIELD = 2 };
 constexpr int SIM_ANIMSETS = 3;
+constexpr int SIM_TACTICS_FILES = 64;  // tactics files listed at most
+constexpr int SIM_TACTICS_NAME = 64;   // bytes of a listed name, its terminator included
+constexpr int SIM_CAMERA_PRESETS = 9;
 
 // PitchObject: one simulated body (player, official, ball or aim marker).
 struct PitchObject {
@@ -185,6 +188,8 @@ void Tactics_SetRaw(int slot, const uint8_t* bytes, int size);
 void Tactics_Stretch(int slot, int factor);
 void Tactics_Convert(void);
 void Tactics_ChooseAndLoad(void);
+// Lists the ".tac" files of the data folder's tactics folder, in name order.
+void Tactics_ListFiles(void);
 // The converted place of a player for a situation, while team slot `holder` has the ball.
 SimPoint Tactics_Place(int slot, int holder, int player, int position);
 

@@ -40,6 +40,11 @@ struct SimTables {
   SimPoint tactics[2][TACTICS_BLOCKS][TACTICS_PLAYERS][TACTICS_POSITIONS];
   StateAnimRow animTables[SIM_ANIMSETS][SIM_STATES];
   int32_t stateWeights[SIM_STATES];    // separation weight of each state
+  // The tactics files found at start-up, and camera presets over the pitch: kept for a
+  // host, nothing in the simulation reads them.
+  char tacticsFiles[SIM_TACTICS_FILES][SIM_TACTICS_NAME];
+  int tacticsFileCount;
+  SimPoint cameraPresets[SIM_CAMERA_PRESETS];
 };
 
 // Settings of the match being played.
