@@ -3,6 +3,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
+#include <cstddef>
+
 
 #include "Display.h"
 #include "GlProgram.h"
