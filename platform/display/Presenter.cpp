@@ -5,7 +5,6 @@
 
 #include <cstddef>
 
-
 #include "Display.h"
 #include "GlProgram.h"
 #include "PixelConvert.h"
