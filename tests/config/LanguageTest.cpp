@@ -21,9 +21,10 @@ const char kDatabase[] =
     "Empty\t1024 Characters\tUnspecified\t\n"
     "Accent\t1024 Characters\tUnspecified\tt\xE9t\xE8\x96x\n"
     "It\x92s\t1024 Characters\tUnspecified\tC'est\n"
+    "Dash\t1024 Characters\tUnspecified\ta-b\x96" "c\n"
     "Last\t1024 Characters\tUnspecified\tDernier";
 
-const char kTable[] = "\xE9[130]\n\xE8[138]\nA[65]\n";
+const char kTable[] = "\xE9[130]\n\xE8[138]\nA[65]\n-[95]\n";
 
 class LanguageTest : public ::testing::Test {
  protected:
@@ -91,6 +92,8 @@ TEST_F(LanguageTest, TranslationsPassThroughTheCharacterTable) {
   EXPECT_EQ(Config_ConvertCharacter('z'), 'z');
   EXPECT_EQ(Config_ConvertCharacter(0), 0);
   EXPECT_EQ(Translate("Accent", nullptr), "t\x82t\x8a-x");
+  // A plain dash is a character like any other; the typographic one becomes a plain dash.
+  EXPECT_EQ(Translate("Dash", nullptr), "a_b-c");
 }
 
 TEST_F(LanguageTest, EmptyTranslationIsFatal) {
@@ -103,12 +106,17 @@ TEST_F(LanguageTest, UnknownPhrasesAreDumpedOnceEachInOrder) {
   for (const char* context : {"B", "B", "A"}) Translate("Zeta", context);
   Translate("Alpha", "B");
   Translate("Nowhere", nullptr);
+  Translate("beta", "a");
+  Translate("Beta", "a");
   Config_WriteUnknownPhrases("unknown.txt");
+  // Contexts, then phrases, in byte order with case: upper case before lower case.
   EXPECT_EQ(DataFolder::Read(folder_.User() / "unknown.txt"),
             "Zeta\t1024 Characters\tA\tUntranslated\n"
             "Alpha\t1024 Characters\tB\tUntranslated\n"
             "Zeta\t1024 Characters\tB\tUntranslated\n"
-            "Nowhere\t1024 Characters\tUnspecified\tUntranslated\n");
+            "Nowhere\t1024 Characters\tUnspecified\tUntranslated\n"
+            "Beta\t1024 Characters\ta\tUntranslated\n"
+            "beta\t1024 Characters\ta\tUntranslated\n");
   Config_WriteUnknownPhrases("again.txt");  // the list was emptied
   EXPECT_FALSE(std::filesystem::exists(folder_.User() / "again.txt"));
 }
