@@ -119,9 +119,12 @@ Result Presenter::Present(Surface* source, const Rect* sourceArea) {
   glDisable(GL_CULL_FACE);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glViewport(0, 0, drawableWidth, drawableHeight);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // Black bars only where the picture leaves some of the window uncovered.
+  if (x > 0 || y > 0 || width < drawableWidth || height < drawableHeight) {
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   // The presentation rectangle is measured from the top; OpenGL's window origin is below.
   glViewport(x, drawableHeight - y - height, width, height);
   glUseProgram(program_);
