@@ -301,8 +301,9 @@ TEST_F(EngineDisplayTest, WindowedSetupFlipsAndClearsFrames) {
   ASSERT_EQ(back->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
   auto at = [&](int x, int y) { return ReadPixel(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 2, 16); };
   EXPECT_EQ(at(1, 1), 0xFFFFu);
-  EXPECT_EQ(at(2, 2), 0xFFFFu);
-  EXPECT_EQ(at(3, 3), 0u);  // truncated to x + width = 3
+  EXPECT_EQ(at(3, 3), 0xFFFFu);  // right edge: 1.5 + 2.9 truncated to 4
+  EXPECT_EQ(at(4, 4), 0u);
+  EXPECT_EQ(at(0, 0), 0u);
   back->Unlock();
   Main_LoopUpdate(1);
   ASSERT_EQ(back->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
@@ -392,6 +393,83 @@ class TwoDrivers : public DisplayProvider {
   uint32_t DesktopBitCount() override { return 16; }
 };
 
+// Records whether each display object was made for a driver's GUID, and offers a mode
+// list whose second mode has another depth than the desktop.
+class RecordingDrivers : public TwoDrivers {
+ public:
+  std::vector<bool> withGuid;
+  bool CanCreate(const Guid* driver) override {
+    withGuid.push_back(driver != nullptr);
+    return true;
+  }
+  uint32_t ModeCount(const Guid*) override { return 3; }
+  bool GetMode(const Guid*, uint32_t index, ModeInfo* out) override {
+    static const ModeInfo modes[] = {{640, 480, 32}, {800, 600, 32}, {800, 600, 16}};
+    *out = modes[index];
+    return index < 3;
+  }
+};
+
+TEST_F(EngineDisplayTest, EnumerationsFillTheRecords) {
+  RecordingDrivers provider;
+  SetDisplayProvider(&provider);
+  DirectDraw_Driver drivers[3] = {};
+  int count = 3;
+  ASSERT_EQ(DirectDraw_EnumDrivers(drivers, &count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(drivers[0].flags, 0x31u);  // valid, primary, can run in a window
+  EXPECT_EQ(drivers[1].flags, 0x1u);
+  EXPECT_EQ(drivers[1].guid.bytes[0], 2);
+  EXPECT_STREQ(drivers[1].desc, "Driver 1 (d1)");
+  count = 1;  // room for one only
+  ASSERT_EQ(DirectDraw_EnumDrivers(drivers, &count), 1);
+  EXPECT_EQ(count, 1);
+
+  DirectDraw_Device devices[4] = {};
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumDevices(&drivers[0], devices, &count), 1);
+  ASSERT_EQ(count, 1);
+  // Hardware, RGB, renders at 16 and 32 bits, textures in video memory.
+  EXPECT_EQ(devices[0].flags, 0x1u | 0x2000u | 0x1000u | 0x20u | 0x80u | 0x4000u);
+  EXPECT_STREQ(devices[0].desc, "Hardware Device (OpenGL 3.3 rendering)");
+  drivers[1].flags = 0x1;
+  drivers[1].guid.bytes[0] = 2;
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumDevices(&drivers[1], devices, &count), 1);
+  EXPECT_EQ(devices[0].flags, 0x1u | 0x1000u | 0x20u | 0x80u | 0x4000u);  // the software description
+
+  DirectDraw_Mode modes[4] = {};
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumModes(&drivers[0], 1, modes, &count), 1);
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(modes[1].desc, "800x600 (32 bit)");
+  EXPECT_EQ(modes[2].flags, 0x1u);
+  // A window list on the 16-bit desktop: the first mode whatever its depth, then 16-bit ones.
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumModes(&drivers[0], 0, modes, &count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_STREQ(modes[0].desc, "640x480");
+  EXPECT_EQ(modes[0].depth, 32u);
+  EXPECT_STREQ(modes[1].desc, "800x600");
+  EXPECT_EQ(modes[1].depth, 16u);
+  EXPECT_EQ(modes[1].flags, 0x1u);
+
+  // The primary driver is made without a GUID every time, the other with its own.
+  const std::vector<bool> expected = {false, true, false, false};
+  EXPECT_EQ(provider.withGuid, expected);
+}
+
+// Outside the window fixture: the death tests fork before any window or device exists.
+TEST(DirectDrawModes, MissingOrInvalidDriverIsFatal) {
+  DirectDraw_Mode modes[2] = {};
+  int count = 2;
+  EXPECT_EXIT(DirectDraw_EnumModes(nullptr, 1, modes, &count), ::testing::ExitedWithCode(1),
+              "NULL passed as driver to DirectDraw_EnumModes\\(\\)");
+  const DirectDraw_Driver invalid = {};
+  EXPECT_EXIT(DirectDraw_EnumModes(&invalid, 1, modes, &count), ::testing::ExitedWithCode(1),
+              "Invalid driver passed to DirectDraw_EnumModes\\(\\)");
+}
+
 TEST_F(EngineDisplayTest, AutomaticChoiceTakesTheLastDriverWithAHardwareDevice) {
   TwoDrivers provider;
   SetDisplayProvider(&provider);
@@ -426,6 +504,8 @@ TEST_F(EngineDisplayTest, AutomaticChoiceInAWindowUsesTheFirstCandidateAtDesktop
   EXPECT_EQ(Main_GetAppWidth(), 640);
   int32_t x = 0, y = 0;
   Main_GetWindow()->GetClientOrigin(&x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 100);
   EXPECT_EQ(DirectDraw_GetBackSurface()->GetHeight(), 480u);
 }
 
