@@ -483,8 +483,27 @@ TEST_F(EngineDisplayTest, AutomaticChoiceTakesTheLastDriverWithAHardwareDevice) 
   EXPECT_TRUE(DirectDraw_IsFullScreen());
   EXPECT_TRUE(Main_IsFullScreen());
   EXPECT_EQ(DirectDraw_GetBackSurface()->GetWidth(), 640u);
-  DirectDraw_Flip();
+  // A hardware device with textures in video memory: table fog, two buffers in full screen.
+  EXPECT_EQ(Main_GetFogMethod(), MAIN_FOG_TABLE);
+  EXPECT_TRUE(Main_TexturesInVideoMemory());
+  scene::Device* device = Main_GetDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetBufferCount(), 2u);
+  // The device is updated once per frame, however often the game asks.
+  const uint32_t updates = device->GetUpdateCount();
+  Main_UpdateDevice();
+  Main_UpdateDevice();
+  Main_LoopUpdate(0);
+  EXPECT_EQ(device->GetUpdateCount(), updates + 1);
+  Main_LoopUpdate(0);
+  EXPECT_EQ(device->GetUpdateCount(), updates + 2);
   DirectDraw_Shutdown();
+  // -fvf asks for vertex fog whatever the device.
+  Main_Module.flags |= MAINFLAG_VERTEXFOG;
+  ASSERT_EQ(Init_Initialise(1, 1, 0, "no accelerator"), 1);
+  EXPECT_EQ(Main_GetFogMethod(), MAIN_FOG_VERTEX);
+  DirectDraw_Shutdown();
+  Main_Module.flags &= ~static_cast<unsigned int>(MAINFLAG_VERTEXFOG);
 
   provider.secondHasHardware = true;
   ASSERT_EQ(Init_Initialise(1, 1, 0, "no accelerator"), 1);
