@@ -317,6 +317,31 @@ TEST_F(EngineDisplayTest, WindowedSetupFlipsAndClearsFrames) {
   EXPECT_EQ(bytes, 2000u);
 }
 
+TEST_F(EngineDisplayTest, BackBufferDumpOfAnOddWidthWritesItsPixelsOnlyWithDebug) {
+  ASSERT_EQ(DirectDraw_SetupWindowed(nullptr, 40, 40, 3, 2), 1);
+  Surface* back = DirectDraw_GetBackSurface();
+  LockedArea area;
+  ASSERT_EQ(back->Lock(nullptr, 0, &area), Result::Ok);
+  ASSERT_EQ(area.pixelFormat.bitCount, 16u);
+  const uint16_t top[3] = {0xF800, 0x07E0, 0x001F}, bottom[3] = {0xFFFF, 0x0000, 0x8410};
+  std::memcpy(area.bits, top, 6);
+  std::memcpy(static_cast<uint8_t*>(area.bits) + area.pitch, bottom, 6);
+  back->Unlock();
+  const fs::path path = fs::temp_directory_path() / ("vexo_dump_" + std::to_string(getpid()) + ".raw");
+  fs::remove(path);
+  DirectDraw_DumpBackBuffer(path.c_str());
+  EXPECT_FALSE(fs::exists(path));  // only with -debug
+  Main_Module.flags |= MAINFLAG_DEBUG;
+  DirectDraw_DumpBackBuffer(path.c_str());
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  // Rows top-down, red, green, blue, no filler.
+  const std::vector<uint8_t> expected = {0xF8, 0, 0, 0, 0xFC, 0, 0, 0, 0xF8,
+                                         0xF8, 0xFC, 0xF8, 0, 0, 0, 0x80, 0x80, 0x80};
+  EXPECT_EQ(bytes, expected);
+  fs::remove(path);
+}
+
 TEST_F(EngineDisplayTest, Setup3DChoosesTextureQualityAndRenderQuality) {
   ASSERT_EQ(DirectDraw_SetupWindowed(nullptr, 40, 40, 160, 120), 1);
   scene::Device* device = Main_GetDevice();
