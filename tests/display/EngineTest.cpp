@@ -69,6 +69,51 @@ TEST(DirectDrawColour, PacksColoursForEachPixelFormat) {
   palettised->Release();
 }
 
+TEST(DirectDrawColour, Blt8To16PacksEachPaletteEntryForTheTarget) {
+  uint8_t palette[256 * 4] = {};
+  const uint8_t entries[3][4] = {{0xFF, 0x80, 0x40, 0x99}, {0x00, 0xFF, 0x00, 0}, {0x08, 0x04, 0xF8, 0}};
+  std::memcpy(palette, entries, sizeof(entries));
+  struct Case {
+    PixelFormat format;
+    uint16_t pixels[4];  // palette entries 0 to 3 in the target's format
+  } cases[] = {
+      {PixelFormat::Rgb565(), {0xFC08, 0x07E0, 0x083F, 0}},
+      {PixelFormat::Rgb555(), {0x7E08, 0x03E0, 0x041F, 0}},
+  };
+  for (const Case& c : cases) {
+    Surface* source = Make(5, 2, PixelFormat::Palette8());  // a width that is not a multiple of four
+    Surface* target = Make(5, 2, c.format);
+    LockedArea area;
+    ASSERT_EQ(source->Lock(nullptr, 0, &area), Result::Ok);
+    const uint8_t rows[2][5] = {{0, 1, 2, 0, 1}, {2, 2, 1, 0, 3}};
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(area.bits) + y * area.pitch, rows[y], 5);
+    source->Unlock();
+    DirectDraw_Blt8To16(target, source, palette);
+    ASSERT_EQ(target->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(ReadPixel(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 2, 16), c.pixels[rows[y][x]])
+            << x << "," << y;
+    target->Unlock();
+    source->Release();
+    target->Release();
+  }
+}
+
+TEST(DirectDrawColour, Blt8To16RefusesOtherDepthsAndSizes) {
+  uint8_t palette[256 * 4] = {};
+  Surface* source = Make(4, 4, PixelFormat::Palette8());
+  Surface* wide = Make(8, 4, PixelFormat::Rgb565());
+  Surface* deep = Make(4, 4, PixelFormat::Xrgb8888());
+  EXPECT_EXIT(DirectDraw_Blt8To16(wide, deep, palette), ::testing::ExitedWithCode(1), "Source surface is not 8bits deep");
+  EXPECT_EXIT(DirectDraw_Blt8To16(deep, source, palette), ::testing::ExitedWithCode(1), "Target surface is not 16bits deep");
+  EXPECT_EXIT(DirectDraw_Blt8To16(wide, source, palette), ::testing::ExitedWithCode(1),
+              "Source and destination surfaces differ in dimension");
+  source->Release();
+  wide->Release();
+  deep->Release();
+}
+
 // A temporary program folder with a Data folder, the file system started on it.
 class DataFolderTest : public ::testing::Test {
  protected:
