@@ -260,9 +260,16 @@ bool ReadDatabaseLine(char* line, int lineNumber, LanguageEntry* entry) {
     ERROR_FATAL("Language file (line %i)", lineNumber);
     return false;
   }
+  // The typographic quotes and dash become plain ones; every other byte, a plain quote or
+  // dash included, goes through the character table.
   for (unsigned char* p = reinterpret_cast<unsigned char*>(fields[3]); *p; p++) {
-    *p = (*p == 0x96) ? '-' : Apostrophe(*p);
-    if (*p != '\'' && *p != '-') *p = Config_ConvertCharacter(*p);
+    if (*p == 0x96) {
+      *p = '-';
+    } else if (Apostrophe(*p) == '\'' && *p != '\'') {
+      *p = '\'';
+    } else {
+      *p = Config_ConvertCharacter(*p);
+    }
   }
   for (unsigned char* p = reinterpret_cast<unsigned char*>(fields[0]); *p; p++) *p = Apostrophe(*p);
   DropOneTrailingSpace(fields[0]);
@@ -748,17 +755,19 @@ char* Config_TranslateFile(const char* name, int* length) {
   return text;
 }
 
+int Config_CompareUnknownPhrases(const void* a, const void* b) {
+  const UnknownPhrase& x = configModule.unknown[*static_cast<const int*>(a)];
+  const UnknownPhrase& y = configModule.unknown[*static_cast<const int*>(b)];
+  const int byContext = std::strcmp(x.context, y.context);
+  return byContext != 0 ? byContext : std::strcmp(x.phrase, y.phrase);
+}
+
 void Config_WriteUnknownPhrases(const char* name) {
   const int count = configModule.unknownCount;
   if (count == 0) return;
   int order[CONFIG_MAXUNKNOWNPHRASES];
   for (int i = 0; i < count; i++) order[i] = i;
-  std::sort(order, order + count, [](int a, int b) {
-    const UnknownPhrase& x = configModule.unknown[a];
-    const UnknownPhrase& y = configModule.unknown[b];
-    const int byContext = std::strcmp(x.context, y.context);
-    return byContext != 0 ? byContext < 0 : std::strcmp(x.phrase, y.phrase) < 0;
-  });
+  std::qsort(order, static_cast<size_t>(count), sizeof order[0], Config_CompareUnknownPhrases);
   File* file = File_Open(name, "w");
   if (!file) return;
   for (int i = 0; i < count; i++) {

@@ -43,3 +43,6 @@ void Config_ReadLanguageDatabase(const char* name);
 const char* Config_TranslatePhrase(const char* phrase, const char* context, int* length, int underscores);
 char* Config_TranslateFile(const char* name, int* length);
 void Config_WriteUnknownPhrases(const char* name);
+// The order of the unknown-phrase dump, for qsort over indices into the list: by context,
+// then by phrase, both byte by byte with case.
+int Config_CompareUnknownPhrases(const void* a, const void* b);

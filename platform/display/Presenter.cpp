@@ -3,9 +3,10 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
-#include <cstdio>
+#include <cstddef>
 
 #include "Display.h"
+#include "GlProgram.h"
 #include "PixelConvert.h"
 #include "platform/window/Window.h"
 
@@ -31,22 +32,6 @@ out vec4 colour;
 void main() { colour = vec4(texture(uPicture, vTex).rgb, 1.0); }
 )";
 
-GLuint CompileShader(GLenum kind, const char* text) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "Presenter: shader: %s\n", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 }  // namespace
 
 Presenter::~Presenter() {
@@ -60,22 +45,8 @@ Presenter::~Presenter() {
 
 bool Presenter::Prepare() {
   if (program_) return true;
-  const GLuint vs = CompileShader(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = CompileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (!vs || !fs) return false;
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    glDeleteProgram(program_);
-    program_ = 0;
-    return false;
-  }
+  program_ = LinkProgram(kVertexShader, kFragmentShader, "Presenter");
+  if (!program_) return false;
   areaLocation_ = glGetUniformLocation(program_, "uArea");
   glUseProgram(program_);
   glUniform1i(glGetUniformLocation(program_, "uPicture"), 0);

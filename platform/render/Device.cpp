@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Shaders.h"
+#include "platform/display/GlProgram.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/window/Window.h"
 
@@ -205,22 +206,6 @@ Vector EyeFromView(const Matrix& view) {
           -(tx * m[2][0] + ty * m[2][1] + tz * m[2][2])};
 }
 
-GLuint Compile(GLenum kind, const char* text) {
-  const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "render: shader compile failed: %s\n", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 }  // namespace
 
 // ---- OpenGL side of a device -----------------------------------------------------------------
@@ -312,28 +297,9 @@ Device::Impl::Uniforms FindUniforms(GLuint program) {
 }
 
 GLuint LinkPipeline(const PipelineVariant& variant) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, PipelineVertexSource(variant).c_str());
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, PipelineFragmentSource(variant).c_str());
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "render: shader link failed: %s\n", log);
-    glDeleteProgram(program);
-    return 0;
-  }
+  const GLuint program = display::LinkProgram(PipelineVertexSource(variant).c_str(),
+                                              PipelineFragmentSource(variant).c_str(), "render");
+  if (!program) return 0;
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
   return program;

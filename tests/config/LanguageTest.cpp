@@ -2,6 +2,7 @@
 // configuration files, the unknown-phrase dump and the character conversion run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ const char kDatabase[] =
     "Empty\t1024 Characters\tUnspecified\t\n"
     "Accent\t1024 Characters\tUnspecified\tt\xE9t\xE8\x96x\n"
     "It\x92s\t1024 Characters\tUnspecified\tC'est\n"
+    "Dash\t1024 Characters\tUnspecified\ta-b\x96" "c\n"
+    "Grow\t1024 Characters\tUnspecified\tA translation far longer than its mark\n"
     "Last\t1024 Characters\tUnspecified\tDernier";
 
-const char kTable[] = "\xE9[130]\n\xE8[138]\nA[65]\n";
+const char kTable[] = "\xE9[130]\n\xE8[138]\nA[65]\n-[95]\n";
 
 class LanguageTest : public ::testing::Test {
  protected:
@@ -91,6 +94,8 @@ TEST_F(LanguageTest, TranslationsPassThroughTheCharacterTable) {
   EXPECT_EQ(Config_ConvertCharacter('z'), 'z');
   EXPECT_EQ(Config_ConvertCharacter(0), 0);
   EXPECT_EQ(Translate("Accent", nullptr), "t\x82t\x8a-x");
+  // A plain dash is a character like any other; the typographic one becomes a plain dash.
+  EXPECT_EQ(Translate("Dash", nullptr), "a_b-c");
 }
 
 TEST_F(LanguageTest, EmptyTranslationIsFatal) {
@@ -103,14 +108,33 @@ TEST_F(LanguageTest, UnknownPhrasesAreDumpedOnceEachInOrder) {
   for (const char* context : {"B", "B", "A"}) Translate("Zeta", context);
   Translate("Alpha", "B");
   Translate("Nowhere", nullptr);
+  Translate("beta", "a");
+  Translate("Beta", "a");
   Config_WriteUnknownPhrases("unknown.txt");
+  // Contexts, then phrases, in byte order with case: upper case before lower case.
   EXPECT_EQ(DataFolder::Read(folder_.User() / "unknown.txt"),
             "Zeta\t1024 Characters\tA\tUntranslated\n"
             "Alpha\t1024 Characters\tB\tUntranslated\n"
             "Zeta\t1024 Characters\tB\tUntranslated\n"
-            "Nowhere\t1024 Characters\tUnspecified\tUntranslated\n");
+            "Nowhere\t1024 Characters\tUnspecified\tUntranslated\n"
+            "Beta\t1024 Characters\ta\tUntranslated\n"
+            "beta\t1024 Characters\ta\tUntranslated\n");
   Config_WriteUnknownPhrases("again.txt");  // the list was emptied
   EXPECT_FALSE(std::filesystem::exists(folder_.User() / "again.txt"));
+}
+
+TEST_F(LanguageTest, UnknownPhraseListHoldsAThousandDistinctPhrases) {
+  IgnoreFatalErrors ignore;
+  for (int i = 0; i < 1500; i++) Translate("Said again", "Menu");  // a repeat is kept once
+  for (int i = 1; i < 1000; i++) Translate(("Phrase " + std::to_string(i)).c_str(), nullptr);
+  EXPECT_EQ(ignore.Boxes(), 0);
+  EXPECT_EQ(Translate("One too many", nullptr), "One too many");
+  EXPECT_EQ(ignore.Boxes(), 1);
+  EXPECT_NE(IgnoreFatalErrors::LastText().find("CONFIG_MAXUNKNOWNPHRASES too small"), std::string::npos);
+  Config_WriteUnknownPhrases("unknown.txt");
+  const std::string dump = DataFolder::Read(folder_.User() / "unknown.txt");
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 1000);
+  EXPECT_EQ(dump.find("One too many"), std::string::npos);
 }
 
 TEST_F(LanguageTest, MarkedPhrasesInAConfigurationFile) {
@@ -149,6 +173,7 @@ TEST_F(LanguageTest, BrokenMarksAreFatal) {
       {"\\[one \\[two\\]", "\\[ found after \\["},
       {"text\\] more", "\\] found before \\]"},
       {"\\[never closed", "End of file in text conversion block"},
+      {"\\[Grow\\]", "Converted file too large (CONFIG_CONVERTIONINCPC too small)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

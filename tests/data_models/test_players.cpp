@@ -5,8 +5,11 @@
 // referee moving as the players' scenes move).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -374,4 +377,34 @@ TEST_F(SceneFileTest, TheRefereeXAnimationsPoseThePartsAsThePlayersScenesDo) {
     set->Release();
     top->Release();
   }
+}
+
+// The switch for a host whose .x layer lags: with MAKEDATA_REFEREE=lws the referee comes as
+// LightWave scenes of the figure, each with its sixteen objects beside it, and the activity
+// file marks both items as scenes.
+TEST_F(SceneFileTest, TheRefereeCanBeWrittenAsLightWaveScenes) {
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("vexo_lws_referee_" + std::to_string(getpid()));
+  std::filesystem::remove_all(out);
+  const std::string command = "MAKEDATA_REFEREE=lws '" + std::string(VEXO_BINARY_DIR) + "/makedata' '" + out.string() + "' referee";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::filesystem::path ref = out / "Data" / "ref";
+  EXPECT_FALSE(std::filesystem::exists(ref / "ref_run.x"));
+  const std::string activities = models::ReadText(ref / "ref.ae");
+  size_t scenes = 0;
+  for (size_t at = activities.find("LWSFILE YES"); at != std::string::npos; at = activities.find("LWSFILE YES", at + 1)) scenes++;
+  EXPECT_EQ(scenes, 2u);
+  for (const auto& [scene, lastFrame] : {std::pair{"ref_run", 20}, std::pair{"ref_stand", 50}}) {
+    SCOPED_TRACE(scene);
+    ASSERT_TRUE(Load(ref / (std::string(scene) + ".lws")));
+    EXPECT_EQ(scene_.scene.lastFrame, lastFrame);
+    std::set<std::string> parts;
+    for (const SceneObject* o : Objects()) {
+      if (!o->fileName) continue;
+      parts.insert(Name(o));
+      EXPECT_TRUE(std::filesystem::exists(ref / (Name(o) + ".lwo"))) << Name(o);
+      EXPECT_TRUE(std::filesystem::exists(ref / (Name(o) + ".uv"))) << Name(o);
+    }
+    EXPECT_EQ(parts, std::set<std::string>(std::begin(kParts), std::end(kParts)));
+  }
+  std::filesystem::remove_all(out);
 }

@@ -6,11 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "DataSetNames.h"
 #include "Files.h"
 #include "Memory.h"
+#include "Sound.h"
 #include "data_frontend/StageFolder.h"
 
 namespace fs = std::filesystem;
@@ -27,17 +31,27 @@ namespace {
 
 struct FileGroup {
   std::string name;
-  bool writtenElsewhere;  // by a writer that lands from another branch: skipped while wholly absent
   std::vector<std::string> files;  // data names (relative to Data) as the game spells them
+};
+
+// The match sounds in the simulation's sample order, with their lengths in seconds.
+struct MatchSound {
+  const char* name;
+  double seconds;
+};
+constexpr MatchSound kMatchSounds[] = {
+    {"whistle1", 0.4}, {"whistle2", 0.4}, {"finalwhistle1", 2.0}, {"kick1", 0.1},  {"kick2", 0.1},
+    {"bounce1", 0.08}, {"mu1x", 4.0},     {"mu2x", 4.0},          {"gl1_Lc", 3.0}, {"gl1_Rc", 3.0},
+    {"oh1_mono", 1.0}, {"bo1_mono", 2.0}, {"menu_L", 0.05},       {"menu_R", 0.05}, {"post1", 0.4},
 };
 
 std::vector<FileGroup> GameFiles() {
   std::vector<FileGroup> groups;
-  FileGroup setup{"configuration and languages", false, {"VEXO.cfg"}};
+  FileGroup setup{"configuration and languages", {"VEXO.cfg"}};
   for (const char* language : datanames::kLanguageFiles) setup.files.push_back(language);
   groups.push_back(setup);
 
-  FileGroup hud{"heads-up display", false,
+  FileGroup hud{"heads-up display",
                 {"Fonts\\ToolTipFont.bmp", "Fonts\\TimeTeamFont.bmp", "Fonts\\playerFont.bmp", "Fonts\\GamescoreFont.bmp",
                  "Interface\\Player1Sub.bmp", "Interface\\Player2Sub.bmp", "Interface\\TimeScore_Sub.bmp",
                  "Interface\\radar.bmp", "Interface\\RedDot.bmp", "Interface\\BlueDot.bmp", "Interface\\WhiteDot.bmp",
@@ -48,7 +62,7 @@ std::vector<FileGroup> GameFiles() {
   }
   groups.push_back(hud);
 
-  FileGroup frontend{"front end", false,
+  FileGroup frontend{"front end",
                      {"frontend\\fonts\\fonts.txt", "frontend\\fonts\\menu_font.bmp", "frontend\\fonts\\title_font.bmp",
                       "frontend\\fonts\\small_font.bmp", "frontend\\misc\\pointer.bmp", "frontend\\models\\globe.lwo",
                       "frontend\\models\\globe.uv", "frontend\\models\\globe.bmp", "frontend\\models\\menuball.lws",
@@ -59,7 +73,7 @@ std::vector<FileGroup> GameFiles() {
   const char* const scenes[] = {"run", "stand", "tackle", "pass", "shoot", "fall", "throw", "hold"};
   const char* const parts[] = {"PELVIS", "MED_TORSO", "HEAD", "HAIR", "L_UPPERARM", "L_FOREARM", "L_HAND", "R_UPPERARM",
                                "R_FOREARM", "R_HAND", "L_THIGH", "L_SHIN", "L_FOOT", "R_THIGH", "R_SHIN", "R_FOOT"};
-  FileGroup players{"players, referee and ball", false,
+  FileGroup players{"players, referee and ball",
                     {"ref\\ref.ae", "ref\\ref_run.x", "ref\\ref_stand.x", "ref\\ref_kit.bmp", "Shared\\skin.bmp",
                      "Shared\\face.bmp", "Shared\\hair.bmp", "Shared\\boots.bmp", "Ball\\testball.lwo",
                      "Ball\\testball.uv", "Ball\\ball.bmp"}};
@@ -74,19 +88,17 @@ std::vector<FileGroup> GameFiles() {
   }
   groups.push_back(players);
 
-  groups.push_back({"stadium and effects", false,
+  groups.push_back({"stadium and effects",
                     {"Stadiums\\Stadium1\\Stadium1.cfg", "Effects\\Goal\\GOAL_Rev2.lws", "Effects\\Replay_R\\replay_r1.lws"}});
 
-  FileGroup simulation{"simulation data", true,
+  FileGroup simulation{"simulation data",
                        {"team data/default.tdt", "sys/referee.dat", "sys/sqrt.dat", "sys/power.dat", "tactics/424.tac",
                         "tactics/442.tac", "tactics/532.tac", "tactics/541.tac", "tactics/433.tac"}};
   groups.push_back(simulation);
-  FileGroup sounds{"match sounds", true, {}};
-  for (const char* sound : {"whistle1", "whistle2", "finalwhistle1", "kick1", "kick2", "bounce1", "mu1x", "mu2x", "gl1_Lc",
-                            "gl1_Rc", "oh1_mono", "bo1_mono", "menu_L", "menu_R", "post1"})
-    sounds.files.push_back(std::string("Audio/") + sound + ".wav");
+  FileGroup sounds{"match sounds", {}};
+  for (const MatchSound& sound : kMatchSounds) sounds.files.push_back(std::string("Audio/") + sound.name + ".wav");
   groups.push_back(sounds);
-  groups.push_back({"test movie", true, {"Movies\\test.avi"}});
+  groups.push_back({"test movie", {"Movies\\test.avi"}});
   return groups;
 }
 
@@ -109,7 +121,6 @@ std::string ReadFile(const fs::path& path) { return StageFolder::Read(path); }
 TEST(DataSet, EveryFileThePlanNamesIsWritten) {
   StageFolder stage;
   for (const FileGroup& group : GameFiles()) {
-    if (group.writtenElsewhere) continue;
     SCOPED_TRACE(group.name);
     std::vector<std::string> missing;
     for (const std::string& file : group.files)
@@ -124,23 +135,101 @@ TEST(DataSet, EveryFileThePlanNamesIsWritten) {
   EXPECT_FALSE(fs::exists(StageFolder::Data() / "delme.dat"));
 }
 
-// The files whose writers come from other branches (the simulation's data, the match
-// sounds, the test movie): a group that is there must be whole; a group wholly absent is
-// reported as skipped until its writer lands.
-TEST(DataSet, FilesOfWritersFromOtherBranchesAreWhole) {
-  StageFolder stage;
-  std::string absent;
-  for (const FileGroup& group : GameFiles()) {
-    if (!group.writtenElsewhere) continue;
-    std::vector<std::string> missing;
-    for (const std::string& file : group.files)
-      if (!File_Exists(file.c_str())) missing.push_back(file);
-    if (missing.size() == group.files.size())
-      absent += (absent.empty() ? "" : ", ") + group.name;
-    else
-      EXPECT_TRUE(missing.empty()) << group.name << ": " << missing.size() << " missing, the first " << missing.front();
+namespace {
+
+// Samples of a PCM block as numbers around 0 (8-bit samples are unsigned).
+std::vector<int> Samples(const uint8_t* data, uint32_t size, int bits) {
+  std::vector<int> samples;
+  if (bits == 8)
+    for (uint32_t i = 0; i < size; i++) samples.push_back((data[i] - 128) * 256);
+  else
+    for (uint32_t i = 0; i + 1 < size; i += 2) samples.push_back(static_cast<int16_t>(data[i] | data[i + 1] << 8));
+  return samples;
+}
+
+// Passes from below -level to above +level, so that faint noise around zero counts no cycle.
+int Cycles(const std::vector<int>& samples, int level) {
+  int cycles = 0;
+  bool low = false;
+  for (const int s : samples) {
+    if (s < -level) low = true;
+    if (s > level && low) {
+      cycles++;
+      low = false;
+    }
   }
-  if (!absent.empty()) GTEST_SKIP() << "not written on this branch yet: " << absent;
+  return cycles;
+}
+
+// Stretches of 10 ms windows whose loudest sample passes the level.
+int Blasts(const std::vector<int>& samples, int window, int level) {
+  int blasts = 0;
+  bool loud = false;
+  for (size_t start = 0; start < samples.size(); start += static_cast<size_t>(window)) {
+    int peak = 0;
+    for (size_t i = start; i < samples.size() && i < start + static_cast<size_t>(window); i++) peak = std::max(peak, std::abs(samples[i]));
+    if (peak > level && !loud) blasts++;
+    loud = peak > level;
+  }
+  return blasts;
+}
+
+// The four-character tags of the chunks inside the RIFF form, in file order.
+std::vector<std::string> ChunkTags(const std::string& file) {
+  std::vector<std::string> tags;
+  for (size_t at = 12; at + 8 <= file.size();) {
+    tags.push_back(file.substr(at, 4));
+    uint32_t size = 0;
+    std::memcpy(&size, file.data() + at + 4, 4);
+    at += 8 + size + (size & 1);
+  }
+  return tags;
+}
+
+}  // namespace
+
+// The fifteen match sounds read back by the engine's WAV reader: PCM mono at 22050 Hz,
+// 16-bit but for the 8-bit bounce, the post's clang with an information chunk before its
+// data, each of its length and none of them silent; the whistles sound near 3 kHz and the
+// final whistle is three blasts.
+TEST(DataSet, MatchSoundsReadBackInTheirFormats) {
+  for (const MatchSound& sound : kMatchSounds) {
+    SCOPED_TRACE(sound.name);
+    const std::string file = ReadFile(StageFolder::Data() / "Audio" / (std::string(sound.name) + ".wav"));
+    ASSERT_FALSE(file.empty());
+    WaveFormat* format = nullptr;
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(Sound_WaveReadMemory(file.data(), static_cast<int>(file.size()), &format, &data, &size), SOUND_WAVE_OK);
+    const int bits = std::string(sound.name) == "bounce1" ? 8 : 16;
+    EXPECT_EQ(format->formatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(format->channels, 1);
+    EXPECT_EQ(format->samplesPerSec, 22050u);
+    EXPECT_EQ(format->bitsPerSample, bits);
+    EXPECT_EQ(format->blockAlign, bits / 8);
+    EXPECT_EQ(format->avgBytesPerSec, 22050u * (bits / 8));
+    EXPECT_NEAR(size / static_cast<double>(format->avgBytesPerSec), sound.seconds, 0.001);
+    const std::vector<int> samples = Samples(data, size, bits);
+    int loud = 0;
+    for (const int s : samples) loud += std::abs(s) > 3000;
+    EXPECT_GT(loud, 10);
+    const std::vector<std::string> tags = ChunkTags(file);
+    if (std::string(sound.name) == "post1")
+      EXPECT_EQ(tags, (std::vector<std::string>{"fmt ", "LIST", "data"}));
+    else
+      EXPECT_EQ(tags, (std::vector<std::string>{"fmt ", "data"}));
+    const std::string name = sound.name;
+    if (name.find("whistle") != std::string::npos) {
+      const double seconds = size / static_cast<double>(format->avgBytesPerSec);
+      if (name == "finalwhistle1") {
+        EXPECT_EQ(Blasts(samples, 220, 8000), 3);
+      } else {
+        EXPECT_NEAR(Cycles(samples, 4000) / seconds, 3000.0, 400.0);
+      }
+    }
+    Mem_Free(format);
+    Mem_Free(data);
+  }
 }
 
 // The parts of the stadium and the objects of the effects are found where the game looks

@@ -306,6 +306,12 @@ TEST_F(SimMatchTest, InitialisedWorld) {
   EXPECT_EQ(simWorld.tables.cameraPresets[0].y, PITCH_HALFWAY);
   EXPECT_EQ(simWorld.tables.cameraPresets[4].x, PITCH_RIGHT);
   EXPECT_EQ(simWorld.tables.cameraPresets[4].y, PITCH_FAR_LINE);
+  const SimVirtualScreen& screen = simWorld.present.screen;
+  EXPECT_EQ(screen.width, 640);
+  EXPECT_EQ(screen.height, 480);
+  EXPECT_EQ(screen.halfWidth, 320);
+  EXPECT_EQ(screen.halfHeight, 240);
+  EXPECT_EQ(screen.quarterHeight, 120);
 }
 
 TEST_F(SimMatchTest, TheLineUpStandsBesideThePitch) {

@@ -107,6 +107,7 @@ void Sim_Initialise(float pitchWidth, float pitchLength) {
   simWorld.present.pitchLength = pitchLength;
   Sim_LoadTeamData("team data/default.tdt");
   Sim_LoadReferees("sys/referee.dat");
+  simWorld.present.screen = {640, 480, 320, 240, 120};
   Sim_LoadSqrtTable();
   Match_Initialise();
 }

@@ -149,9 +149,17 @@ struct SimSpecialAnim {
 };
 
 // State of the presentation layer.
+// The virtual screen the simulation was set up for; kept for a host, the match does not read it.
+struct SimVirtualScreen {
+  int width, height;
+  int halfWidth, halfHeight;
+  int quarterHeight;
+};
+
 struct SimPresentState {
   uint8_t endsSwapped;
   float pitchWidth, pitchLength;
+  SimVirtualScreen screen;
   SimSpecialAnim special[2][SIM_PLAYERS];
 };
 
