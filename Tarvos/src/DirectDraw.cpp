@@ -344,8 +344,9 @@ void DirectDraw_Clear(const DirectDraw_Rect* rect, uint32_t colour) {
     gDD.back->Blt(nullptr, nullptr, nullptr, display::BLT_COLOURFILL | display::BLT_WAIT, &fx);
     return;
   }
-  const int x = static_cast<int>(rect->x), y = static_cast<int>(rect->y);
-  const display::Rect area = {x, y, x + static_cast<int>(rect->width), y + static_cast<int>(rect->height)};
+  // The edges are truncated after adding: a fractional corner and size can reach one more pixel.
+  const display::Rect area = {static_cast<int>(rect->x), static_cast<int>(rect->y),
+                              static_cast<int>(rect->x + rect->width), static_cast<int>(rect->y + rect->height)};
   gDD.back->Blt(&area, nullptr, nullptr, display::BLT_COLOURFILL | display::BLT_WAIT, &fx);
 }
 

@@ -245,8 +245,12 @@ class SceneRenderer {
     if (UserVisual* user = item.visual->AsUserVisual()) {
       d_.SetTransform(render::TRANSFORM_WORLD, ToRender(item.world));
       ApplyLights(item.frame);
-      if (user->Call(UserVisualReason::CanSee, &device_, &viewport_))
+      if (user->Call(UserVisualReason::CanSee, &device_, &viewport_)) {
+        // The can-see call may turn or move the visual's frame (to face the camera): the
+        // visual is drawn where its frame stands now.
+        d_.SetTransform(render::TRANSFORM_WORLD, ToRender(item.frame->GetWorldTransform()));
         user->Call(UserVisualReason::Render, &device_, &viewport_);
+      }
       // The callback may have changed anything.
       d_.SetCurrentViewport(viewport_.GetDirect3DViewport());
       SetBaseStates();

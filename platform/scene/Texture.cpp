@@ -1,5 +1,6 @@
 #include "platform/scene/Texture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -118,6 +119,13 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
         const int shift = (perByte - 1 - x % perByte) * static_cast<int>(bits);
         image.pixels[static_cast<size_t>(y) * image.bytesPerLine + x] = (byte >> shift) & mask;
       }
+  }
+  // Images keep their rows in the order of a bottom-up file: a top-down file is turned over.
+  if (topDown) {
+    const size_t line = static_cast<size_t>(image.bytesPerLine);
+    for (size_t y = 0; y < static_cast<size_t>(height) / 2; y++)
+      std::swap_ranges(image.pixels.begin() + y * line, image.pixels.begin() + (y + 1) * line,
+                       image.pixels.begin() + (height - 1 - y) * line);
   }
   return Result::Ok;
 }

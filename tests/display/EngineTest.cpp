@@ -69,6 +69,51 @@ TEST(DirectDrawColour, PacksColoursForEachPixelFormat) {
   palettised->Release();
 }
 
+TEST(DirectDrawColour, Blt8To16PacksEachPaletteEntryForTheTarget) {
+  uint8_t palette[256 * 4] = {};
+  const uint8_t entries[3][4] = {{0xFF, 0x80, 0x40, 0x99}, {0x00, 0xFF, 0x00, 0}, {0x08, 0x04, 0xF8, 0}};
+  std::memcpy(palette, entries, sizeof(entries));
+  struct Case {
+    PixelFormat format;
+    uint16_t pixels[4];  // palette entries 0 to 3 in the target's format
+  } cases[] = {
+      {PixelFormat::Rgb565(), {0xFC08, 0x07E0, 0x083F, 0}},
+      {PixelFormat::Rgb555(), {0x7E08, 0x03E0, 0x041F, 0}},
+  };
+  for (const Case& c : cases) {
+    Surface* source = Make(5, 2, PixelFormat::Palette8());  // a width that is not a multiple of four
+    Surface* target = Make(5, 2, c.format);
+    LockedArea area;
+    ASSERT_EQ(source->Lock(nullptr, 0, &area), Result::Ok);
+    const uint8_t rows[2][5] = {{0, 1, 2, 0, 1}, {2, 2, 1, 0, 3}};
+    for (int y = 0; y < 2; ++y) std::memcpy(static_cast<uint8_t*>(area.bits) + y * area.pitch, rows[y], 5);
+    source->Unlock();
+    DirectDraw_Blt8To16(target, source, palette);
+    ASSERT_EQ(target->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(ReadPixel(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 2, 16), c.pixels[rows[y][x]])
+            << x << "," << y;
+    target->Unlock();
+    source->Release();
+    target->Release();
+  }
+}
+
+TEST(DirectDrawColour, Blt8To16RefusesOtherDepthsAndSizes) {
+  uint8_t palette[256 * 4] = {};
+  Surface* source = Make(4, 4, PixelFormat::Palette8());
+  Surface* wide = Make(8, 4, PixelFormat::Rgb565());
+  Surface* deep = Make(4, 4, PixelFormat::Xrgb8888());
+  EXPECT_EXIT(DirectDraw_Blt8To16(wide, deep, palette), ::testing::ExitedWithCode(1), "Source surface is not 8bits deep");
+  EXPECT_EXIT(DirectDraw_Blt8To16(deep, source, palette), ::testing::ExitedWithCode(1), "Target surface is not 16bits deep");
+  EXPECT_EXIT(DirectDraw_Blt8To16(wide, source, palette), ::testing::ExitedWithCode(1),
+              "Source and destination surfaces differ in dimension");
+  source->Release();
+  wide->Release();
+  deep->Release();
+}
+
 // A temporary program folder with a Data folder, the file system started on it.
 class DataFolderTest : public ::testing::Test {
  protected:
@@ -301,8 +346,9 @@ TEST_F(EngineDisplayTest, WindowedSetupFlipsAndClearsFrames) {
   ASSERT_EQ(back->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
   auto at = [&](int x, int y) { return ReadPixel(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 2, 16); };
   EXPECT_EQ(at(1, 1), 0xFFFFu);
-  EXPECT_EQ(at(2, 2), 0xFFFFu);
-  EXPECT_EQ(at(3, 3), 0u);  // truncated to x + width = 3
+  EXPECT_EQ(at(3, 3), 0xFFFFu);  // right edge: 1.5 + 2.9 truncated to 4
+  EXPECT_EQ(at(4, 4), 0u);
+  EXPECT_EQ(at(0, 0), 0u);
   back->Unlock();
   Main_LoopUpdate(1);
   ASSERT_EQ(back->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
@@ -314,6 +360,31 @@ TEST_F(EngineDisplayTest, WindowedSetupFlipsAndClearsFrames) {
   uint32_t bytes = 1000;
   DirectDraw_AdjustTextureUsage(&bytes);
   EXPECT_EQ(bytes, 2000u);
+}
+
+TEST_F(EngineDisplayTest, BackBufferDumpOfAnOddWidthWritesItsPixelsOnlyWithDebug) {
+  ASSERT_EQ(DirectDraw_SetupWindowed(nullptr, 40, 40, 3, 2), 1);
+  Surface* back = DirectDraw_GetBackSurface();
+  LockedArea area;
+  ASSERT_EQ(back->Lock(nullptr, 0, &area), Result::Ok);
+  ASSERT_EQ(area.pixelFormat.bitCount, 16u);
+  const uint16_t top[3] = {0xF800, 0x07E0, 0x001F}, bottom[3] = {0xFFFF, 0x0000, 0x8410};
+  std::memcpy(area.bits, top, 6);
+  std::memcpy(static_cast<uint8_t*>(area.bits) + area.pitch, bottom, 6);
+  back->Unlock();
+  const fs::path path = fs::temp_directory_path() / ("vexo_dump_" + std::to_string(getpid()) + ".raw");
+  fs::remove(path);
+  DirectDraw_DumpBackBuffer(path.c_str());
+  EXPECT_FALSE(fs::exists(path));  // only with -debug
+  Main_Module.flags |= MAINFLAG_DEBUG;
+  DirectDraw_DumpBackBuffer(path.c_str());
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  // Rows top-down, red, green, blue, no filler.
+  const std::vector<uint8_t> expected = {0xF8, 0, 0, 0, 0xFC, 0, 0, 0, 0xF8,
+                                         0xF8, 0xFC, 0xF8, 0, 0, 0, 0x80, 0x80, 0x80};
+  EXPECT_EQ(bytes, expected);
+  fs::remove(path);
 }
 
 TEST_F(EngineDisplayTest, Setup3DChoosesTextureQualityAndRenderQuality) {
@@ -392,6 +463,83 @@ class TwoDrivers : public DisplayProvider {
   uint32_t DesktopBitCount() override { return 16; }
 };
 
+// Records whether each display object was made for a driver's GUID, and offers a mode
+// list whose second mode has another depth than the desktop.
+class RecordingDrivers : public TwoDrivers {
+ public:
+  std::vector<bool> withGuid;
+  bool CanCreate(const Guid* driver) override {
+    withGuid.push_back(driver != nullptr);
+    return true;
+  }
+  uint32_t ModeCount(const Guid*) override { return 3; }
+  bool GetMode(const Guid*, uint32_t index, ModeInfo* out) override {
+    static const ModeInfo modes[] = {{640, 480, 32}, {800, 600, 32}, {800, 600, 16}};
+    *out = modes[index];
+    return index < 3;
+  }
+};
+
+TEST_F(EngineDisplayTest, EnumerationsFillTheRecords) {
+  RecordingDrivers provider;
+  SetDisplayProvider(&provider);
+  DirectDraw_Driver drivers[3] = {};
+  int count = 3;
+  ASSERT_EQ(DirectDraw_EnumDrivers(drivers, &count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(drivers[0].flags, 0x31u);  // valid, primary, can run in a window
+  EXPECT_EQ(drivers[1].flags, 0x1u);
+  EXPECT_EQ(drivers[1].guid.bytes[0], 2);
+  EXPECT_STREQ(drivers[1].desc, "Driver 1 (d1)");
+  count = 1;  // room for one only
+  ASSERT_EQ(DirectDraw_EnumDrivers(drivers, &count), 1);
+  EXPECT_EQ(count, 1);
+
+  DirectDraw_Device devices[4] = {};
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumDevices(&drivers[0], devices, &count), 1);
+  ASSERT_EQ(count, 1);
+  // Hardware, RGB, renders at 16 and 32 bits, textures in video memory.
+  EXPECT_EQ(devices[0].flags, 0x1u | 0x2000u | 0x1000u | 0x20u | 0x80u | 0x4000u);
+  EXPECT_STREQ(devices[0].desc, "Hardware Device (OpenGL 3.3 rendering)");
+  drivers[1].flags = 0x1;
+  drivers[1].guid.bytes[0] = 2;
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumDevices(&drivers[1], devices, &count), 1);
+  EXPECT_EQ(devices[0].flags, 0x1u | 0x1000u | 0x20u | 0x80u | 0x4000u);  // the software description
+
+  DirectDraw_Mode modes[4] = {};
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumModes(&drivers[0], 1, modes, &count), 1);
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(modes[1].desc, "800x600 (32 bit)");
+  EXPECT_EQ(modes[2].flags, 0x1u);
+  // A window list on the 16-bit desktop: the first mode whatever its depth, then 16-bit ones.
+  count = 4;
+  ASSERT_EQ(DirectDraw_EnumModes(&drivers[0], 0, modes, &count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_STREQ(modes[0].desc, "640x480");
+  EXPECT_EQ(modes[0].depth, 32u);
+  EXPECT_STREQ(modes[1].desc, "800x600");
+  EXPECT_EQ(modes[1].depth, 16u);
+  EXPECT_EQ(modes[1].flags, 0x1u);
+
+  // The primary driver is made without a GUID every time, the other with its own.
+  const std::vector<bool> expected = {false, true, false, false};
+  EXPECT_EQ(provider.withGuid, expected);
+}
+
+// Outside the window fixture: the death tests fork before any window or device exists.
+TEST(DirectDrawModes, MissingOrInvalidDriverIsFatal) {
+  DirectDraw_Mode modes[2] = {};
+  int count = 2;
+  EXPECT_EXIT(DirectDraw_EnumModes(nullptr, 1, modes, &count), ::testing::ExitedWithCode(1),
+              "NULL passed as driver to DirectDraw_EnumModes\\(\\)");
+  const DirectDraw_Driver invalid = {};
+  EXPECT_EXIT(DirectDraw_EnumModes(&invalid, 1, modes, &count), ::testing::ExitedWithCode(1),
+              "Invalid driver passed to DirectDraw_EnumModes\\(\\)");
+}
+
 TEST_F(EngineDisplayTest, AutomaticChoiceTakesTheLastDriverWithAHardwareDevice) {
   TwoDrivers provider;
   SetDisplayProvider(&provider);
@@ -405,8 +553,27 @@ TEST_F(EngineDisplayTest, AutomaticChoiceTakesTheLastDriverWithAHardwareDevice) 
   EXPECT_TRUE(DirectDraw_IsFullScreen());
   EXPECT_TRUE(Main_IsFullScreen());
   EXPECT_EQ(DirectDraw_GetBackSurface()->GetWidth(), 640u);
-  DirectDraw_Flip();
+  // A hardware device with textures in video memory: table fog, two buffers in full screen.
+  EXPECT_EQ(Main_GetFogMethod(), MAIN_FOG_TABLE);
+  EXPECT_TRUE(Main_TexturesInVideoMemory());
+  scene::Device* device = Main_GetDevice();
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(device->GetBufferCount(), 2u);
+  // The device is updated once per frame, however often the game asks.
+  const uint32_t updates = device->GetUpdateCount();
+  Main_UpdateDevice();
+  Main_UpdateDevice();
+  Main_LoopUpdate(0);
+  EXPECT_EQ(device->GetUpdateCount(), updates + 1);
+  Main_LoopUpdate(0);
+  EXPECT_EQ(device->GetUpdateCount(), updates + 2);
   DirectDraw_Shutdown();
+  // -fvf asks for vertex fog whatever the device.
+  Main_Module.flags |= MAINFLAG_VERTEXFOG;
+  ASSERT_EQ(Init_Initialise(1, 1, 0, "no accelerator"), 1);
+  EXPECT_EQ(Main_GetFogMethod(), MAIN_FOG_VERTEX);
+  DirectDraw_Shutdown();
+  Main_Module.flags &= ~static_cast<unsigned int>(MAINFLAG_VERTEXFOG);
 
   provider.secondHasHardware = true;
   ASSERT_EQ(Init_Initialise(1, 1, 0, "no accelerator"), 1);
@@ -426,6 +593,8 @@ TEST_F(EngineDisplayTest, AutomaticChoiceInAWindowUsesTheFirstCandidateAtDesktop
   EXPECT_EQ(Main_GetAppWidth(), 640);
   int32_t x = 0, y = 0;
   Main_GetWindow()->GetClientOrigin(&x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 100);
   EXPECT_EQ(DirectDraw_GetBackSurface()->GetHeight(), 480u);
 }
 

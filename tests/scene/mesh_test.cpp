@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/scene/MeshBuilder.h"
+#include "platform/scene/Texture.h"
 
 using namespace platform;
 using namespace platform::scene;
@@ -126,4 +129,45 @@ TEST(MeshBuilder, MakesMeshesAndTakesThemIn) {
   made->Release();
   builder->Release();
   mesh->Release();
+}
+
+namespace {
+
+// A 24-bit BMP of one column, rows given top to bottom as 0xRRGGBB, stored in either order.
+std::vector<uint8_t> ColumnBmp(const std::vector<uint32_t>& topToBottom, bool topDown) {
+  const uint32_t rows = static_cast<uint32_t>(topToBottom.size());
+  std::vector<uint8_t> b(54 + rows * 4, 0);
+  auto put = [&](size_t at, uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, 1, 4);
+  put(22, topDown ? static_cast<uint32_t>(-static_cast<int32_t>(rows)) : rows, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const uint32_t colour = topToBottom[topDown ? r : rows - 1 - r];
+    put(54 + r * 4, colour, 3);  // blue, green, red
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST(Texture, TopDownAndBottomUpFilesGiveTheSameImage) {
+  const std::vector<uint32_t> picture = {0x0000FF, 0x00FF00, 0xFF0000};  // blue on top
+  const std::vector<uint8_t> up = ColumnBmp(picture, false), down = ColumnBmp(picture, true);
+  Texture* bottomUp = Texture::LoadFromMemory(up.data(), up.size());
+  Texture* topDown = Texture::LoadFromMemory(down.data(), down.size());
+  ASSERT_NE(bottomUp, nullptr);
+  ASSERT_NE(topDown, nullptr);
+  const std::vector<uint32_t> a = bottomUp->GetArgbPixels(), b = topDown->GetArgbPixels();
+  ASSERT_EQ(a.size(), 3u);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a[0], 0xFFFF0000u);  // image rows in the order of a bottom-up file
+  bottomUp->Release();
+  topDown->Release();
 }

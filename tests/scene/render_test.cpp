@@ -304,6 +304,7 @@ struct Calls {
   Device* device = nullptr;
   Viewport* viewport = nullptr;
   int canSee = 1;
+  Frame* moveOnCanSee = nullptr;  // placed at x 5 by the can-see call
 };
 
 int RecordCall(UserVisual*, void* arg, UserVisualReason reason, Device* device, Viewport* viewport) {
@@ -312,6 +313,8 @@ int RecordCall(UserVisual*, void* arg, UserVisualReason reason, Device* device, 
   calls->device = device;
   calls->viewport = viewport;
   device->GetImmediateDevice()->GetTransform(render::TRANSFORM_WORLD, &calls->world);
+  if (reason == UserVisualReason::CanSee && calls->moveOnCanSee)
+    calls->moveOnCanSee->SetPosition(nullptr, 5, 0, 0);
   return reason == UserVisualReason::CanSee ? calls->canSee : 1;
 }
 
@@ -334,6 +337,25 @@ TEST_F(SceneRenderTest, UserVisualsAreAskedThenDrawnWithTheirFrameTransform) {
   calls.canSee = 0;
   RenderScene();
   EXPECT_EQ(calls.reasons, std::vector<UserVisualReason>{UserVisualReason::CanSee});
+}
+
+TEST_F(SceneRenderTest, UserVisualsDrawWhereTheCanSeeCallLeftTheirFrame) {
+  Calls calls;
+  UserVisual* visual = UserVisual::Create(RecordCall, &calls);
+  Frame* parent = Frame::Create(scene_);
+  parent->SetPosition(scene_, 0, 1, 0);
+  Frame* frame = Frame::Create(parent);
+  frame->AddVisual(visual);
+  visual->Release();
+  frame->SetPosition(scene_, 1, 2, 3);
+  calls.moveOnCanSee = frame;
+  RenderScene();
+  ASSERT_EQ(calls.reasons.size(), 2u);
+  EXPECT_FLOAT_EQ(calls.world.m[3][0], 5);  // in the first frame already
+  EXPECT_FLOAT_EQ(calls.world.m[3][1], 0);
+  EXPECT_FLOAT_EQ(calls.world.m[3][2], 0);
+  frame->Release();
+  parent->Release();
 }
 
 TEST_F(SceneRenderTest, ViewportsMustLieInsideTheDevice) {
