@@ -39,6 +39,10 @@ void RestoreAtExit() {
 }
 
 bool InitVideo() {
+  // Mesa's software rasteriser hands every frame to all its threads and waits for the
+  // last one; at these frame sizes four threads finish sooner than one per core. Drivers
+  // on real hardware ignore the setting, and a value set by the user stands.
+  setenv("LP_NUM_THREADS", "4", 0);
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     SetError("SDL video");
     return false;
