@@ -59,6 +59,10 @@ set(VEXO_TEST_ENVIRONMENT
   XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config
   XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data)
 
+# Suites that open the OpenGL driver: the software renderer leaves allocations behind
+# when it is unloaded at exit, so the leak checker is off for them alone.
+set(VEXO_GL_SUITES data_frontend display engine_core images input movie scene)
+
 function(vexo_tests)
   if(NOT GTest_FOUND)
     message(WARNING "GoogleTest not found: no tests are built")
@@ -99,9 +103,13 @@ function(vexo_tests)
       PROPERTIES FIXTURES_REQUIRED stockdata)
     # The environment is a list, which the discovery script would split into separate
     # properties; it is set on the discovered tests by a file that CTest reads after them.
+    set(environment ${VEXO_TEST_ENVIRONMENT})
+    if(component IN_LIST VEXO_GL_SUITES)
+      list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+    endif()
     set(environment_file ${CMAKE_BINARY_DIR}/${target}_environment.cmake)
     file(WRITE ${environment_file}
-      "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${VEXO_TEST_ENVIRONMENT}\")\nendif()\n")
+      "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
   endforeach()
 endfunction()
