@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "TestSurface.h"
 #include "platform/display/Display.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/render/Device.h"
@@ -14,19 +15,6 @@ using namespace platform::display;
 using namespace platform::render;
 
 namespace {
-
-Surface* MakeSurface(uint32_t width, uint32_t height, const PixelFormat& format, uint32_t caps) {
-  SurfaceDesc desc = {};
-  desc.width = width;
-  desc.height = height;
-  desc.caps = caps;
-  desc.hasPixelFormat = true;
-  desc.pixelFormat = format;
-  Result result;
-  Surface* surface = Surface::Create(desc, &result);
-  EXPECT_EQ(result, Result::Ok);
-  return surface;
-}
 
 void Fill(Surface* surface, uint32_t pixel) {
   BltEffects fx = {};
