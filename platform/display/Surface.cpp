@@ -115,12 +115,6 @@ bool ValidFormat(const PixelFormat& f) {
   return f.redMask && f.greenMask && f.blueMask;
 }
 
-bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
 bool Inside(const Rect& r, uint32_t width, uint32_t height) {
   return r.left >= 0 && r.top >= 0 && r.right <= static_cast<int32_t>(width) &&
          r.bottom <= static_cast<int32_t>(height) && !Empty(r);
@@ -346,9 +340,7 @@ Result Surface::BltClipped(const Rect& dest, Surface* source, const Rect& source
   for (uint32_t i = 0; i < count; ++i) {
     const Rect clip = Intersect(dest, areas[i]);
     if (Empty(clip)) continue;
-    touched = changed ? Rect{std::min(touched.left, clip.left), std::min(touched.top, clip.top),
-                             std::max(touched.right, clip.right), std::max(touched.bottom, clip.bottom)}
-                      : clip;
+    touched = changed ? Union(touched, clip) : clip;
     changed = true;
     if (!source) {
       BltFill(clip, effects->fillColour);
