@@ -11,11 +11,7 @@
 
 #include "Display.h"
 #include "PixelConvert.h"
-
-namespace platform::ui {
-// The text output lives with the user-interface fonts (platform/ui/Text.cpp).
-Result DrawTextOnSurface(display::Surface* surface, int32_t x, int32_t y, const char* text, uint32_t colourRGB);
-}  // namespace platform::ui
+#include "platform/ui/Text.h"
 
 namespace platform::display {
 
