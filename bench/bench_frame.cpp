@@ -173,12 +173,18 @@ void Flip(Scene& s) {
   s.front->Blt(nullptr, s.back, &all, BLT_WAIT, nullptr);
 }
 
-void BM_Frame640x480(benchmark::State& state) {
+// The scene, or null with the benchmark skipped when there is no OpenGL 3.3 device.
+Scene* ReadyScene(benchmark::State& state) {
   Scene& s = GetScene();
-  if (!s.ready) {
-    state.SkipWithError("no OpenGL 3.3 device");
-    return;
-  }
+  if (s.ready) return &s;
+  state.SkipWithError("no OpenGL 3.3 device");
+  return nullptr;
+}
+
+void BM_Frame640x480(benchmark::State& state) {
+  Scene* scene = ReadyScene(state);
+  if (!scene) return;
+  Scene& s = *scene;
   for (auto _ : state) {
     Render3D(s);
     Draw2D(s);
@@ -191,11 +197,9 @@ BENCHMARK(BM_Frame640x480)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The 3D frame read into the CPU back surface (5-6-5) when 2D work follows 3D work: the
 // transfer and the conversion, after the renderer has finished the frame.
 void BM_SyncFrameToSurface(benchmark::State& state) {
-  Scene& s = GetScene();
-  if (!s.ready) {
-    state.SkipWithError("no OpenGL 3.3 device");
-    return;
-  }
+  Scene* scene = ReadyScene(state);
+  if (!scene) return;
+  Scene& s = *scene;
   const uint32_t white = 0xFFFFFFFF;
   const TransformedVertex dot[3] = {{0, 0, 0.5f, 1, white, 0, 0, 0}, {2, 0, 0.5f, 1, white, 0, 0, 0},
                                     {0, 2, 0.5f, 1, white, 0, 0, 0}};
@@ -215,11 +219,9 @@ BENCHMARK(BM_SyncFrameToSurface)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The whole CPU back surface taken into the 3D frame when 3D work follows 2D work.
 void BM_SyncSurfaceToFrame(benchmark::State& state) {
-  Scene& s = GetScene();
-  if (!s.ready) {
-    state.SkipWithError("no OpenGL 3.3 device");
-    return;
-  }
+  Scene* scene = ReadyScene(state);
+  if (!scene) return;
+  Scene& s = *scene;
   const Rect spot = {0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
   BltEffects fx = {};
   fx.fillColour = 0x07E0;

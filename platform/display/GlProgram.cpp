@@ -9,20 +9,28 @@ namespace platform::display {
 
 namespace {
 
+// Whether a shader or program reached `status`; if not, its log goes to stderr after
+// `owner` and the object is deleted.
+bool Succeeded(GLuint object, GLenum status, void (*getParameter)(GLuint, GLenum, GLint*),
+               void (*getLog)(GLuint, GLsizei, GLsizei*, GLchar*), void (*destroy)(GLuint),
+               const char* step, const char* owner) {
+  GLint ok = 0;
+  getParameter(object, status, &ok);
+  if (ok) return true;
+  char log[2048];
+  getLog(object, sizeof(log), nullptr, log);
+  std::fprintf(stderr, "%s: shader %s failed: %s\n", owner, step, log);
+  destroy(object);
+  return false;
+}
+
 GLuint CompileShader(GLenum kind, const char* text, const char* owner) {
   const GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "%s: shader compile failed: %s\n", owner, log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
+  return Succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, "compile", owner)
+             ? shader
+             : 0;
 }
 
 }  // namespace
@@ -41,16 +49,9 @@ uint32_t LinkProgram(const char* vertexText, const char* fragmentText, const cha
   glLinkProgram(program);
   glDeleteShader(vs);
   glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-    std::fprintf(stderr, "%s: shader link failed: %s\n", owner, log);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
+  return Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, "link", owner)
+             ? program
+             : 0;
 }
 
 }  // namespace platform::display

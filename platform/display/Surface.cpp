@@ -11,11 +11,7 @@
 
 #include "Display.h"
 #include "PixelConvert.h"
-
-namespace platform::ui {
-// The text output lives with the user-interface fonts (platform/ui/Text.cpp).
-Result DrawTextOnSurface(display::Surface* surface, int32_t x, int32_t y, const char* text, uint32_t colourRGB);
-}  // namespace platform::ui
+#include "platform/ui/Text.h"
 
 namespace platform::display {
 
@@ -113,12 +109,6 @@ bool ValidFormat(const PixelFormat& f) {
   if (!(f.flags & PIXELFORMAT_RGB)) return false;
   if (f.bitCount != 16 && f.bitCount != 24 && f.bitCount != 32) return false;
   return f.redMask && f.greenMask && f.blueMask;
-}
-
-bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-Rect Intersect(const Rect& a, const Rect& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 bool Inside(const Rect& r, uint32_t width, uint32_t height) {
@@ -346,9 +336,7 @@ Result Surface::BltClipped(const Rect& dest, Surface* source, const Rect& source
   for (uint32_t i = 0; i < count; ++i) {
     const Rect clip = Intersect(dest, areas[i]);
     if (Empty(clip)) continue;
-    touched = changed ? Rect{std::min(touched.left, clip.left), std::min(touched.top, clip.top),
-                             std::max(touched.right, clip.right), std::max(touched.bottom, clip.bottom)}
-                      : clip;
+    touched = changed ? Union(touched, clip) : clip;
     changed = true;
     if (!source) {
       BltFill(clip, effects->fillColour);

@@ -5,6 +5,7 @@
 // SurfaceLink) to keep its own copy of the picture in step with the CPU memory.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Result.h"
@@ -21,6 +22,17 @@ class Display;
 struct Rect {
   int32_t left, top, right, bottom;
 };
+
+inline bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+inline Rect Intersect(const Rect& a, const Rect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// The smallest rectangle holding both.
+inline Rect Union(const Rect& a, const Rect& b) {
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
 
 enum : uint32_t {
   PIXELFORMAT_RGB = 0x1,              // red, green and blue masks are valid

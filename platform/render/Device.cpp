@@ -76,10 +76,6 @@ struct DirtyAreas {
   uint32_t count = 0;
 };
 
-Rect Union(const Rect& a, const Rect& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 int64_t AreaOf(const Rect& r) { return static_cast<int64_t>(r.right - r.left) * (r.bottom - r.top); }
 
 bool Touch(const Rect& a, const Rect& b) {
@@ -89,7 +85,7 @@ bool Touch(const Rect& a, const Rect& b) {
 // Areas that touch become one, so every pixel is sent once; with no room left, the new
 // area joins the one whose bounds grow least.
 void AddDirtyArea(DirtyAreas& dirty, Rect area) {
-  if (area.right <= area.left || area.bottom <= area.top) return;
+  if (Empty(area)) return;
   for (uint32_t i = 0; i < dirty.count;) {
     if (Touch(dirty.areas[i], area)) {
       area = Union(area, dirty.areas[i]);
@@ -113,10 +109,6 @@ void AddDirtyArea(DirtyAreas& dirty, Rect area) {
   dirty.areas[best] = dirty.areas[--dirty.count];
   AddDirtyArea(dirty, merged);
 }
-
-}  // namespace
-
-namespace {
 
 // Handles of textures and materials, shared by every device.
 std::unordered_map<uint32_t, Texture*> gTextureHandles;

@@ -97,7 +97,6 @@ bool RiffFile::Descend(RiffChunk& chunk, const RiffChunk* parent, RiffFind find,
       chunk = found;
       return Seek(found.dataOffset + (HasFormType(found.id) ? 4 : 0));
     }
-    if (find == RiffFind::Any) return false;
     at = found.dataOffset + found.declaredSize + (found.declaredSize & 1);
   }
   return false;

@@ -1,12 +1,13 @@
 // Text on a surface: the stand-in for a device context's text output. Glyphs come from
 // Dear ImGui's font atlas built from the DejaVu font; their coverage blends the colour
 // into the surface's pixels, so the background shows through.
+#include "platform/ui/Text.h"
+
 #include <cstdint>
 #include <memory>
 
 #include "imgui.h"
 #include "platform/display/PixelConvert.h"
-#include "platform/display/Surface.h"
 
 namespace platform::ui {
 

@@ -18,6 +18,7 @@
 #include "Input.h"
 #include "Main.h"
 #include "MainModule.h"
+#include "TestSurface.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/scene/Device.h"
 #include "platform/system/System.h"
@@ -30,16 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Surface* Make(uint32_t width, uint32_t height, const PixelFormat& format, uint32_t caps = SURFACECAPS_OFFSCREENPLAIN) {
-  SurfaceDesc desc = {};
-  desc.width = width;
-  desc.height = height;
-  desc.caps = caps;
-  desc.hasPixelFormat = true;
-  desc.pixelFormat = format;
-  return Surface::Create(desc, nullptr);
-}
-
 TEST(DirectDrawColour, PacksColoursForEachPixelFormat) {
   struct Case {
     PixelFormat format;
@@ -51,11 +42,11 @@ TEST(DirectDrawColour, PacksColoursForEachPixelFormat) {
       {PixelFormat::Xrgb8888(), 0x123456, 0x123456},
   };
   for (const Case& c : cases) {
-    Surface* s = Make(1, 1, c.format);
+    Surface* s = MakeSurface(1, 1, c.format);
     EXPECT_EQ(DirectDraw_GetColour(s, c.colour), c.pixel) << c.format.bitCount;
     s->Release();
   }
-  Surface* palettised = Make(1, 1, PixelFormat::Palette8());
+  Surface* palettised = MakeSurface(1, 1, PixelFormat::Palette8());
   EXPECT_EQ(DirectDraw_GetColour(palettised, 0xFF8040), 0u);  // no palette
   PaletteEntry entries[256] = {};
   entries[7] = {0xFF, 0x80, 0x40, 0};
@@ -81,8 +72,8 @@ TEST(DirectDrawColour, Blt8To16PacksEachPaletteEntryForTheTarget) {
       {PixelFormat::Rgb555(), {0x7E08, 0x03E0, 0x041F, 0}},
   };
   for (const Case& c : cases) {
-    Surface* source = Make(5, 2, PixelFormat::Palette8());  // a width that is not a multiple of four
-    Surface* target = Make(5, 2, c.format);
+    Surface* source = MakeSurface(5, 2, PixelFormat::Palette8());  // a width that is not a multiple of four
+    Surface* target = MakeSurface(5, 2, c.format);
     LockedArea area;
     ASSERT_EQ(source->Lock(nullptr, 0, &area), Result::Ok);
     const uint8_t rows[2][5] = {{0, 1, 2, 0, 1}, {2, 2, 1, 0, 3}};
@@ -102,9 +93,9 @@ TEST(DirectDrawColour, Blt8To16PacksEachPaletteEntryForTheTarget) {
 
 TEST(DirectDrawColour, Blt8To16RefusesOtherDepthsAndSizes) {
   uint8_t palette[256 * 4] = {};
-  Surface* source = Make(4, 4, PixelFormat::Palette8());
-  Surface* wide = Make(8, 4, PixelFormat::Rgb565());
-  Surface* deep = Make(4, 4, PixelFormat::Xrgb8888());
+  Surface* source = MakeSurface(4, 4, PixelFormat::Palette8());
+  Surface* wide = MakeSurface(8, 4, PixelFormat::Rgb565());
+  Surface* deep = MakeSurface(4, 4, PixelFormat::Xrgb8888());
   EXPECT_EXIT(DirectDraw_Blt8To16(wide, deep, palette), ::testing::ExitedWithCode(1), "Source surface is not 8bits deep");
   EXPECT_EXIT(DirectDraw_Blt8To16(deep, source, palette), ::testing::ExitedWithCode(1), "Target surface is not 16bits deep");
   EXPECT_EXIT(DirectDraw_Blt8To16(wide, source, palette), ::testing::ExitedWithCode(1),
@@ -144,7 +135,7 @@ uint32_t LE(const std::vector<uint8_t>& b, size_t at, int bytes) {
 }
 
 TEST_F(DataFolderTest, BmpOfThreePixelWideSurfaceHasPaddedRows) {
-  Surface* s = Make(3, 2, PixelFormat::Rgb565());
+  Surface* s = MakeSurface(3, 2, PixelFormat::Rgb565());
   LockedArea area;
   ASSERT_EQ(s->Lock(nullptr, 0, &area), Result::Ok);
   const uint16_t top[3] = {0xF800, 0x07E0, 0x001F}, bottom[3] = {0xFFFF, 0x0000, 0x8410};
@@ -170,7 +161,7 @@ TEST_F(DataFolderTest, BmpOfThreePixelWideSurfaceHasPaddedRows) {
 }
 
 TEST_F(DataFolderTest, SaveBmpFailsCleanly) {
-  Surface* s = Make(2, 2, PixelFormat::Rgb565());
+  Surface* s = MakeSurface(2, 2, PixelFormat::Rgb565());
   EXPECT_EQ(DirectDraw_SaveBMP(s, "..\\outside.bmp"), 0);
   EXPECT_EQ(DirectDraw_SaveBMP(nullptr, "x.bmp"), 0);
   LockedArea area;

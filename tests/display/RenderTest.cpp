@@ -1,32 +1,26 @@
 // The immediate device renders into a CPU surface: what it draws is read back through
-// Lock in the surface's own pixel format.
+// Lock in the surface's own pixel format; the shader programs it draws with link or fail cleanly.
 #include <gtest/gtest.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "TestSurface.h"
 #include "platform/display/Display.h"
+#include "platform/display/GlProgram.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/render/Device.h"
+#include "platform/window/Window.h"
 
 using namespace platform;
 using namespace platform::display;
 using namespace platform::render;
 
 namespace {
-
-Surface* MakeSurface(uint32_t width, uint32_t height, const PixelFormat& format, uint32_t caps) {
-  SurfaceDesc desc = {};
-  desc.width = width;
-  desc.height = height;
-  desc.caps = caps;
-  desc.hasPixelFormat = true;
-  desc.pixelFormat = format;
-  Result result;
-  Surface* surface = Surface::Create(desc, &result);
-  EXPECT_EQ(result, Result::Ok);
-  return surface;
-}
 
 void Fill(Surface* surface, uint32_t pixel) {
   BltEffects fx = {};
@@ -307,6 +301,25 @@ TEST_F(RenderTest, BadCallsAnswerFailuresAndDrawNothing) {
   EXPECT_EQ(Device::Create(target_, &result), nullptr);  // already has a device
   EXPECT_EQ(result, Result::DisplaySurfaceBusy);
   palettised->Release();
+}
+
+
+TEST(GlProgram, LinksGoodShadersAndAnswersZeroForACompileOrLinkFailure) {
+  ASSERT_TRUE(window::AcquireGLContext());
+  const char* vertex = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+  const char* fragment = "#version 330 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n";
+  const char* noMain = "#version 330 core\nvoid helper() {}\n";  // compiles, cannot link
+  const char* broken = "#version 330 core\nvoid main() { undeclared = 1; }\n";
+  const uint32_t program = LinkProgram(vertex, fragment, "test");
+  EXPECT_NE(program, 0u);
+  if (program) glDeleteProgram(program);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LinkProgram(broken, fragment, "test"), 0u);
+  EXPECT_EQ(LinkProgram(vertex, broken, "test"), 0u);
+  EXPECT_EQ(LinkProgram(noMain, fragment, "test"), 0u);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("test: shader compile failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("test: shader link failed"), std::string::npos) << log;
 }
 
 }  // namespace

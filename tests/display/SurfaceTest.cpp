@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "TestSurface.h"
 #include "platform/display/Display.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/window/Window.h"
@@ -13,16 +14,6 @@ using namespace platform;
 using namespace platform::display;
 
 namespace {
-
-Surface* Make(uint32_t width, uint32_t height, const PixelFormat& format, uint32_t caps = SURFACECAPS_OFFSCREENPLAIN) {
-  SurfaceDesc desc = {};
-  desc.width = width;
-  desc.height = height;
-  desc.caps = caps;
-  desc.hasPixelFormat = true;
-  desc.pixelFormat = format;
-  return Surface::Create(desc, nullptr);
-}
 
 // Writes rows of pixel values (one string per row, one character per pixel: the value
 // is the character minus '0').
@@ -53,7 +44,7 @@ std::vector<std::string> Picture(Surface* surface) {
 }
 
 TEST(SurfaceTest, LockGivesPitchAndTheRectangle) {
-  Surface* s = Make(3, 2, PixelFormat::Rgb565());
+  Surface* s = MakeSurface(3, 2, PixelFormat::Rgb565());
   LockedArea area;
   ASSERT_EQ(s->Lock(nullptr, 0, &area), Result::Ok);
   EXPECT_EQ(area.pitch, 8);  // 6 bytes of pixels, rows padded to 4 bytes
@@ -72,12 +63,12 @@ TEST(SurfaceTest, LockGivesPitchAndTheRectangle) {
 }
 
 TEST(SurfaceTest, StretchedBltRepeatsAndDropsPixels) {
-  Surface* source = Make(2, 2, PixelFormat::Palette8());
+  Surface* source = MakeSurface(2, 2, PixelFormat::Palette8());
   Paint(source, {"12", "34"});
-  Surface* dest = Make(4, 4, PixelFormat::Palette8());
+  Surface* dest = MakeSurface(4, 4, PixelFormat::Palette8());
   ASSERT_EQ(dest->Blt(nullptr, source, nullptr, BLT_WAIT, nullptr), Result::Ok);
   EXPECT_EQ(Picture(dest), (std::vector<std::string>{"1122", "1122", "3344", "3344"}));
-  Surface* small = Make(1, 1, PixelFormat::Palette8());
+  Surface* small = MakeSurface(1, 1, PixelFormat::Palette8());
   ASSERT_EQ(small->Blt(nullptr, dest, nullptr, 0, nullptr), Result::Ok);
   EXPECT_EQ(Picture(small), (std::vector<std::string>{"1"}));
   const Rect from = {1, 0, 2, 2}, to = {0, 1, 3, 3};
@@ -89,9 +80,9 @@ TEST(SurfaceTest, StretchedBltRepeatsAndDropsPixels) {
 }
 
 TEST(SurfaceTest, SourceColourKeyRangeLeavesPixelsOut) {
-  Surface* source = Make(4, 1, PixelFormat::Palette8());
+  Surface* source = MakeSurface(4, 1, PixelFormat::Palette8());
   Paint(source, {"1234"});
-  Surface* dest = Make(4, 1, PixelFormat::Palette8());
+  Surface* dest = MakeSurface(4, 1, PixelFormat::Palette8());
   Paint(dest, {"9999"});
   EXPECT_EQ(dest->Blt(nullptr, source, nullptr, BLT_KEYSRC, nullptr), Result::DisplayNoColorKey);
   const ColourKey key = {2, 3};
@@ -107,7 +98,7 @@ TEST(SurfaceTest, SourceColourKeyRangeLeavesPixelsOut) {
 }
 
 TEST(SurfaceTest, ClipperCutsBltsAndFillsWithoutItRectanglesMustFit) {
-  Surface* dest = Make(4, 3, PixelFormat::Palette8());
+  Surface* dest = MakeSurface(4, 3, PixelFormat::Palette8());
   BltEffects fx = {};
   fx.fillColour = 5;
   const Rect beyond = {2, 1, 6, 5};
@@ -119,7 +110,7 @@ TEST(SurfaceTest, ClipperCutsBltsAndFillsWithoutItRectanglesMustFit) {
   ASSERT_EQ(dest->Blt(&beyond, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::Ok);
   EXPECT_EQ(Picture(dest), (std::vector<std::string>{"0000", "0050", "0050"}));
   // A stretched blit cut by the clipper shows the part of the picture it would unclipped.
-  Surface* source = Make(2, 1, PixelFormat::Palette8());
+  Surface* source = MakeSurface(2, 1, PixelFormat::Palette8());
   Paint(source, {"12"});
   const Rect wide = {0, 0, 4, 1};
   ASSERT_EQ(dest->Blt(&wide, source, nullptr, 0, nullptr), Result::Ok);
@@ -130,14 +121,14 @@ TEST(SurfaceTest, ClipperCutsBltsAndFillsWithoutItRectanglesMustFit) {
 }
 
 TEST(SurfaceTest, BltsConvertBetweenFormats) {
-  Surface* source = Make(2, 1, PixelFormat::Palette8());
+  Surface* source = MakeSurface(2, 1, PixelFormat::Palette8());
   PaletteEntry entries[256] = {};
   entries[1] = {0xFF, 0x80, 0x40, 0};
   entries[2] = {0x00, 0x00, 0xFF, 0};
   Palette* palette = Palette::Create(entries);
   source->SetPalette(palette);
   Paint(source, {"12"});
-  Surface* dest = Make(2, 1, PixelFormat::Rgb565());
+  Surface* dest = MakeSurface(2, 1, PixelFormat::Rgb565());
   ASSERT_EQ(dest->Blt(nullptr, source, nullptr, 0, nullptr), Result::Ok);
   LockedArea area;
   ASSERT_EQ(dest->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
@@ -170,7 +161,7 @@ TEST(SurfaceTest, PaletteEntriesAreBoundsChecked) {
   PaletteEntry out;
   ASSERT_EQ(palette->GetEntries(255, 1, &out), Result::Ok);
   EXPECT_EQ(out.blue, 3);
-  Surface* rgb = Make(1, 1, PixelFormat::Rgb565());
+  Surface* rgb = MakeSurface(1, 1, PixelFormat::Rgb565());
   EXPECT_EQ(rgb->SetPalette(palette), Result::DisplayInvalidPixelFormat);
   rgb->Release();
   palette->Release();
@@ -259,7 +250,7 @@ TEST(DisplayTest, WindowOpensAndFramesFlip) {
   desc.backBufferCount = 0;
   ASSERT_EQ(display->CreateSurface(desc, &front), Result::Ok);
   EXPECT_EQ(front->GetWidth(), 320u);
-  Surface* offscreen = Make(320, 240, PixelFormat::Rgb565(), SURFACECAPS_OFFSCREENPLAIN | SURFACECAPS_3DDEVICE);
+  Surface* offscreen = MakeSurface(320, 240, PixelFormat::Rgb565(), SURFACECAPS_OFFSCREENPLAIN | SURFACECAPS_3DDEVICE);
   EXPECT_EQ(front->Blt(nullptr, offscreen, nullptr, BLT_WAIT, nullptr), Result::Ok);
   offscreen->Release();
   front->Release();
@@ -293,7 +284,7 @@ TEST(DisplayTest, PresentationKeepsTheAspect) {
 namespace {
 
 TEST(SurfaceTextTest, TextColoursOnlyPixelsUnderItsGlyphs) {
-  Surface* s = Make(120, 30, PixelFormat::Rgb565());
+  Surface* s = MakeSurface(120, 30, PixelFormat::Rgb565());
   BltEffects fx = {};
   fx.fillColour = 0x001F;
   ASSERT_EQ(s->Blt(nullptr, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::Ok);
