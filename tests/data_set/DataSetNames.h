@@ -1,6 +1,6 @@
 // The names that the programs look up in the stock data set, written out here apart from
-// the writer so that each checks the other: country keys and folders, kit codes, language
-// keys and files, menu keywords, callbacks and fonts.
+// the writer so that each checks the other: country keys and folders, kit codes, the
+// figure's parts, language keys and files, menu keywords, callbacks and fonts.
 #pragma once
 
 #include <array>
@@ -77,6 +77,12 @@ inline constexpr std::array<const char*, 10> kMenuScripts = {
     "frontend\\visual.txt",     "frontend\\gameplay.txt",   "frontend\\exhibition.txt",
     "frontend\\teamselect.txt", "frontend\\languageselect.txt", "frontend\\yesno\\yesno.txt",
     "frontend\\replay\\replay.txt",
+};
+
+// The sixteen objects of a player figure, as the animation scenes and the editor name them.
+inline constexpr std::array<const char*, 16> kFigureParts = {
+    "PELVIS", "MED_TORSO", "HEAD",    "HAIR",    "L_UPPERARM", "L_FOREARM", "L_HAND", "R_UPPERARM",
+    "R_FOREARM", "R_HAND", "L_THIGH", "L_SHIN", "L_FOOT",     "R_THIGH",   "R_SHIN", "R_FOOT",
 };
 
 // The kit pictures beside the player objects, replaced by a team's kit.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Bmp.h"
+#include "DataSetNames.h"
 #include "Memory.h"
 #include "Sound.h"
 #include "lw.h"
@@ -108,8 +109,7 @@ TEST(DataTool, ObjectsLoadWithThePicturesOfTheirSurfaces) {
   }
   LoadedModel room(Start() / "samples/room");
   EXPECT_EQ(room.Faces(), 30u);
-  for (const char* part : {"PELVIS", "MED_TORSO", "HEAD", "HAIR", "L_UPPERARM", "L_FOREARM", "L_HAND", "R_UPPERARM",
-                           "R_FOREARM", "R_HAND", "L_THIGH", "L_SHIN", "L_FOOT", "R_THIGH", "R_SHIN", "R_FOOT"}) {
+  for (const char* part : datanames::kFigureParts) {
     LoadedModel model(Start() / "football" / part);
     EXPECT_TRUE(model.Loaded()) << part;
     EXPECT_GE(model.Faces(), 6u) << part;
