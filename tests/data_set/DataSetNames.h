@@ -3,8 +3,10 @@
 // figure's parts, language keys and files, menu keywords, callbacks and fonts.
 #pragma once
 
+#include <strings.h>
+
 #include <array>
-#include <cctype>
+#include <cstring>
 #include <string>
 
 namespace datanames {
@@ -38,14 +40,8 @@ inline constexpr std::array<const char*, 57> kLanguageKeys = {
 
 // Key names match ignoring case, as the game's language module matches them.
 inline bool IsLanguageKey(const std::string& name) {
-  for (const char* key : kLanguageKeys) {
-    const std::string k = key;
-    if (k.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < k.size() && same; i++) same = std::tolower(static_cast<unsigned char>(k[i])) ==
-                                                           std::tolower(static_cast<unsigned char>(name[i]));
-    if (same) return true;
-  }
+  for (const char* key : kLanguageKeys)
+    if (std::strlen(key) == name.size() && strncasecmp(key, name.data(), name.size()) == 0) return true;
   return false;
 }
 
