@@ -327,13 +327,13 @@ TEST(DataTool, TheHmdDefinitionsPassLabelTextThrough) {
   const auto [output, status] = RunCommand("cpp -P -I '" + Start().string() + "' '" + lab.string() + "'");
   fs::remove(lab);
   EXPECT_EQ(status, 0) << output;
-  std::string expected = body, got;
-  for (const char c : output)
-    if (c != ' ' && c != '\t') got += c;
-  std::string want;
-  for (const char c : expected)
-    if (c != ' ' && c != '\t') want += c;
-  EXPECT_EQ(got, want);
+  const auto withoutBlanks = [](const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+      if (c != ' ' && c != '\t') kept += c;
+    return kept;
+  };
+  EXPECT_EQ(withoutBlanks(output), withoutBlanks(body));
 }
 
 // The editor's sounds, read by the engine's WAV reader: PCM, 16-bit mono, a click of
