@@ -156,8 +156,9 @@ TEST(StockKits, EveryTeamHasTwoKitsReplacingEachPictureBesideThePlayers) {
         EXPECT_EQ(replacement.width, 64);
       }
     }
-  // Home and away kits differ, and each team's differ from the next team's.
+  // Home and away kits differ, a team's from the next team's, and the shirt numbers differ.
   EXPECT_NE(models::ReadBytes(Data() / "Kits/CRO_1/k0_shirt.bmp"), models::ReadBytes(Data() / "Kits/CRO_2/k1_shirt.bmp"));
+  EXPECT_NE(models::ReadBytes(Data() / "Kits/CRO_1/k0_shirt.bmp"), models::ReadBytes(Data() / "Kits/DEN_1/k0_shirt.bmp"));
   EXPECT_NE(models::ReadBytes(Data() / "Kits/ENG_1/k0_back09.bmp"), models::ReadBytes(Data() / "Kits/ENG_1/k0_back08.bmp"));
 }
 
