@@ -17,6 +17,7 @@
 
 #include "Config.h"
 #include "Files.h"
+#include "data_set/DataSetNames.h"
 
 namespace models {
 

@@ -12,15 +12,10 @@
 #include "mesh.h"
 #include "uv.h"
 
+using datanames::kFigureParts;
 using models::Data;
 
 namespace {
-
-const char* const kParts[] = {"PELVIS",   "MED_TORSO", "HEAD",     "HAIR",    "L_UPPERARM", "L_FOREARM",
-                              "L_HAND",   "R_UPPERARM", "R_FOREARM", "R_HAND", "L_THIGH",    "L_SHIN",
-                              "L_FOOT",   "R_THIGH",   "R_SHIN",   "R_FOOT"};
-const char* const kCodes[] = {"CRO", "DEN", "ENG", "FRA", "GER", "IRL", "ITA", "NED",
-                              "NOR", "POL", "POR", "ROU", "RUS", "ESP", "SWE", "SUI"};
 
 // Every object of the set that has a positional side file, by folder.
 std::vector<std::filesystem::path> ObjectsWithSideFiles() {
@@ -121,7 +116,7 @@ TEST_F(ToolReader, TheFigureShowsShirtBackFrontAndFaceInTheGroupsTheProgramsUse)
     EXPECT_STREQ(model_.materials[1].textureName, "face.bmp");
     // About two hundred polygons, each part from six to twenty.
     size_t total = 0;
-    for (const char* part : kParts) {
+    for (const char* part : kFigureParts) {
       const models::LwoFile lwo = models::ReadLwo(Data() / folder / (std::string(part) + ".lwo"));
       EXPECT_GE(lwo.polygons.size(), 6u) << part;
       EXPECT_LE(lwo.polygons.size(), 20u) << part;
@@ -146,9 +141,9 @@ TEST(StockKits, EveryTeamHasTwoKitsReplacingEachPictureBesideThePlayers) {
     EXPECT_TRUE(std::filesystem::exists(Data() / "Shared" / shared));
     EXPECT_FALSE(std::filesystem::exists(Data() / "test_player" / shared)) << "no kit may replace " << shared;
   }
-  for (const char* code : kCodes)
+  for (const auto& country : datanames::kCountries)
     for (int kit = 0; kit < 2; kit++) {
-      const std::string folder = std::string(code) + "_" + std::to_string(kit + 1), prefix = "k" + std::to_string(kit) + "_";
+      const std::string folder = std::string(country.code) + "_" + std::to_string(kit + 1), prefix = "k" + std::to_string(kit) + "_";
       SCOPED_TRACE(folder);
       // A folder named like the prefix would receive test_player2's textures.
       EXPECT_FALSE(std::filesystem::exists(Data() / "Kits" / folder / prefix));
@@ -161,8 +156,9 @@ TEST(StockKits, EveryTeamHasTwoKitsReplacingEachPictureBesideThePlayers) {
         EXPECT_EQ(replacement.width, 64);
       }
     }
-  // Home and away kits differ, and each team's differ from the next team's.
+  // Home and away kits differ, a team's from the next team's, and the shirt numbers differ.
   EXPECT_NE(models::ReadBytes(Data() / "Kits/CRO_1/k0_shirt.bmp"), models::ReadBytes(Data() / "Kits/CRO_2/k1_shirt.bmp"));
+  EXPECT_NE(models::ReadBytes(Data() / "Kits/CRO_1/k0_shirt.bmp"), models::ReadBytes(Data() / "Kits/DEN_1/k0_shirt.bmp"));
   EXPECT_NE(models::ReadBytes(Data() / "Kits/ENG_1/k0_back09.bmp"), models::ReadBytes(Data() / "Kits/ENG_1/k0_back08.bmp"));
 }
 
@@ -178,7 +174,8 @@ TEST(StockKits, TheGameConfigurationNamesTheKitFolders) {
     if (key == "TextureRoot") continue;
     const char* textures = Config_GetTempStringValue(root, ("KeluFootball::Teams::" + key + "::Textures").c_str());
     ASSERT_NE(textures, nullptr) << key;
-    const std::string code = kCodes[teams];
+    ASSERT_LT(teams, static_cast<int>(datanames::kCountries.size())) << key;
+    const std::string code = datanames::kCountries[teams].code;
     EXPECT_EQ(std::string(textures), code + "_1|k0_|" + code + "_2|k1_");
     teams++;
   }

@@ -21,6 +21,7 @@
 #include "platform/scene/Animation.h"
 #include "platform/scene/MeshBuilder.h"
 
+using datanames::kFigureParts;
 using models::Data;
 
 namespace {
@@ -28,10 +29,6 @@ namespace {
 const char* const kActivities[] = {"Activity_Run",  "Activity_Stand",     "Activity_Sliding_Tackle",
                                    "Activity_Pass", "Activity_Shoot",     "Activity_Fallback",
                                    "Activity_Throwing", "Activity_StandHolding"};
-
-const char* const kParts[] = {"PELVIS",   "MED_TORSO", "HEAD",     "HAIR",    "L_UPPERARM", "L_FOREARM",
-                              "L_HAND",   "R_UPPERARM", "R_FOREARM", "R_HAND", "L_THIGH",    "L_SHIN",
-                              "L_FOOT",   "R_THIGH",   "R_SHIN",   "R_FOOT"};
 
 struct Item {
   std::string file;
@@ -209,7 +206,7 @@ TEST_F(SceneFileTest, EveryActivitySceneHoldsEachPartOnceWithItsObjectBesideIt) 
           EXPECT_TRUE(gap >= 3 && gap <= 5) << gap;
         }
       }
-      for (const char* part : kParts) EXPECT_EQ(count[part], 1) << part;
+      for (const char* part : kFigureParts) EXPECT_EQ(count[part], 1) << part;
       EXPECT_EQ(count.size(), 16u);
       // Ball_Null: once where the ball is held, nowhere else; the tool counts it as an object.
       EXPECT_EQ(nulls, scene == "hold" || scene == "throw" ? 1 : 0);
@@ -224,7 +221,7 @@ TEST_F(SceneFileTest, EveryActivitySceneHoldsEachPartOnceWithItsObjectBesideIt) 
 
 TEST_F(SceneFileTest, FeetMeetTheGroundAndNothingSinksBelowIt) {
   std::map<std::string, models::LwoFile> objects;
-  for (const char* part : kParts) objects[part] = models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo"));
+  for (const char* part : kFigureParts) objects[part] = models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo"));
   for (const std::string scene : {"run", "stand", "tackle", "pass", "shoot", "fall", "throw", "hold"}) {
     SCOPED_TRACE(scene);
     ASSERT_TRUE(Load(Data() / "test_player" / (scene + ".lws")));
@@ -255,7 +252,7 @@ TEST_F(SceneFileTest, FeetMeetTheGroundAndNothingSinksBelowIt) {
 
 TEST_F(SceneFileTest, TheHeldBallClearsTheBodyUntilItIsThrown) {
   std::map<std::string, std::vector<models::Vec3>> samples;
-  for (const char* part : kParts) samples[part] = SurfaceSamples(models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo")));
+  for (const char* part : kFigureParts) samples[part] = SurfaceSamples(models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo")));
   for (const auto& [scene, until] : std::vector<std::pair<std::string, int>>{{"hold", 25}, {"throw", 12}}) {
     SCOPED_TRACE(scene);
     ASSERT_TRUE(Load(Data() / "test_player" / (scene + ".lws")));
@@ -306,7 +303,7 @@ bool IsPartFrameName(const std::string& name, const std::string& part, const std
 TEST_F(SceneFileTest, TheRefereeXAnimationsPoseThePartsAsThePlayersScenesDo) {
   using namespace platform::scene;
   std::map<std::string, models::LwoFile> objects;
-  for (const char* part : kParts) objects[part] = models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo"));
+  for (const char* part : kFigureParts) objects[part] = models::ReadLwo(Data() / "test_player" / (std::string(part) + ".lwo"));
   for (const auto& [animation, scene] : {std::pair<std::string, std::string>{"ref_run", "run"}, {"ref_stand", "stand"}}) {
     SCOPED_TRACE(animation);
     ASSERT_TRUE(Load(Data() / "test_player" / (scene + ".lws")));
@@ -404,7 +401,7 @@ TEST_F(SceneFileTest, TheRefereeCanBeWrittenAsLightWaveScenes) {
       EXPECT_TRUE(std::filesystem::exists(ref / (Name(o) + ".lwo"))) << Name(o);
       EXPECT_TRUE(std::filesystem::exists(ref / (Name(o) + ".uv"))) << Name(o);
     }
-    EXPECT_EQ(parts, std::set<std::string>(std::begin(kParts), std::end(kParts)));
+    EXPECT_EQ(parts, std::set<std::string>(std::begin(kFigureParts), std::end(kFigureParts)));
   }
   std::filesystem::remove_all(out);
 }

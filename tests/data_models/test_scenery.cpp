@@ -17,13 +17,10 @@
 #include "mesh.h"
 #include "parse.h"
 
+using datanames::kFigureParts;
 using models::Data;
 
 namespace {
-
-const char* const kParts[] = {"PELVIS",   "MED_TORSO", "HEAD",     "HAIR",    "L_UPPERARM", "L_FOREARM",
-                              "L_HAND",   "R_UPPERARM", "R_FOREARM", "R_HAND", "L_THIGH",    "L_SHIN",
-                              "L_FOOT",   "R_THIGH",   "R_SHIN",   "R_FOOT"};
 
 std::string RunCommand(const std::string& command) {
   std::string output;
@@ -80,7 +77,7 @@ TEST(RefereeAnimations, AssimpLoadsEachFileWithItsFramesAndAnimation) {
     EXPECT_EQ(info.find("rror"), std::string::npos) << info;
     EXPECT_NE(info.find("'" + name + "'"), std::string::npos) << info;  // the animation set
     EXPECT_NE(info.find("ref_kit.bmp"), std::string::npos);
-    for (const char* part : kParts) EXPECT_NE(info.find(std::string("_") + part + "_" + name + "_00_Qmc_00"), std::string::npos) << part;
+    for (const char* part : kFigureParts) EXPECT_NE(info.find(std::string("_") + part + "_" + name + "_00_Qmc_00"), std::string::npos) << part;
   }
 }
 
@@ -93,7 +90,7 @@ TEST(RefereeAnimations, FramesCarryTheNamesAndTheCountTheGameLooksFor) {
     const size_t marker = text.find("QmkScene");
     ASSERT_NE(marker, std::string::npos);
     EXPECT_EQ(std::stoi(text.substr(text.find_first_of("0123456789", marker))), frames);
-    for (const char* part : kParts) {
+    for (const char* part : kFigureParts) {
       // "xf_????????_<part>_<base>_??_Qmc_00", base lower-case: instance 00, exactly once.
       const std::regex pattern("Frame xf_[0-9a-f]{8}_" + std::string(part) + "_" + name + "_00_Qmc_00 \\{");
       const auto begin = std::sregex_iterator(text.begin(), text.end(), pattern);

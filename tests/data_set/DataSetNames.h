@@ -1,10 +1,12 @@
 // The names that the programs look up in the stock data set, written out here apart from
-// the writer so that each checks the other: country keys and folders, kit codes, language
-// keys and files, menu keywords, callbacks and fonts.
+// the writer so that each checks the other: country keys and folders, kit codes, the
+// figure's parts, language keys and files, menu keywords, callbacks and fonts.
 #pragma once
 
+#include <strings.h>
+
 #include <array>
-#include <cctype>
+#include <cstring>
 #include <string>
 
 namespace datanames {
@@ -38,14 +40,8 @@ inline constexpr std::array<const char*, 57> kLanguageKeys = {
 
 // Key names match ignoring case, as the game's language module matches them.
 inline bool IsLanguageKey(const std::string& name) {
-  for (const char* key : kLanguageKeys) {
-    const std::string k = key;
-    if (k.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < k.size() && same; i++) same = std::tolower(static_cast<unsigned char>(k[i])) ==
-                                                           std::tolower(static_cast<unsigned char>(name[i]));
-    if (same) return true;
-  }
+  for (const char* key : kLanguageKeys)
+    if (std::strlen(key) == name.size() && strncasecmp(key, name.data(), name.size()) == 0) return true;
   return false;
 }
 
@@ -77,6 +73,12 @@ inline constexpr std::array<const char*, 10> kMenuScripts = {
     "frontend\\visual.txt",     "frontend\\gameplay.txt",   "frontend\\exhibition.txt",
     "frontend\\teamselect.txt", "frontend\\languageselect.txt", "frontend\\yesno\\yesno.txt",
     "frontend\\replay\\replay.txt",
+};
+
+// The sixteen objects of a player figure, as the animation scenes and the editor name them.
+inline constexpr std::array<const char*, 16> kFigureParts = {
+    "PELVIS", "MED_TORSO", "HEAD",    "HAIR",    "L_UPPERARM", "L_FOREARM", "L_HAND", "R_UPPERARM",
+    "R_FOREARM", "R_HAND", "L_THIGH", "L_SHIN", "L_FOOT",     "R_THIGH",   "R_SHIN", "R_FOOT",
 };
 
 // The kit pictures beside the player objects, replaced by a team's kit.

@@ -71,8 +71,6 @@ std::vector<FileGroup> GameFiles() {
   groups.push_back(frontend);
 
   const char* const scenes[] = {"run", "stand", "tackle", "pass", "shoot", "fall", "throw", "hold"};
-  const char* const parts[] = {"PELVIS", "MED_TORSO", "HEAD", "HAIR", "L_UPPERARM", "L_FOREARM", "L_HAND", "R_UPPERARM",
-                               "R_FOREARM", "R_HAND", "L_THIGH", "L_SHIN", "L_FOOT", "R_THIGH", "R_SHIN", "R_FOOT"};
   FileGroup players{"players, referee and ball",
                     {"ref\\ref.ae", "ref\\ref_run.x", "ref\\ref_stand.x", "ref\\ref_kit.bmp", "Shared\\skin.bmp",
                      "Shared\\face.bmp", "Shared\\hair.bmp", "Shared\\boots.bmp", "Ball\\testball.lwo",
@@ -80,7 +78,7 @@ std::vector<FileGroup> GameFiles() {
   for (const char* folder : {"test_player", "test_player2"}) {
     players.files.push_back(std::string(folder) + "\\" + folder + ".ae");
     for (const char* scene : scenes) players.files.push_back(std::string(folder) + "\\" + scene + ".lws");
-    for (const char* part : parts) {
+    for (const char* part : datanames::kFigureParts) {
       players.files.push_back(std::string(folder) + "\\" + part + ".lwo");
       players.files.push_back(std::string(folder) + "\\" + part + ".uv");
     }

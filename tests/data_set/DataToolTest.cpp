@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Bmp.h"
+#include "DataSetNames.h"
 #include "Memory.h"
 #include "Sound.h"
 #include "lw.h"
@@ -108,8 +109,7 @@ TEST(DataTool, ObjectsLoadWithThePicturesOfTheirSurfaces) {
   }
   LoadedModel room(Start() / "samples/room");
   EXPECT_EQ(room.Faces(), 30u);
-  for (const char* part : {"PELVIS", "MED_TORSO", "HEAD", "HAIR", "L_UPPERARM", "L_FOREARM", "L_HAND", "R_UPPERARM",
-                           "R_FOREARM", "R_HAND", "L_THIGH", "L_SHIN", "L_FOOT", "R_THIGH", "R_SHIN", "R_FOOT"}) {
+  for (const char* part : datanames::kFigureParts) {
     LoadedModel model(Start() / "football" / part);
     EXPECT_TRUE(model.Loaded()) << part;
     EXPECT_GE(model.Faces(), 6u) << part;
@@ -327,13 +327,13 @@ TEST(DataTool, TheHmdDefinitionsPassLabelTextThrough) {
   const auto [output, status] = RunCommand("cpp -P -I '" + Start().string() + "' '" + lab.string() + "'");
   fs::remove(lab);
   EXPECT_EQ(status, 0) << output;
-  std::string expected = body, got;
-  for (const char c : output)
-    if (c != ' ' && c != '\t') got += c;
-  std::string want;
-  for (const char c : expected)
-    if (c != ' ' && c != '\t') want += c;
-  EXPECT_EQ(got, want);
+  const auto withoutBlanks = [](const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+      if (c != ' ' && c != '\t') kept += c;
+    return kept;
+  };
+  EXPECT_EQ(withoutBlanks(output), withoutBlanks(body));
 }
 
 // The editor's sounds, read by the engine's WAV reader: PCM, 16-bit mono, a click of

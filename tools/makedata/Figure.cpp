@@ -419,12 +419,6 @@ std::vector<Pose> WithBall(std::vector<Pose> poses) {
 
 const std::vector<Part>& Figure_Parts() { return kParts; }
 
-int Figure_FindPart(const std::string& name) {
-  for (size_t i = 0; i < kParts.size(); i++)
-    if (name == kParts[i].name) return static_cast<int>(i);
-  return -1;
-}
-
 const char* Figure_PictureFile(Picture picture) { return kPictureFiles[static_cast<int>(picture)]; }
 
 lightwave::Object Figure_PartObject(int part) { return BuildPart(part).object; }

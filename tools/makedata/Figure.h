@@ -20,7 +20,6 @@ struct Part {
   lightwave::Vec3 joint;  // relative to the parent's joint
 };
 const std::vector<Part>& Figure_Parts();
-int Figure_FindPart(const std::string& name);
 
 // The pictures of the figure, named as their files without ".bmp". Kit pictures sit beside
 // the objects (and are replaced by a team's kit); the others only in the shared folder.

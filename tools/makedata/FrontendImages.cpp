@@ -22,14 +22,6 @@ Rgb Mix(const Rgb& a, const Rgb& b, float t) {
   return out;
 }
 
-// Distance inside a rounded rectangle [x0, x1) x [y0, y1) (negative outside).
-float Inside(float x, float y, float x0, float y0, float x1, float y1, float radius) {
-  const float cx = std::clamp(x, x0 + radius, x1 - radius), cy = std::clamp(y, y0 + radius, y1 - radius);
-  if ((x >= x0 + radius && x <= x1 - radius) || (y >= y0 + radius && y <= y1 - radius))
-    return std::min({x - x0, x1 - x, y - y0, y1 - y});
-  return radius - std::hypot(x - cx, y - cy);
-}
-
 struct Style {
   Rgb top, bottom, rim;
 };
@@ -38,7 +30,8 @@ struct Style {
 Picture Plate(int width, int height, const Style& style, float radius = 8) {
   Picture p = Picture_Make(width, height, kBlack);
   Picture_Shade(p, [&](int x, int y) {
-    const float d = Inside(x + 0.5f, y + 0.5f, 0, 0, static_cast<float>(width), static_cast<float>(height), radius);
+    const float d =
+        Picture_RoundedInside(x + 0.5f, y + 0.5f, 0, 0, static_cast<float>(width), static_cast<float>(height), radius);
     if (d <= 0) return kBlack;
     if (d < 2) return style.rim;
     return Mix(style.top, style.bottom, static_cast<float>(y) / height);
@@ -103,7 +96,7 @@ Picture SliderStrip() {
   const Rgb rim = {150, 170, 225}, track = {30, 44, 90}, groove = {90, 110, 170};
   Picture_Shade(p, [&](int x, int y) {
     if (x >= 48) return kBlack;
-    const float d = Inside(x + 0.5f, y + 0.5f, 2, 2, 46, 14, 6);
+    const float d = Picture_RoundedInside(x + 0.5f, y + 0.5f, 2, 2, 46, 14, 6);
     if (d <= 0) return kBlack;
     if (d < 1.5f) return rim;
     return std::abs(y - 7.5f) < 1 && x >= 8 && x < 40 ? groove : track;

@@ -17,19 +17,11 @@ Rgb Grey(int level) {
   return {v, v, v};
 }
 
-// Distance from the edge of a rounded rectangle (negative outside).
-float Inside(float x, float y, float x0, float y0, float x1, float y1, float radius) {
-  const float cx = std::clamp(x, x0 + radius, x1 - radius), cy = std::clamp(y, y0 + radius, y1 - radius);
-  const float corner = radius - std::hypot(x - cx, y - cy);
-  const float edge = std::min({x - x0, x1 - x, y - y0, y1 - y});
-  return (x > x0 + radius && x < x1 - radius) || (y > y0 + radius && y < y1 - radius) ? edge : corner;
-}
-
 // A panel of grey (darkening the view beneath it) with a darker rim and a soft edge.
 Picture Panel(int width, int height, float x0, float y0, float x1, float y1) {
   Picture p = Picture_Make(width, height, kBlack);
   Picture_Shade(p, [&](int x, int y) {
-    const float d = Inside(x + 0.5f, y + 0.5f, x0, y0, x1, y1, 10);
+    const float d = Picture_RoundedInside(x + 0.5f, y + 0.5f, x0, y0, x1, y1, 10);
     if (d <= 0) return kBlack;
     if (d < 1.5f) return Grey(static_cast<int>(120 * d / 1.5f));
     if (d < 3.5f) return Grey(200);

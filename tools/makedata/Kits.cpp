@@ -165,8 +165,6 @@ Picture Socks(const Kit& kit) {
 
 }  // namespace
 
-const std::vector<TeamKits>& Kits_Teams() { return kTeams; }
-
 const Kit& Kits_Base(int templateIndex) { return kBase[templateIndex == 0 ? 0 : 1]; }
 
 const std::vector<std::string>& Kits_PictureNames() {

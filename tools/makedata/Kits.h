@@ -26,7 +26,6 @@ struct TeamKits {
   Kit home, away;
 };
 
-const std::vector<TeamKits>& Kits_Teams();
 // The two neutral kits of the templates test_player and test_player2.
 const Kit& Kits_Base(int templateIndex);
 

@@ -100,6 +100,13 @@ void Picture_Ring(Picture& picture, float cx, float cy, float inner, float outer
     }
 }
 
+float Picture_RoundedInside(float x, float y, float x0, float y0, float x1, float y1, float radius) {
+  if ((x >= x0 + radius && x <= x1 - radius) || (y >= y0 + radius && y <= y1 - radius))
+    return std::min({x - x0, x1 - x, y - y0, y1 - y});
+  const float cx = std::clamp(x, x0 + radius, x1 - radius), cy = std::clamp(y, y0 + radius, y1 - radius);
+  return radius - std::hypot(x - cx, y - cy);
+}
+
 void Picture_Polygon(Picture& picture, const std::vector<std::array<float, 2>>& corners, uint8_t ink) {
   for (int y = 0; y < picture.height; y++)
     for (int x = 0; x < picture.width; x++) {

@@ -30,6 +30,9 @@ uint8_t Picture_Ink(Picture& picture, const Rgb& colour);
 void Picture_Fill(Picture& picture, int x0, int y0, int x1, int y1, uint8_t ink);  // [x0, x1) x [y0, y1)
 void Picture_Disc(Picture& picture, float cx, float cy, float radius, uint8_t ink);
 void Picture_Ring(Picture& picture, float cx, float cy, float inner, float outer, uint8_t ink);
+// Distance of (x, y) inside the rounded rectangle [x0, x1) x [y0, y1) with corner radius
+// `radius` (negative outside), for soft-edged plates and panels.
+float Picture_RoundedInside(float x, float y, float x0, float y0, float x1, float y1, float radius);
 // A convex polygon of (x, y) corners in pixel units.
 void Picture_Polygon(Picture& picture, const std::vector<std::array<float, 2>>& corners, uint8_t ink);
 // Per pixel: ink = shade(x, y) (for gradients and noise); shade answers a colour.

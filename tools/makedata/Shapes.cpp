@@ -25,13 +25,6 @@ void AddFace(Object& object, std::vector<uint16_t> points, std::vector<Uv> uvs, 
   object.uvs.push_back(lightwave::PolygonUv(uvs.begin(), uvs.end()));
 }
 
-void AddCard(Object& object, const std::array<Vec3, 4>& corners, uint16_t surface, const std::array<float, 4>& rect) {
-  std::vector<uint16_t> points;
-  for (const Vec3& corner : corners) points.push_back(AddPoint(object, corner));
-  object.polygons.push_back({points, surface});
-  object.uvs.push_back({{rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}, {rect[0], rect[3]}});
-}
-
 void AddPrism(Object& object, const std::vector<Ring>& rings, const PrismStyle& style) {
   const int n = style.sides;
   const float stretch = 1.0f / std::cos(kPi / n);  // from the faces' half extents to the corners

@@ -25,12 +25,6 @@ uint16_t AddPoint(Object& object, const Vec3& point);
 void AddFace(Object& object, std::vector<uint16_t> points, std::vector<Uv> uvs, uint16_t surface,
              const Vec3& inside);
 
-// A flat quad of four new points (in order around it), seen from the side its
-// clockwise order faces; corners get (0,0), (1,0), (1,1), (0,1) spread over `rect`
-// (u0, v0, u1, v1).
-void AddCard(Object& object, const std::array<Vec3, 4>& corners, uint16_t surface,
-             const std::array<float, 4>& rect = {0, 0, 1, 1});
-
 // One cross-section of a prism: centre and half extents, across (x) and deep (z) for a
 // vertical prism.
 struct Ring {
