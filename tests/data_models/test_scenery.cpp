@@ -1,8 +1,9 @@
-// The referee's .x animations (Assimp as an independent reader, the part names the game
+// The referee's .x animations (loaded by the engine's scene layer, the part names the game
 // looks for, the frame-count marker), the stadium configuration with its parts, the two
 // effects, the globe with the teams' positions, the menu ball and the writer's determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include "ModelData.h"
+#include "platform/scene/Animation.h"
+#include "platform/scene/Frame.h"
+#include "platform/scene/Texture.h"
+#include "platform/scene/XFile.h"
 #include "lw.h"
 #include "lws.h"
 #include "mesh.h"
@@ -21,19 +26,6 @@ using datanames::kFigureParts;
 using models::Data;
 
 namespace {
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
-bool HaveAssimp() { return std::system("command -v assimp >/dev/null 2>&1") == 0; }
 
 // Keys of every object block of a scene file, read plainly (the game-only keywords stop the
 // tool's reader): per object its name, keys (x y z h p b sx sy sz) with frames.
@@ -69,15 +61,34 @@ std::vector<TextNode> ReadSceneText(const std::filesystem::path& path) {
 
 }  // namespace
 
-TEST(RefereeAnimations, AssimpLoadsEachFileWithItsFramesAndAnimation) {
-  if (!HaveAssimp()) GTEST_SKIP() << "the assimp command (assimp-utils) is not installed";
+// The engine's scene layer loads each file: one animation per figure part, posing the frame
+// the game looks for by name, and the referee's kit asked for as the texture.
+TEST(RefereeAnimations, TheSceneLayerLoadsEachFileWithAnAnimationPerPart) {
+  using namespace platform::scene;
   for (const std::string name : {"ref_run", "ref_stand"}) {
     SCOPED_TRACE(name);
-    const std::string info = RunCommand("assimp info '" + (Data() / "ref" / (name + ".x")).string() + "'");
-    EXPECT_EQ(info.find("rror"), std::string::npos) << info;
-    EXPECT_NE(info.find("'" + name + "'"), std::string::npos) << info;  // the animation set
-    EXPECT_NE(info.find("ref_kit.bmp"), std::string::npos);
-    for (const char* part : kFigureParts) EXPECT_NE(info.find(std::string("_") + part + "_" + name + "_00_Qmc_00"), std::string::npos) << part;
+    std::vector<std::string> asked;
+    const auto refuse = [](const char* texture, void* arg, Texture**) {
+      static_cast<std::vector<std::string>*>(arg)->push_back(texture);
+      return platform::Result::SceneNotFound;
+    };
+    Frame* parent = Frame::Create(nullptr);
+    AnimationSet* set = AnimationSet::Create();
+    const std::string path = (Data() / "ref" / (name + ".x")).string();
+    ASSERT_EQ(set->Load(XSource::FromFile(path.c_str()), refuse, &asked, parent), platform::Result::Ok);
+    std::set<std::string> posed;
+    for (const auto& animation : set->GetAnimations())
+      if (animation->GetFrame()) posed.insert(animation->GetFrame()->GetName());
+    EXPECT_EQ(set->GetAnimations().size(), std::size(kFigureParts));
+    for (const char* part : kFigureParts) {
+      const std::string suffix = std::string("_") + part + "_" + name + "_00_Qmc_00";
+      EXPECT_TRUE(std::any_of(posed.begin(), posed.end(), [&](const std::string& frame) {
+        return frame.size() > suffix.size() && frame.compare(frame.size() - suffix.size(), suffix.size(), suffix) == 0;
+      })) << part;
+    }
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "ref_kit.bmp"), asked.end());
+    set->Release();
+    parent->Release();
   }
 }
 

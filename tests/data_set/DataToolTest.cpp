@@ -1,5 +1,5 @@
 // The tool's part of the stock data set read back through the tool's own model library
-// (LightWave objects with their side files, scenes, .msh files), with Assimp for the .x file
+// (LightWave objects with their side files, scenes, .msh files), with the scene layer for the .x file
 // and the system preprocessor for the HMD definitions; TIM and WAV files by their layout.
 #include <gtest/gtest.h>
 
@@ -285,15 +285,7 @@ TEST(DataTool, TimFilesHoldThePicturesOfTheirNames) {
   }
 }
 
-// Assimp, an independent reader, loads the text .x file with its mesh and texture.
-TEST(DataTool, TheCrateXFileLoadsInAssimp) {
-  const auto [output, status] = RunCommand("assimp info '" + (Start() / "samples/crate.x").string() + "'");
-  EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("Meshes:             1"), std::string::npos) << output;
-  EXPECT_NE(output.find("'crate.bmp'"), std::string::npos) << output;
-}
-
-// The engine's scene layer reads the crate's .x file too: one group of six four-cornered
+// The engine's scene layer reads the crate's .x file: one group of six four-cornered
 // faces, asking for the crate's picture.
 TEST(DataTool, TheCrateXFileLoadsInTheSceneLayer) {
   std::vector<std::string> asked;
