@@ -49,7 +49,21 @@ bool PassIsFree(int t, int n, int32_t dn, int passing) {
   return true;
 }
 
-// A computer's choice of receiver; R stays -1 when none is found.
+// A team-mate n at distance dn in the direction of the pass becomes the receiver when nearer than
+// the best so far; one off the direction only when offFactor times nearer, as offReceiver and
+// with his distance counted offFactor times over.
+void TakeIfNearer(const PitchObject* passer, const PitchObject* mate, int dir, int n, int32_t dn, int offFactor,
+                  int offReceiver, int* receiver, int32_t* best) {
+  if (Steer_InSector(passer->x, passer->y, mate->x, mate->y, dir)) {
+    *receiver = n;
+    *best = dn;
+  } else if (static_cast<int64_t>(offFactor) * dn < *best) {
+    *receiver = offReceiver;
+    *best = offFactor * dn;
+  }
+}
+
+// A computer's choice of receiver; receiver is left as it was when none is found.
 void ChooseComputerReceiver(int t, const PitchObject* passer, int passerNumber, int dir, int* receiver, int32_t* best) {
   const int32_t threshold = (passer->skill - 25) * 108;
   for (int n = 1; n < SIM_PLAYERS; n++) {
@@ -58,13 +72,7 @@ void ChooseComputerReceiver(int t, const PitchObject* passer, int passerNumber, 
     const PitchObject* mate = Sim_Player(t, n);
     if (dn <= CLEAR_OF_FEET || threshold >= mate->nearestDistance || dn >= *best) continue;
     if (!PassIsFree(t, n, dn, passer->passing)) continue;
-    if (Steer_InSector(passer->x, passer->y, mate->x, mate->y, dir)) {
-      *receiver = n;
-      *best = dn;
-    } else if (static_cast<int64_t>(10) * dn < *best) {
-      *receiver = n;
-      *best = 10 * dn;
-    }
+    TakeIfNearer(passer, mate, dir, n, dn, 10, n, receiver, best);
   }
 }
 
@@ -75,14 +83,7 @@ void ChooseSetPieceReceiver(int t, const PitchObject* passer, int passerNumber, 
     if (n == passerNumber) continue;
     const int32_t dn = simWorld.measure.D[t][n];
     if (dn <= SET_PIECE_NEAREST || dn >= *best) continue;
-    const PitchObject* mate = Sim_Player(t, n);
-    if (Steer_InSector(passer->x, passer->y, mate->x, mate->y, dir)) {
-      *receiver = n;
-      *best = dn;
-    } else if (static_cast<int64_t>(20) * dn < *best) {
-      *receiver = -n;
-      *best = 20 * dn;
-    }
+    TakeIfNearer(passer, Sim_Player(t, n), dir, n, dn, 20, -n, receiver, best);
   }
 }
 
