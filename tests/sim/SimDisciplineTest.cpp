@@ -15,10 +15,10 @@ int swaps = 0;
 
 int CountSwap() { return ++swaps; }
 
-class SimDisciplineTest : public SimWorldTest {
+class SimDisciplineTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     sounds = &SimTest_RecordSounds();
     swaps = 0;
     Sim_SetHook(HOOK_SWAP_ENDS, CountSwap);

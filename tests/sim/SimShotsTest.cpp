@@ -18,10 +18,10 @@ int shots = 0, passes = 0;
 void CountShot(int, int, PitchObject*) { shots++; }
 void CountPass(int, int, PitchObject*) { passes++; }
 
-class SimShotsTest : public SimWorldTest {
+class SimShotsTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     shots = passes = 0;
     Sim_SetHook(HOOK_SHOT, CountShot);
     Sim_SetHook(HOOK_PASS, CountPass);
