@@ -31,7 +31,6 @@ bool StartWorld(uint32_t seed) {
   Sim_ResetState();
   Sim_SeedRandom(seed);
   Sim_Initialise(239.68007f, 347.76166f);
-  simWorld.play.keeperReactionDivisor = 9;
   Sim_SetHook(HOOK_FRAME, CountStep);
   return true;
 }

@@ -20,10 +20,10 @@ int RecordSound(int sample, int value) {
   return 0;
 }
 
-class SimBallTest : public SimWorldTest {
+class SimBallTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     sounds.clear();
     Sim_SetHook(HOOK_PLAY_SAMPLE, RecordSound);
     ball = Sim_BallObject();

@@ -11,10 +11,10 @@ namespace {
 
 constexpr SimPoint CP_SPOT = {0x100000, 0x180000};
 
-class SimCpuTest : public SimWorldTest {
+class SimCpuTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     for (TeamController& controller : simWorld.controllers) {
       controller.type = CONTROL_COMPUTER;
       Match_SetSkillLevel(&controller, 3);

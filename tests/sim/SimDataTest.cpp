@@ -30,10 +30,10 @@ TEST_F(SimDataTest, PowerTableFallsWithDistanceAndLevelsOff) {
   for (int d = 380; d < SIM_POWER_ENTRIES; d++) EXPECT_EQ(power[d], power[379]) << d;
 }
 
-class SimDataFlightTest : public SimDataTest {
+class SimDataFlightTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     simWorld.phase.possession = 0;
     simWorld.phase.lastToucher = 9;
   }

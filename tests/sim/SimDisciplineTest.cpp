@@ -11,28 +11,20 @@
 
 namespace {
 
-struct Sound {
-  int sample, value;
-};
-std::vector<Sound> sounds;
 int swaps = 0;
 
-int RecordSound(int sample, int value) {
-  sounds.push_back({sample, value});
-  return 0;
-}
 int CountSwap() { return ++swaps; }
 
-class SimDisciplineTest : public SimWorldTest {
+class SimDisciplineTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
-    sounds.clear();
+    SimOpenPlayTest::SetUp();
+    sounds = &SimTest_RecordSounds();
     swaps = 0;
-    Sim_SetHook(HOOK_PLAY_SAMPLE, RecordSound);
     Sim_SetHook(HOOK_SWAP_ENDS, CountSwap);
   }
   PersonRecord& Person(int team, int n) { return simWorld.teams[team].persons[n]; }
+  const std::vector<SimTestSound>* sounds = nullptr;
 };
 
 TEST_F(SimDisciplineTest, ASecondBookingSendsThePlayerOffAtTheKick) {
@@ -44,10 +36,10 @@ TEST_F(SimDisciplineTest, ASecondBookingSendsThePlayerOffAtTheKick) {
   EXPECT_EQ(person.cardState, 1);
   EXPECT_EQ(person.cardPoints, 1);
   EXPECT_EQ(simWorld.phase.pendingCard, 0);
-  ASSERT_EQ(sounds.size(), 1u);
-  EXPECT_LE(sounds[0].sample, 1);  // one of the two whistles
-  EXPECT_GE(sounds[0].value, 20);
-  EXPECT_LT(sounds[0].value, 24);
+  ASSERT_EQ(sounds->size(), 1u);
+  EXPECT_LE((*sounds)[0].sample, 1);  // one of the two whistles
+  EXPECT_GE((*sounds)[0].value, 20);
+  EXPECT_LT((*sounds)[0].value, 24);
 
   simWorld.phase.pendingCard = 4;
   Match_BookPlayer(1, 4);

@@ -13,10 +13,10 @@ namespace {
 
 constexpr SimPoint KEEPER_SPOT = {PITCH_CENTRE_X, 0x40000};  // slot 0's keeper before his goal
 
-class SimKeeperTest : public SimWorldTest {
+class SimKeeperTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     simWorld.play.keeperReactionDivisor = 9;
     simWorld.play.keeperKickSteps = 100;
     keeper = Sim_Player(0, 0);

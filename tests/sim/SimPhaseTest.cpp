@@ -18,10 +18,10 @@ namespace {
 constexpr int32_t U = SIM_UNIT;
 constexpr int CONTROL_NONE = 3;  // a controller type that reads nothing: the test writes the bytes
 
-class SimPhaseTest : public SimWorldTest {
+class SimPhaseTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     for (TeamController& controller : simWorld.controllers) controller.type = CONTROL_NONE;
     sounds = &SimTest_RecordSounds();
     ball = Sim_BallObject();

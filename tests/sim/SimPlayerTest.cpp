@@ -20,10 +20,10 @@ constexpr int SEED1_DRAWS[] = {41, 18467, 6334, 26500, 19169};
 int passes = 0;
 void CountPass(int, int, PitchObject*) { passes++; }
 
-class SimPlayerTest : public SimWorldTest {
+class SimPlayerTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     for (TeamController& controller : simWorld.controllers) controller.type = CONTROL_NONE;
     passes = 0;
     Sim_SetHook(HOOK_PASS, CountPass);

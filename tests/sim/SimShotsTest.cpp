@@ -18,10 +18,10 @@ int shots = 0, passes = 0;
 void CountShot(int, int, PitchObject*) { shots++; }
 void CountPass(int, int, PitchObject*) { passes++; }
 
-class SimShotsTest : public SimWorldTest {
+class SimShotsTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     shots = passes = 0;
     Sim_SetHook(HOOK_SHOT, CountShot);
     Sim_SetHook(HOOK_PASS, CountPass);
@@ -184,6 +184,30 @@ TEST_F(SimShotsTest, AComputerNeverPassesToAMarkedTeamMate) {
     if (c.passes) {
       EXPECT_EQ(simWorld.phase.passReceiverNumber, 8);
     }
+  }
+}
+
+TEST_F(SimShotsTest, AThrowInGoesToTheMateInItsDirectionOrBlindToOneMuchNearer) {
+  struct Case {
+    int32_t mateUnits;  // the team-mate ahead (+) or behind (-) the passer, along the throw
+    bool taken;
+    int receiver;       // -1: a blind ball
+  };
+  for (const Case c : {Case{300, true, 8}, Case{-300, false, -1}, Case{-100, true, -1}}) {
+    SetUp();
+    simWorld.phase.phase = PHASE_THROW_IN;
+    PitchObject* mate = Sim_Player(0, 8);
+    mate->x = PASSER_SPOT.x;
+    mate->y = PASSER_SPOT.y + c.mateUnits * 1024;
+    Measure();
+    ASSERT_EQ(Ball_Pass(0), c.taken) << c.mateUnits;
+    if (!c.taken) continue;
+    EXPECT_EQ(simWorld.phase.passReceiverTeam, c.receiver < 0 ? -1 : 0) << c.mateUnits;
+    EXPECT_EQ(passes, c.receiver < 0 ? 0 : 1) << c.mateUnits;
+    if (c.receiver < 0)
+      EXPECT_EQ(ball->vz, 1260) << c.mateUnits;
+    else
+      EXPECT_EQ(simWorld.phase.passReceiverNumber, c.receiver) << c.mateUnits;
   }
 }
 

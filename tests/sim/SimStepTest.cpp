@@ -10,10 +10,10 @@
 
 namespace {
 
-class SimStepTest : public SimWorldTest {
+class SimStepTest : public SimOpenPlayTest {
  protected:
   void SetUp() override {
-    SimTest_StartOpenPlay();
+    SimOpenPlayTest::SetUp();
     simWorld.match.clockStep = 22;
     simWorld.clock.accumulator = 0;
   }

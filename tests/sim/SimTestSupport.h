@@ -40,3 +40,8 @@ class SimWorldTest : public ::testing::Test {
  protected:
   void SetUp() override { SimTest_StartWorld(); }
 };
+
+class SimOpenPlayTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SimTest_StartOpenPlay(); }
+};

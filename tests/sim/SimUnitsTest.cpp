@@ -57,6 +57,16 @@ TEST_F(SimUnitsTest, SqrtUsesTheTableAndShiftsLargeValues) {
   EXPECT_EQ(Sim_Sqrt(0xFFFFFFFFu), 255 << 8);
 }
 
+TEST_F(SimUnitsTest, WideSqrtReadsNegativesAsZeroAndCapsAt32Bits) {
+  EXPECT_EQ(Sim_SqrtWide(250), 15);
+  EXPECT_EQ(Sim_SqrtWide(0), 0);
+  EXPECT_EQ(Sim_SqrtWide(-1), 0);
+  EXPECT_EQ(Sim_SqrtWide(INT64_MIN), 0);
+  EXPECT_EQ(Sim_SqrtWide(0xFFFFFFFFll), 255 << 8);
+  EXPECT_EQ(Sim_SqrtWide(0x100000000ll), 255 << 8);
+  EXPECT_EQ(Sim_SqrtWide(INT64_MAX), 255 << 8);
+}
+
 TEST_F(SimUnitsTest, ScaleToLength) {
   int32_t out[3];
   Sim_ScaleToLength(out, 0, 0, 7, 5000);

@@ -11,11 +11,7 @@ constexpr int32_t VERTICAL_CAP = 4500;
 constexpr int32_t GRAVITY = 80;
 constexpr int32_t BODY_GRAVITY = 97;
 
-int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
-
 int64_t Squared(int32_t x, int32_t y) { return static_cast<int64_t>(x) * x + static_cast<int64_t>(y) * y; }
-
-uint32_t ToSqrtArgument(int64_t v) { return v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v < 0 ? 0 : v); }
 
 void ScaleBall(PitchObject* ball, int32_t length) {
   int32_t out[3];
@@ -35,7 +31,7 @@ void ApplyAftertouch(PitchObject* ball) {
   const int32_t timer = controller->aftertouchTimer;
   if (controller->direction != DIR_NONE) {
     const int64_t before = Squared(ball->vx, ball->vy);
-    const int32_t length = Sim_Sqrt(ToSqrtArgument(before + 1));
+    const int32_t length = Sim_SqrtWide(before + 1);
     const SimPoint run = Sim_RunVector(controller->direction);
     ball->vx += run.x * timer / 1500;
     ball->vy += run.y * timer / 1500;
@@ -145,9 +141,9 @@ void RecordHistory(const PitchObject* ball) {
   state.historyVelocity[state.historyIndex][0] = ball->vx;
   state.historyVelocity[state.historyIndex][1] = ball->vy;
   state.historyVelocity[state.historyIndex][2] = ball->vz;
-  state.absVX = Abs(ball->vx);
-  state.absVY = Abs(ball->vy);
-  state.absVZ = Abs(ball->vz);
+  state.absVX = Sim_Abs(ball->vx);
+  state.absVY = Sim_Abs(ball->vy);
+  state.absVZ = Sim_Abs(ball->vz);
 }
 
 // Frame of a body: holds, runs and the animation's end modes.
@@ -267,8 +263,8 @@ void Ball_Update(void) {
 void Ball_CollideGoalFrame(void) {
   PitchObject* ball = Sim_BallObject();
   const SimPhaseState& phase = simWorld.phase;
-  const int32_t ax = Abs(ball->x - PITCH_CENTRE_X) - BALL_RADIUS;
-  const int32_t ay = Abs(ball->y - PITCH_HALFWAY) - BALL_RADIUS;
+  const int32_t ax = Sim_Abs(ball->x - PITCH_CENTRE_X) - BALL_RADIUS;
+  const int32_t ay = Sim_Abs(ball->y - PITCH_HALFWAY) - BALL_RADIUS;
   const bool celebrating = (phase.phase == PHASE_OPEN_PLAY && phase.subPhase == 2) ||
                            (phase.phase == PHASE_SHOOT_OUT && phase.kickResult != 0);
   if (celebrating) {
@@ -276,33 +272,33 @@ void Ball_CollideGoalFrame(void) {
     if (ay <= 0x158000) return;
     if (ball->x - BALL_RADIUS < GOAL_LEFT_POST) {
       ball->x = GOAL_LEFT_POST + BALL_RADIUS;
-      ball->vx = Abs(ball->vx) / 6;
+      ball->vx = Sim_Abs(ball->vx) / 6;
       ball->vz = (ball->vz - 200) / 3;
     }
     if (ball->x + BALL_RADIUS > GOAL_RIGHT_POST) {
       ball->x = GOAL_RIGHT_POST - BALL_RADIUS;
-      ball->vx = -Abs(ball->vx) / 6;
+      ball->vx = -Sim_Abs(ball->vx) / 6;
       ball->vz = ball->vz / 3;
     }
     if (ball->y - BALL_RADIUS < NET_NEAR_BACK) {
       ball->y = NET_NEAR_BALL_LIMIT;
-      ball->vy = Abs(ball->vy) / 7;
+      ball->vy = Sim_Abs(ball->vy) / 7;
       ball->vz = ball->vz / 3;
     }
     if (ball->y + BALL_RADIUS > NET_FAR_BACK) {
       ball->y = NET_FAR_BALL_LIMIT;
-      ball->vy = -Abs(ball->vy) / 7;
+      ball->vy = -Sim_Abs(ball->vy) / 7;
       ball->vz = ball->vz / 3;
     }
-    if (ball->z >= GOAL_CROSSBAR) ball->vz = -Abs(ball->vz) / 2;  // the roof of the net
+    if (ball->z >= GOAL_CROSSBAR) ball->vz = -Sim_Abs(ball->vz) / 2;  // the roof of the net
     return;
   }
   const bool outside = ax > 0xD8000 || ay > 0x158000;
   if (outside && ball->z < GOAL_CROSSBAR && ball->x - BALL_RADIUS > GOAL_LEFT_POST &&
       ball->x + BALL_RADIUS < GOAL_RIGHT_POST && ay < 0x162000) {
-    ball->vx = ball->x < PITCH_CENTRE_X ? -Abs(ball->vx) / 2 : Abs(ball->vx) / 2;
+    ball->vx = ball->x < PITCH_CENTRE_X ? -Sim_Abs(ball->vx) / 2 : Sim_Abs(ball->vx) / 2;
     if (ax < 0x15000) {
-      const int32_t push = Abs(ball->vy) / 2 + Abs(ball->vx) / 4;
+      const int32_t push = Sim_Abs(ball->vy) / 2 + Sim_Abs(ball->vx) / 4;
       ball->vy = ball->y < PITCH_HALFWAY ? -push : push;
     }
   }

@@ -9,13 +9,6 @@
 
 namespace {
 
-int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
-
-int YPart(int direction) { return direction % 3; }
-int XPart(int direction) { return direction / 3 * 3; }
-
-uint32_t SqrtArgument(int64_t v) { return v <= 0 ? 0u : v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
-
 int32_t Narrow(int64_t v) {
   return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<int32_t>(v);
 }
@@ -117,7 +110,7 @@ void ControlRestart(const CpuView& v) {
         Cpu_Aftertouch(v.t);
         break;
       }
-      const int32_t v1 = Abs(Sim_AimMarker()->x - PITCH_CENTRE_X) * 13 / 5 - v.cp->skill * 245;
+      const int32_t v1 = Sim_Abs(Sim_AimMarker()->x - PITCH_CENTRE_X) * 13 / 5 - v.cp->skill * 245;
       const int u = Sim_Random(1000);
       if (phase.stepCounter > 60 && v1 < 0x2A000 && u < 50) {
         tc->aPressed = tc->aHeld = 1;
@@ -153,7 +146,7 @@ bool TryShot(const CpuView& v) {
   if (!(v.d < 306 && v.speed2 < 60 && v.ball->z < 51200)) return false;
   const int64_t qWide = static_cast<int64_t>(m.goalDistance[v.o]) + v.oc / 2;
   const int32_t q = qWide > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(qWide);
-  const int32_t kx = Abs(Sim_Player(v.o, 0)->x - PITCH_CENTRE_X);
+  const int32_t kx = Sim_Abs(Sim_Player(v.o, 0)->x - PITCH_CENTRE_X);
   const int r1 = Sim_Random(q);
   if (!(m.goalDistance[v.o] < 207936 && (m.D[v.o][0] < 14400 || kx > 0x18000 || r1 < 4900) &&
         Sim_Random(Sim_Sqrt(static_cast<uint32_t>(q >> 2))) < 60))
@@ -177,7 +170,7 @@ bool TryLongBall(const CpuView& v) {
   const SimMeasures& m = simWorld.measure;
   if (!(Sim_Random(v.od) < 784 && v.od < 20736 && m.goalDistance[v.o] > 278784)) return false;
   const int32_t bx = v.ball->x;
-  if (Abs(PITCH_HALFWAY - v.ball->y) > 0x110000) {
+  if (Sim_Abs(PITCH_HALFWAY - v.ball->y) > 0x110000) {
     int c = bx < PITCH_CENTRE_X ? DIR_RIGHT : DIR_LEFT;
     if (m.goalDistance[v.t] < 921600) c = v.att;  // near his own goal he clears straight
     Kick(v, c);
@@ -185,12 +178,12 @@ bool TryLongBall(const CpuView& v) {
     return true;
   }
   const int u = Sim_Random(100);
-  int r = u < 80 || Abs(bx - PITCH_CENTRE_X) < 0x4E000 ? v.att : 0;
+  int r = u < 80 || Sim_Abs(bx - PITCH_CENTRE_X) < 0x4E000 ? v.att : 0;
   const int w = Sim_Random(50);
   if (w < 25 || r == 0) r += bx < PITCH_CENTRE_X ? DIR_RIGHT : DIR_LEFT;
   if (!Cpu_FindPassReceiver(v.t, r)) return false;
   const int chance = Sim_Random(100);
-  if (YPart(r) == 0 || chance < 30) {
+  if (Sim_DirectionY(r) == 0 || chance < 30) {
     simWorld.phase.passReceiverTeam = -1;
     simWorld.play.passTimer = 0;
     SetDirection(v.tc, r);
@@ -211,7 +204,7 @@ void Evade(const CpuView& v) {
   if (!(tc->holdThreshold / 2 < tc->holdCounter && (v.od < 5184 || u < 20) && bx > 0x4E000 && bx < 0x1C2000 &&
         w1 < 5184))
     return;
-  const int y = YPart(tc->plannedDirection);
+  const int y = Sim_DirectionY(tc->plannedDirection);
   const int32_t dy = v.side * (v.op->y - v.cp->y);
   int r;
   if (dy <= -0x3000)
@@ -234,7 +227,7 @@ bool TryDribble(const CpuView& v) {
   TeamController* tc = v.tc;
   const PitchObject* ball = v.ball;
   if (!(v.d < 225 && v.speed2 < 35 && ball->z < 25600)) return false;
-  if (m.goalDistance[v.t] < 230400) SetPlanned(tc, v.att + XPart(tc->plannedDirection));
+  if (m.goalDistance[v.t] < 230400) SetPlanned(tc, v.att + Sim_DirectionX(tc->plannedDirection));
   const int k = Sim_Random(7) + 10;
   const int64_t qx = ball->x + static_cast<int64_t>(k) * ball->vx;
   const int64_t qy = ball->y + static_cast<int64_t>(k) * ball->vy;
@@ -264,8 +257,8 @@ bool TryDribble(const CpuView& v) {
     }
     return true;
   }
-  if (tc->holdThreshold < tc->holdCounter && v.d < 81 && YPart(tc->plannedDirection) != v.att)
-    SetPlanned(tc, XPart(tc->plannedDirection) + v.att);
+  if (tc->holdThreshold < tc->holdCounter && v.d < 81 && Sim_DirectionY(tc->plannedDirection) != v.att)
+    SetPlanned(tc, Sim_DirectionX(tc->plannedDirection) + v.att);
   SetDirection(tc, tc->plannedDirection);
   return true;
 }
@@ -277,7 +270,7 @@ bool TryTakeBall(const CpuView& v) {
   if (!(mayChallenge && v.d < 3136 && v.e < 9216 && v.ball->z < 51200)) return false;
   const SimPoint q = simWorld.measure.predicted;
   if ((tc->holdThreshold < tc->holdCounter && q.x < 0x3C000) || q.x > 0x1D4000 || q.y < 0x48000 || q.y > 0x2C8000) {
-    SetPlanned(tc, Abs(q.y - PITCH_HALFWAY) <= 0x140000 ? v.att : q.x <= PITCH_CENTRE_X ? DIR_RIGHT : DIR_LEFT);
+    SetPlanned(tc, Sim_Abs(q.y - PITCH_HALFWAY) <= 0x140000 ? v.att : q.x <= PITCH_CENTRE_X ? DIR_RIGHT : DIR_LEFT);
     tc->holdCounter = 0;
   }
   if (tc->holdThreshold < tc->holdCounter &&
@@ -290,7 +283,7 @@ bool TryTakeBall(const CpuView& v) {
 // The steps until a lofted ball comes down to head height.
 int32_t StepsToComeDown(const PitchObject* ball) {
   const int64_t inner = static_cast<int64_t>(ball->vz) * ball->vz + static_cast<int64_t>(ball->z - 25600) * 160;
-  return static_cast<int32_t>((Sim_Sqrt(SqrtArgument(inner)) + ball->vz) * 0.65 / 90);
+  return static_cast<int32_t>((Sim_SqrtWide(inner) + ball->vz) * 0.65 / 90);
 }
 
 // Cutting the attacker off: towards the point between him and the own goal.
@@ -323,7 +316,7 @@ void Chase(const CpuView& v) {
     const int32_t k2 = StepsToComeDown(ball);
     if (k2 > k) k = k2;
   }
-  k = Sim_Sqrt(SqrtArgument(static_cast<int64_t>(m.goalDistance[v.o] < 57600 ? 20 : 40) * k));
+  k = Sim_SqrtWide(static_cast<int64_t>(m.goalDistance[v.o] < 57600 ? 20 : 40) * k);
   const SimPoint intercept = {Narrow(ball->x + static_cast<int64_t>(k) * ball->vx),
                               Narrow(ball->y + static_cast<int64_t>(k) * ball->vy)};
   const bool theyHaveIt = simWorld.phase.possession == v.o;
@@ -385,9 +378,9 @@ bool Cpu_Aftertouch(int team) {
   if (goalDistance >= 921600) return false;
 
   int direction = tc->plannedDirection;
-  if (Abs(ball->vx) < 2ll * Abs(ball->vy) || goalDistance < 36864) {
+  if (Sim_Abs(ball->vx) < 2ll * Sim_Abs(ball->vy) || goalDistance < 36864) {
     // The ball heads for the goal: bend it towards a lane just inside either post.
-    const int64_t k = ball->vy == 0 ? 100 : std::llabs((0x158000 - Abs(ball->y - PITCH_HALFWAY)) / ball->vy);
+    const int64_t k = ball->vy == 0 ? 100 : std::llabs((0x158000 - Sim_Abs(ball->y - PITCH_HALFWAY)) / ball->vy);
     const int64_t c = ball->x + ball->vx * k;
     if (c < 992871 || (c > 1081344 && c < 1159987))
       direction = DIR_RIGHT;

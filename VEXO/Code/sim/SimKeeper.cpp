@@ -17,22 +17,14 @@ constexpr int32_t BESIDE_TOUCH_LINE = 0x1F8000;
 constexpr int32_t FREE_KICK_CLOSE = 57600;
 constexpr int32_t FREE_KICK_NEAR = 82944;
 
-int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
-
 int32_t Abs64(int64_t v) {
   const int64_t a = v < 0 ? -v : v;
   return a > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(a);
 }
 
-int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
-
 int32_t Narrow(int64_t v) {
   return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : static_cast<int32_t>(v);
 }
-
-uint32_t SqrtArgument(int64_t v) { return v <= 0 ? 0u : v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
-
-int32_t SquareRoot(int64_t v) { return Sim_Sqrt(SqrtArgument(v)); }
 
 // The match runner sets the divisor before every match. A match played without it (by a tool
 // or a test) has none yet, and its keepers react and reach as the runner's do: a divisor of 1
@@ -187,7 +179,7 @@ void StartDive(const KeeperView& k, int diveState, int64_t crossX) {
   if (SimInstance* instance = Sim_Instance(keeper->instance))
     instance->angles[2] = static_cast<int16_t>(Sim_DirectionHeading(keeper->direction));
 
-  const int32_t n = Clamp(reach, 0, MAX_REACTION);
+  const int32_t n = Sim_Clamp(reach, 0, MAX_REACTION);
   row.last = row.first + n;
   row.rest = row.last;
   row.endMode = n + 10;
@@ -209,12 +201,12 @@ SimPoint ComeOutTarget(const KeeperView& k) {
   if (k.dK < 0x900 && k.speed2 < 50) {
     target = {ball->x, ball->y};
   } else {
-    const int32_t f = SquareRoot(k.dK >> 11);
+    const int32_t f = Sim_SqrtWide(k.dK >> 11);
     target = {m.predicted.x + f * ball->vx, m.predicted.y + f * ball->vy};
     if (m.controlledDistance[k.o] < 0x900) {
       // An opponent has the ball at his feet: stay nearer the goal.
-      const int64_t f2 = SquareRoot(k.dK >> 5) * 6 + 1;
-      int64_t f3 = SquareRoot(k.g >> 5) * 14 + 1;
+      const int64_t f2 = Sim_SqrtWide(k.dK >> 5) * 6 + 1;
+      int64_t f3 = Sim_SqrtWide(k.g >> 5) * 14 + 1;
       if (f3 < 2016) f3 = 2016;
       const int32_t line = k.t == 0 ? PITCH_NEAR_LINE : PITCH_FAR_LINE;
       target.x = Narrow(target.x - (static_cast<int64_t>(target.x) - PITCH_CENTRE_X) * 5 * f2 / (2 * f3));
@@ -246,11 +238,11 @@ bool ShouldComeOut(const KeeperView& k, int32_t absVX, int32_t absVY) {
   const PitchObject* mate = Sim_Player(k.t, m.controlled[k.t]);
   // The attacker is through: past the nearest defender and inside the keeper's wedge.
   return static_cast<int64_t>(k.side) * (ball->y - mate->y) > 0x6000 && static_cast<int64_t>(k.dK) < 7ll * own &&
-         Abs(ball->x - PITCH_CENTRE_X) < 0x158000 - static_cast<int64_t>(k.side) * (ball->y - PITCH_HALFWAY);
+         Sim_Abs(ball->x - PITCH_CENTRE_X) < 0x158000 - static_cast<int64_t>(k.side) * (ball->y - PITCH_HALFWAY);
 }
 
 int32_t LateralAim(SimPoint old, int32_t scale) {
-  int32_t divisor = scale / (Abs(PITCH_HALFWAY - old.y) + 1);
+  int32_t divisor = scale / (Sim_Abs(PITCH_HALFWAY - old.y) + 1);
   if (divisor == 0) divisor = 1;
   return PITCH_CENTRE_X + (old.x - PITCH_CENTRE_X) / divisor;
 }
@@ -271,7 +263,7 @@ void KeepLine(const KeeperView& k, SimPoint old, bool hasCross, int32_t crossX) 
       keeper->direction += DIR_RIGHT;
     keeper->run = 1;
   }
-  if (Abs(keeper->x - PITCH_CENTRE_X) > 0x18000) {
+  if (Sim_Abs(keeper->x - PITCH_CENTRE_X) > 0x18000) {
     // Back towards the middle; a y part of his run is kept, its x part replaced.
     keeper->direction = static_cast<uint8_t>(keeper->run ? keeper->direction % 3 : 0);
     keeper->direction += keeper->x <= PITCH_CENTRE_X ? DIR_RIGHT : DIR_LEFT;
@@ -279,7 +271,7 @@ void KeepLine(const KeeperView& k, SimPoint old, bool hasCross, int32_t crossX) 
     return;
   }
   int32_t c2 = hasCross ? crossX : LateralAim(old, 8000000);
-  c2 = Clamp(c2, GOAL_LEFT_POST, GOAL_RIGHT_POST);
+  c2 = Sim_Clamp(c2, GOAL_LEFT_POST, GOAL_RIGHT_POST);
   if (c2 > keeper->x + 0x800)
     keeper->vx = (5 * keeper->vx + 0x1000) / 6;
   else if (c2 < keeper->x - 0x800)
@@ -404,7 +396,7 @@ void Match_PositionFreeKick(void) {
   if (phase.restartWord != 0) {
     const SimPoint r = phase.restartSpot;
     const SimPoint v = phase.wallTarget;
-    int32_t c = Abs(r.x - PITCH_CENTRE_X) / 32;
+    int32_t c = Sim_Abs(r.x - PITCH_CENTRE_X) / 32;
     if (r.y > PITCH_HALFWAY) c = -c;
     const int32_t across = r.x <= PITCH_CENTRE_X ? WALL_SPACING : -WALL_SPACING;
     for (int i = 4; i <= 7; i++)

@@ -37,8 +37,6 @@ struct Turn {
 
 enum class Outcome { CONTINUE, NEXT_TEAM, END_STEP };
 
-int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
-
 int32_t Narrow(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
 
 bool IsComputer(int team) { return simWorld.controllers[team & 1].type == CONTROL_COMPUTER; }
@@ -93,7 +91,7 @@ void SteerToPlaces(int t, int block, int situation, bool openPlay) {
     if (openPlay) {
       const int32_t a = (m.predicted.x - place.x) / 1024;
       const int32_t c = (m.predicted.y - place.y) / 1024;
-      const int32_t b = Abs(a) + Abs(c) + 1;
+      const int32_t b = Sim_Abs(a) + Sim_Abs(c) + 1;
       place.x += Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b);
       place.y += Narrow(static_cast<int64_t>(c) * SHAPE_PULL / b);
     }
@@ -225,7 +223,7 @@ void ThrowIn(const Turn& t) {
     ball->vx = ball->vx * 4 / 5;
     ball->vy = ball->vy * 4 / 5;
     ball->vz = 0;
-    if (Abs(ball->vx) > 1000) {
+    if (Sim_Abs(ball->vx) > 1000) {
       t.cp->frameStep = 1;
       Match_SetSubPhase(2);
     }

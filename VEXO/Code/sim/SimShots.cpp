@@ -14,14 +14,6 @@ constexpr int32_t CLEAR_OF_FEET = 0x5100;    // a computer's receiver is at leas
 constexpr int32_t NEAR_THE_LINE = 0x1440;    // opponents nearer the ball than this do not block
 constexpr int32_t SET_PIECE_NEAREST = 0x900;
 
-int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
-
-int32_t Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
-
-int YPart(int direction) { return direction % 3; }
-
-uint32_t SqrtArgument(int64_t v) { return v <= 0 ? 0u : v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
-
 bool IsComputer(int team) { return simWorld.controllers[team].type == CONTROL_COMPUTER; }
 
 bool IsSetPiecePass(int phase) {
@@ -47,17 +39,31 @@ int32_t ComputerAim(const PitchObject* ball, const PitchObject* keeper, int32_t 
 // A free candidate: no opponent stands near the line of the pass to him.
 bool PassIsFree(int t, int n, int32_t dn, int passing) {
   const int o = 1 - t;
-  const int reach = Sim_Sqrt(SqrtArgument(static_cast<int64_t>(passing + 10) * dn / 100 >> 8));
+  const int reach = Sim_SqrtWide(static_cast<int64_t>(passing + 10) * dn / 100 >> 8);
   for (int m = 1; m < SIM_PLAYERS; m++) {
     const int32_t dm = simWorld.measure.D[o][m];
     if (dm <= NEAR_THE_LINE) continue;
     const int32_t cross = simWorld.measure.cross[t][n][m];
-    if (Sim_Sqrt(SqrtArgument(dm >> 8)) + Sim_Sqrt(SqrtArgument(cross >> 8)) < reach) return false;
+    if (Sim_SqrtWide(dm >> 8) + Sim_SqrtWide(cross >> 8) < reach) return false;
   }
   return true;
 }
 
-// A computer's choice of receiver; R stays -1 when none is found.
+// A team-mate n at distance dn in the direction of the pass becomes the receiver when nearer than
+// the best so far; one off the direction only when offFactor times nearer, as offReceiver and
+// with his distance counted offFactor times over.
+void TakeIfNearer(const PitchObject* passer, const PitchObject* mate, int dir, int n, int32_t dn, int offFactor,
+                  int offReceiver, int* receiver, int32_t* best) {
+  if (Steer_InSector(passer->x, passer->y, mate->x, mate->y, dir)) {
+    *receiver = n;
+    *best = dn;
+  } else if (static_cast<int64_t>(offFactor) * dn < *best) {
+    *receiver = offReceiver;
+    *best = offFactor * dn;
+  }
+}
+
+// A computer's choice of receiver; receiver is left as it was when none is found.
 void ChooseComputerReceiver(int t, const PitchObject* passer, int passerNumber, int dir, int* receiver, int32_t* best) {
   const int32_t threshold = (passer->skill - 25) * 108;
   for (int n = 1; n < SIM_PLAYERS; n++) {
@@ -66,13 +72,7 @@ void ChooseComputerReceiver(int t, const PitchObject* passer, int passerNumber, 
     const PitchObject* mate = Sim_Player(t, n);
     if (dn <= CLEAR_OF_FEET || threshold >= mate->nearestDistance || dn >= *best) continue;
     if (!PassIsFree(t, n, dn, passer->passing)) continue;
-    if (Steer_InSector(passer->x, passer->y, mate->x, mate->y, dir)) {
-      *receiver = n;
-      *best = dn;
-    } else if (static_cast<int64_t>(10) * dn < *best) {
-      *receiver = n;
-      *best = 10 * dn;
-    }
+    TakeIfNearer(passer, mate, dir, n, dn, 10, n, receiver, best);
   }
 }
 
@@ -83,14 +83,7 @@ void ChooseSetPieceReceiver(int t, const PitchObject* passer, int passerNumber, 
     if (n == passerNumber) continue;
     const int32_t dn = simWorld.measure.D[t][n];
     if (dn <= SET_PIECE_NEAREST || dn >= *best) continue;
-    const PitchObject* mate = Sim_Player(t, n);
-    if (Steer_InSector(passer->x, passer->y, mate->x, mate->y, dir)) {
-      *receiver = n;
-      *best = dn;
-    } else if (static_cast<int64_t>(20) * dn < *best) {
-      *receiver = -n;
-      *best = 20 * dn;
-    }
+    TakeIfNearer(passer, Sim_Player(t, n), dir, n, dn, 20, -n, receiver, best);
   }
 }
 
@@ -127,7 +120,7 @@ void PassTo(int t, int receiver, int32_t best, PitchObject* ball, PitchObject* p
   int32_t tx = mate->x;
   int32_t ty = mate->y;
   Sim_HookPass(t, 0, passer);
-  int32_t s = Sim_Sqrt(SqrtArgument(best >> 3)) * (IsComputer(t) ? 105 : 120) / 40;
+  int32_t s = Sim_SqrtWide(best >> 3) * (IsComputer(t) ? 105 : 120) / 40;
   passer->direction = static_cast<uint8_t>(Steer_DirectionNear(passer->x, passer->y, tx, ty));
   if (receiver > 0) {
     const int32_t lead = (Sim_Random(80) + 80) * s;  // up the pitch, ahead of him
@@ -141,9 +134,9 @@ void PassTo(int t, int receiver, int32_t best, PitchObject* ball, PitchObject* p
   s = (120 - passer->passing) * s;
   tx += PassError(s);
   ty += PassError(s);
-  tx = Clamp(tx, PITCH_LEFT, PITCH_RIGHT);
-  ty = Clamp(ty, PITCH_NEAR_LINE, PITCH_FAR_LINE);
-  best = Clamp(best, PASS_SHORTEST, PASS_LONGEST);
+  tx = Sim_Clamp(tx, PITCH_LEFT, PITCH_RIGHT);
+  ty = Sim_Clamp(ty, PITCH_NEAR_LINE, PITCH_FAR_LINE);
+  best = Sim_Clamp(best, PASS_SHORTEST, PASS_LONGEST);
   const int32_t length = Sim_Sqrt(static_cast<uint32_t>(Sim_Sqrt(static_cast<uint32_t>(best)))) * 435;
   int32_t v[3];
   Sim_ScaleToLength(v, (tx - ball->x) / 256, (ty - ball->y) / 256, ball->vz, length + 2500);
@@ -185,8 +178,8 @@ void UpdateReferee(PitchObject* referee, const PitchObject* ball) {
     }
     return;
   }
-  const int32_t aF = Abs(referee->y - PITCH_HALFWAY);
-  const int32_t aB = Abs(ball->y - PITCH_HALFWAY);
+  const int32_t aF = Sim_Abs(referee->y - PITCH_HALFWAY);
+  const int32_t aB = Sim_Abs(ball->y - PITCH_HALFWAY);
   const int32_t rd = simWorld.measure.refereeDistance;
   int direction;
   if (aF < aB || aF < 0x30000 || rd < 97344) {
@@ -239,7 +232,7 @@ void Ball_Shoot(int team, int power) {
   const SimPoint run = Sim_RunVector(c);
 
   int32_t aim;
-  if (YPart(c) == 0) {
+  if (Sim_DirectionY(c) == 0) {
     aim = c == DIR_LEFT ? 0xF0000 : 0x120000;
   } else {
     const int64_t k = (goalLine - ball->y) / run.y;
@@ -247,7 +240,7 @@ void Ball_Shoot(int team, int power) {
   }
 
   int32_t vx;
-  if (0x16A000 - Abs(PITCH_HALFWAY - keeper->y) < Abs(keeper->x - PITCH_CENTRE_X) && YPart(c) != 0) {
+  if (0x16A000 - Sim_Abs(PITCH_HALFWAY - keeper->y) < Sim_Abs(keeper->x - PITCH_CENTRE_X) && Sim_DirectionY(c) != 0) {
     // The keeper is far from his goal: into the middle of it.
     vx = (Sim_Random(0xC000) + 0x102000 - ball->x) / 128;
   } else if (IsComputer(t)) {

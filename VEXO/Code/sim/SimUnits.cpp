@@ -62,6 +62,8 @@ int Sim_Sqrt(uint32_t n) {
   return simWorld.tables.sqrt[n] << shift;
 }
 
+int Sim_SqrtWide(int64_t n) { return Sim_Sqrt(n <= 0 ? 0u : n > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(n)); }
+
 int Sim_Square(int a) { return a * a; }
 
 int Sim_Power(int a, int n) {

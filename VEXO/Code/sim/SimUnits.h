@@ -57,6 +57,12 @@ enum DirectionCode : uint8_t {
 };
 constexpr int SIM_DIRECTIONS = 9;
 
+inline int32_t Sim_Abs(int32_t v) { return v < 0 ? -v : v; }
+inline int32_t Sim_Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+// The y part of a direction code (0, DIR_UP or DIR_DOWN) and its x part (0, DIR_RIGHT, DIR_LEFT).
+inline int Sim_DirectionY(int code) { return code % 3; }
+inline int Sim_DirectionX(int code) { return code / 3 * 3; }
+
 // The direction tables; a code above 8 (from outside the simulation) reads as DIR_NONE.
 SimPoint Sim_RunVector(int code);      // run velocity, also the basic kick direction
 SimPoint Sim_UnitVector(int code);     // unit vector x 1024
@@ -69,6 +75,8 @@ int Sim_Random(int n);
 
 // Integer square root through the 65536-entry table of "sys/sqrt.dat".
 int Sim_Sqrt(uint32_t n);
+// The same root of a wide value: below zero reads as 0, beyond 32 bits as 0xFFFFFFFF.
+int Sim_SqrtWide(int64_t n);
 int Sim_Square(int a);
 int Sim_Power(int a, int n);
 // out = (a, b) scaled to length len, z kept; a zero vector gives (0, len, z).
