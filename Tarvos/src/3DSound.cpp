@@ -466,7 +466,7 @@ int Sound3D_Initialise(void) {
   sound3D.minDistance = 1.0f;
   sound3D.maxDistance = 800.0f;
   primary->GetVolume(&sound3D.primaryVolume);
-  sound3D.masterVolume = -300;
+  Sound3D_SetDefaultVolume();
   return 1;
 }
 

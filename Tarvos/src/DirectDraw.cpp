@@ -38,6 +38,14 @@ display::Display* CreateDisplay(const DirectDraw_Driver* driver, Result* result)
   return display::Display::Create(primary ? nullptr : &driver->guid, result);
 }
 
+// The display object an enumeration walks; null, with a warning, when it cannot be made.
+display::Display* OpenDisplayToEnumerate(const DirectDraw_Driver* driver) {
+  Result result;
+  display::Display* dd = CreateDisplay(driver, &result);
+  if (!dd) ERROR_WARNING("Unable to create DirectDraw");
+  return dd;
+}
+
 void Release(display::Surface*& surface) {
   if (surface) surface->Release();
   surface = nullptr;
@@ -98,12 +106,8 @@ int DirectDraw_EnumDrivers(DirectDraw_Driver* list, int* count) {
 }
 
 int DirectDraw_EnumDevices(const DirectDraw_Driver* driver, DirectDraw_Device* list, int* count) {
-  Result result;
-  display::Display* dd = CreateDisplay(driver, &result);
-  if (!dd) {
-    ERROR_WARNING("Unable to create DirectDraw");
-    return 0;
-  }
+  display::Display* dd = OpenDisplayToEnumerate(driver);
+  if (!dd) return 0;
   struct Fill {
     DirectDraw_Device* list;
     int room, count;
@@ -145,12 +149,8 @@ int DirectDraw_EnumModes(const DirectDraw_Driver* driver, int fullScreen, Direct
     ERROR_FATAL("Invalid driver passed to DirectDraw_EnumModes()");
     return 0;
   }
-  Result result;
-  display::Display* dd = CreateDisplay(driver, &result);
-  if (!dd) {
-    ERROR_WARNING("Unable to create DirectDraw");
-    return 0;
-  }
+  display::Display* dd = OpenDisplayToEnumerate(driver);
+  if (!dd) return 0;
   struct Fill {
     DirectDraw_Mode* list;
     int room, count, fullScreen;
@@ -185,17 +185,9 @@ int DirectDraw_EnumModes(const DirectDraw_Driver* driver, int fullScreen, Direct
 
 // ---- Set-up --------------------------------------------------------------------------------------
 
+// A failed set-up lets go of what it made, as a shut-down does.
 static int SetupFailed(void) {
-  Release(gDD.backClipper);
-  Release(gDD.frontClipper);
-  if (gDD.back && !gDD.fullScreen) Release(gDD.back);
-  gDD.back = nullptr;
-  Release(gDD.front);
-  if (gDD.display) {
-    if (gDD.fullScreen) gDD.display->RestoreDisplayMode();
-    gDD.display->Release();
-  }
-  gDD.display = nullptr;
+  DirectDraw_Shutdown();
   Error_SetWarningFlag();
   return 0;
 }

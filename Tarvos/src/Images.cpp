@@ -46,11 +46,17 @@ void PensOf(const BMP_Info& info, uint32_t* low, uint32_t* high) {
   *high = CrFromPalette(info, 255);
 }
 
+// Where a mask puts its component: how many bits, above how many.
+struct ComponentPlace {
+  int bits, shift;
+};
+
+ComponentPlace PlaceOf(uint32_t mask) { return {display::CountMaskBits(mask), display::LowestMaskBit(mask)}; }
+
 // One pixel component cut to its mask's bits and moved to its place.
-uint32_t Component(uint8_t value, uint32_t mask) {
-  const int bits = display::CountMaskBits(mask);
-  if (bits == 0) return 0;
-  return (static_cast<uint32_t>(value) >> (8 - bits)) << display::LowestMaskBit(mask);
+uint32_t Component(uint8_t value, ComponentPlace place) {
+  if (place.bits == 0) return 0;
+  return (static_cast<uint32_t>(value) >> (8 - place.bits)) << place.shift;
 }
 
 // Source copies from the BMP's rows (bottom-up) into a 16-bit surface's rows (top first).
@@ -63,6 +69,8 @@ int CopyRows(const display::LockedArea& area, const BMP_Info& info) {
     case 16: break;
     default: return 0;
   }
+  const ComponentPlace redPlace = PlaceOf(format.redMask), greenPlace = PlaceOf(format.greenMask),
+                       bluePlace = PlaceOf(format.blueMask);
   for (int row = 0; row < info.height; row++) {
     const uint8_t* source = info.pixels + static_cast<size_t>(row) * info.pitch;
     uint16_t* target =
@@ -79,8 +87,8 @@ int CopyRows(const display::LockedArea& area, const BMP_Info& info) {
         green = source[x * 3 + 1];
         red = source[x * 3 + 2];
       }
-      target[x] = static_cast<uint16_t>(Component(red, format.redMask) | Component(green, format.greenMask) |
-                                        Component(blue, format.blueMask));
+      target[x] = static_cast<uint16_t>(Component(red, redPlace) | Component(green, greenPlace) |
+                                        Component(blue, bluePlace));
     }
   }
   return 1;
@@ -431,8 +439,9 @@ uint32_t Image_RGB2SurfaceColour(display::Surface* surface, uint32_t colour) {
   const display::PixelFormat& format = surface->GetPixelFormat();
   int r, g, b;
   Image_CR2RGB(colour, &r, &g, &b);
-  uint32_t pixel = Component(static_cast<uint8_t>(r), format.redMask) | Component(static_cast<uint8_t>(g), format.greenMask) |
-                   Component(static_cast<uint8_t>(b), format.blueMask);
+  uint32_t pixel = Component(static_cast<uint8_t>(r), PlaceOf(format.redMask)) |
+                   Component(static_cast<uint8_t>(g), PlaceOf(format.greenMask)) |
+                   Component(static_cast<uint8_t>(b), PlaceOf(format.blueMask));
   if (format.bitCount < 32) pixel &= (1u << format.bitCount) - 1;
   return pixel;
 }

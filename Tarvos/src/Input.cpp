@@ -233,11 +233,8 @@ bool Input_EnumJoystickCallback(const input::JoystickInstance& instance, void* c
     device->Release();
     return true;
   }
-  if (!Succeeded(device->SetRange(input::JOYSTICKAXIS_X, -kJoystickRange, kJoystickRange))) {
-    device->Release();
-    return false;
-  }
-  if (!Succeeded(device->SetRange(input::JOYSTICKAXIS_Y, -kJoystickRange, kJoystickRange))) {
+  if (!Succeeded(device->SetRange(input::JOYSTICKAXIS_X, -kJoystickRange, kJoystickRange)) ||
+      !Succeeded(device->SetRange(input::JOYSTICKAXIS_Y, -kJoystickRange, kJoystickRange))) {
     device->Release();
     return false;
   }
@@ -303,9 +300,9 @@ void Input_ReleaseJoystick(JoystickState* state) {
 int Input_JoystickPresent(const JoystickState* state) { return state != nullptr && state->present; }
 
 float Input_GetJoystickX(const JoystickState* state) {
-  return Input_JoystickPresent(state) ? static_cast<float>(state->x) / 1000.0f : 0.0f;
+  return Input_JoystickPresent(state) ? static_cast<float>(state->x) / kJoystickRange : 0.0f;
 }
 
 float Input_GetJoystickY(const JoystickState* state) {
-  return Input_JoystickPresent(state) ? static_cast<float>(state->y) / 1000.0f : 0.0f;
+  return Input_JoystickPresent(state) ? static_cast<float>(state->y) / kJoystickRange : 0.0f;
 }

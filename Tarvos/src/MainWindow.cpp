@@ -201,15 +201,14 @@ void Main_SetupDisplay(int fullScreen, int x, int y, int width, int height) {
   if (fullScreen) {
     gWin.window->Place(window::Placement::FullScreenDesktop, 0, 0, static_cast<uint32_t>(width),
                        static_cast<uint32_t>(height));
-    gWin.window->ShowCursor(false);
   } else {
     gWin.windowStyle = kWindowedStyle;
     MainRect rect = {x, y, x + width, y + height};
     Main_AdjustWindowRect(&rect);
     gWin.window->Place(window::Placement::Windowed, rect.left, rect.top, static_cast<uint32_t>(rect.right - rect.left),
                        static_cast<uint32_t>(rect.bottom - rect.top));
-    gWin.window->ShowCursor(false);
   }
+  gWin.window->ShowCursor(false);
   gWin.window->Show();
   gWin.window->Focus();
 }

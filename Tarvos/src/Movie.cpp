@@ -301,11 +301,7 @@ uint32_t Surface::GetPaletteBlue(int32_t index) const {
   return e ? e->blue : 0;
 }
 
-int32_t Surface::CountBits(uint32_t mask) {
-  int32_t count = 0;
-  for (; mask; mask &= mask - 1) count++;
-  return count;
-}
+int32_t Surface::CountBits(uint32_t mask) { return display::CountMaskBits(mask); }
 
 int32_t Surface::LowestBit(uint32_t mask) {
   if (!mask) return -1;
@@ -374,7 +370,6 @@ int Movie::Update() {
   if (!open_) return 0;
   if (const uint8_t* packed = frames_->GetFrame(frame_)) CopyFrameToSurface(packed);
   currentTime_ = Movie_Now();
-  framesPerSecond_ = static_cast<float>(info_.rate) / static_cast<float>(info_.scale);
   const float due = (currentTime_ - startTime_) * framesPerSecond_;
   frame_ = due > 0.0f ? static_cast<uint32_t>(due) : 0;
   return 1;

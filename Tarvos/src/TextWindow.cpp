@@ -219,8 +219,8 @@ void TextWindow_PrintFOverlay(TextWindow* window, int atOnce, const char* format
 int TextWindow_Update(TextWindow* window, int scroll, float frameTime, float* bottom) {
   if (bottom != nullptr) *bottom = 0.0f;
   if (window == nullptr) return 0;
-  UpdateVisibleLines(window);
   if (window->flags & TEXTWINDOW_OVERLAY) return TextWindow_UpdateOverlay(window, frameTime, bottom);
+  UpdateVisibleLines(window);
   if (window->bufferSize == 0) return 0;
 
   // After the buffer wrapped, the oldest whole line still in it is the line start of the

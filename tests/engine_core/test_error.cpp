@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "EngineTestSupport.h"
@@ -159,6 +160,7 @@ class ErrorLogs : public ErrorReports {
     ErrorReports::SetUp();
     game_ = enginetest::GameFolder();
     // The engine writes its logs into the user's folder: one of this test's own.
+    if (const char* user = std::getenv("XDG_DATA_HOME")) previousUser_ = user;
     setenv("XDG_DATA_HOME", (game_ / "user").c_str(), 1);
     written_ = game_ / "user" / "vexo";
     cwd_ = std::make_unique<enginetest::ScopedWorkingFolder>(game_);
@@ -167,10 +169,13 @@ class ErrorLogs : public ErrorReports {
   void TearDown() override {
     Error_CloseLogs();
     cwd_.reset();
+    if (previousUser_) setenv("XDG_DATA_HOME", previousUser_->c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
     ErrorReports::TearDown();
   }
   std::filesystem::path game_;
   std::filesystem::path written_;
+  std::optional<std::string> previousUser_;
   std::unique_ptr<enginetest::ScopedWorkingFolder> cwd_;
 };
 

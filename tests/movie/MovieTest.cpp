@@ -100,8 +100,10 @@ TEST_F(MovieTest, FramesFollowTheClock) {
   fakeNow = 4000;
   Movie_Update(movie);
   EXPECT_EQ(Movie_GetFrame(movie), 75u);
-  // Frames past the end show nothing new; the last one shown stays.
-  Movie_Update(movie);
+  // Frames past the end show nothing new; the last one shown (frame 0) stays.
+  EXPECT_EQ(Movie_Update(movie), 1);
+  EXPECT_EQ(PixelAt(movie->GetMovieSurface(), 4, 2), FixtureColour565(4, 2, 0));
+  EXPECT_EQ(PixelAt(movie->GetMovieSurface(), 0, 0), FixtureColour565(0, 0, 0));
   Movie_Free(movie);
 }
 
