@@ -133,6 +133,19 @@ TEST_F(DrawMergeTest, WaitingDrawsKeepTheirVertices) {
   EXPECT_EQ(At(24, 24), 0x000000u);
 }
 
+// A primitive that cannot wait (a strip) goes after the lists waiting before it.
+TEST_F(DrawMergeTest, OtherPrimitivesComeAfterWaitingDraws) {
+  device_->SetRenderState(RENDERSTATE_ZENABLE, 0);
+  Clear(0xFF000000);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 0, 32, 32, 0.5f, 0xFFFF0000)), Result::Ok);
+  const Quad strip(16, 16, 48, 48, 0.5f, 0xFF00FF00);
+  const TransformedVertex order[4] = {strip.v[0], strip.v[1], strip.v[3], strip.v[2]};
+  ASSERT_EQ(device_->DrawPrimitive(PT_TRIANGLESTRIP, FVF_TLVERTEX, order, 4, 0), Result::Ok);
+  ASSERT_EQ(device_->EndScene(), Result::Ok);
+  EXPECT_EQ(At(8, 8), 0xFF0000u);
+  EXPECT_EQ(At(24, 24), 0x00FF00u);
+}
+
 TEST_F(DrawMergeTest, BlendedDrawAndClearKeepTheirPlaceBetweenOpaqueOnes) {
   device_->SetRenderState(RENDERSTATE_ZENABLE, 0);
   device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
