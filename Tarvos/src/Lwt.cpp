@@ -311,7 +311,7 @@ bool CopySurface(const LwtSurface* from, LwtSurface* to) {
     to->next = static_cast<LwtSurface*>(Mem_Alloc(sizeof(LwtSurface)));
     ok = to->next && CopySurface(from->next, to->next);
     if (!ok && to->next) {
-      Mem_Free(to->next);
+      Lwt_FreeSurfaceChain(to->next);
       to->next = nullptr;
     }
   }

@@ -268,6 +268,25 @@ TEST(LwtObject, RefusesBadFiles) {
   EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("Cannot load Lightwave object file missing.lwo"));
 }
 
+// With verbose set, the reader prints each chunk and what it read from it.
+TEST(LwtObject, VerboseReadingPrintsTheContents) {
+  LwtFolder folder;
+  folder.WriteObject("cube", Form({Points(kCubePoints), SurfaceNames({"Wood"}), Surface("Wood", WoodSubchunks()),
+                                   Polygons({{{0, 1, 2}, 1}})}));
+  folder.WriteUv("cube", "1\n");
+  LwtObject* object = nullptr;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Lwt_Load("cube", &object, 1));
+  const std::string printed = testing::internal::GetCapturedStderr();
+  Lwt_Free(object);
+  for (const char* text : {"Loading Lightwave Object file cube.lwo\n", "LW OBJECT PNTS 96\n", "Point 7 > 1.000000 -1.000000 1.000000\n",
+                           "Surface 0 > Wood\n", "Surface 0 :- Wood", " COLR (4) RGBA 200,100,50,7\n",
+                           " FLAG (2)188H - Color Highlights,Sharp Terminator,Double Sided\n", " DIFF (2)1.000000\n",
+                           " TFLG (2)1H - Axis_x\n", " TSIZ (12) (2.000000,4.000000,8.000000)\n",
+                           "Poly 0, Vertex Count 3 > 0 1 2 \nSurface :- 1\n", "UV file \"cube.uv\" found\n"})
+    EXPECT_THAT(printed, HasSubstr(text));
+}
+
 TEST(LwtObject, HelpersFollowTheirTexts) {
   EXPECT_EQ(Lwt_GetMappingType("planar image map"), 0u);
   EXPECT_EQ(Lwt_GetMappingType("CYLINDRICAL Image Map"), 1u);
