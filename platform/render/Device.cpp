@@ -115,9 +115,9 @@ std::unordered_map<uint32_t, Texture*> gTextureHandles;
 std::unordered_map<const Surface*, Texture*> gSurfaceTextures;
 std::unordered_map<uint32_t, Material*> gMaterialHandles;
 uint32_t gNextTextureHandle = 1;
+uint32_t gNextMaterialHandle = 1;
 // Live devices: a change to a shared material or light sends what every device has waiting.
 std::vector<Device*> gDevices;
-uint32_t gNextMaterialHandle = 1;
 
 template <typename Map>
 uint32_t NewHandle(Map& map, uint32_t& next) {
