@@ -116,6 +116,8 @@ std::unordered_map<const Surface*, Texture*> gSurfaceTextures;
 std::unordered_map<uint32_t, Material*> gMaterialHandles;
 uint32_t gNextTextureHandle = 1;
 uint32_t gNextMaterialHandle = 1;
+// Live devices: a change to a shared material or light sends what every device has waiting.
+std::vector<Device*> gDevices;
 
 template <typename Map>
 uint32_t NewHandle(Map& map, uint32_t& next) {
@@ -217,7 +219,10 @@ class Device::Impl final : public display::SurfaceLink {
 
   void PullToMemory() override;
   void MemoryChanged(const Rect& area) override;
-  uint32_t CurrentTexture() override { return Begin() ? colour_ : 0; }
+  uint32_t CurrentTexture() override {
+    device_->FlushDraws();
+    return Begin() ? colour_ : 0;
+  }
   void SurfaceDestroyed() override { surface_ = nullptr; }
 
   Device* device_;
@@ -233,6 +238,17 @@ class Device::Impl final : public display::SurfaceLink {
   GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
   uint32_t boundFvf_ = 0;
   std::vector<uint8_t> staging_;
+  // Opaque triangle lists of equal states waiting to go to OpenGL as one draw: vertices
+  // copied, indices moved past the vertices before them.
+  struct Pending {
+    uint32_t fvf = 0, flags = 0, vertexCount = 0;
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    uint64_t textureVersion = 0;  // the picture the waiting draws took
+    const void* palette = nullptr;
+  } pending_;
+  // The first failure of waiting draws, answered by EndScene.
+  Result deferredFailure_ = Result::Ok;
   // Uniform locations of a variant of the pipeline program (-1 for those it has not).
   struct Uniforms {
     GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
@@ -419,6 +435,7 @@ void Device::Impl::BindTarget() {
 
 // The frame into the CPU pixels: read as 8-bit RGBA, cut to the surface's format.
 void Device::Impl::PullToMemory() {
+  device_->FlushDraws();
   if (newest_ != Newest::Frame || !surface_) return;
   if (!window::AcquireGLContext()) return;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -484,6 +501,7 @@ Device* Device::Create(Surface* target, Result* result) {
   device->impl_->MemoryChanged(
       {0, 0, static_cast<int32_t>(target->GetWidth()), static_cast<int32_t>(target->GetHeight())});
   target->SetLink(device->impl_);
+  gDevices.push_back(device);
 
   // The defaults of the fixed-function pipeline.
   uint32_t* rs = device->renderStates_;
@@ -531,7 +549,15 @@ Device* Device::Create(Surface* target, Result* result) {
   return device;
 }
 
+static void FlushAllDevices() {
+  for (Device* device : gDevices) device->FlushDraws();
+}
+
 Device::~Device() {
+  if (impl_) {
+    FlushDraws();
+    gDevices.erase(std::remove(gDevices.begin(), gDevices.end(), this), gDevices.end());
+  }
   for (Texture*& texture : textures_)
     if (texture) texture->Release();
   if (viewport_) viewport_->Release();
@@ -554,15 +580,29 @@ Result Device::GetCaps(DeviceDesc* hardware, DeviceDesc* software) const {
   return Result::Ok;
 }
 
-Result Device::BeginScene() { return impl_->Begin() ? Result::Ok : Result::DisplayNo3D; }
+Result Device::BeginScene() {
+  FlushDraws();
+  return impl_->Begin() ? Result::Ok : Result::DisplayNo3D;
+}
 
 Result Device::EndScene() {
+  FlushDraws();
   if (window::AcquireGLContext()) glFlush();
-  return Result::Ok;
+  const Result failure = impl_->deferredFailure_;
+  impl_->deferredFailure_ = Result::Ok;
+  return failure;
+}
+
+// The states that also set texture-stage states: set again with the same value, they may
+// still change what an earlier stage-state call set.
+static bool SetsStageStates(uint32_t state) {
+  return state == RENDERSTATE_TEXTUREADDRESS || state == RENDERSTATE_TEXTUREMAG || state == RENDERSTATE_TEXTUREMIN ||
+         state == RENDERSTATE_TEXTUREMAPBLEND;
 }
 
 Result Device::SetRenderState(uint32_t state, uint32_t value) {
   if (state >= RENDERSTATE_COUNT) return Result::DisplayInvalidParams;
+  if (renderStates_[state] != value || SetsStageStates(state) || state == RENDERSTATE_FLUSHBATCH) FlushDraws();
   renderStates_[state] = value;
   // The older states of the first texture stage are kept in step with the stage states.
   uint32_t* stage = stageStates_[0];
@@ -631,6 +671,7 @@ Result Device::GetRenderState(uint32_t state, uint32_t* value) const {
 Result Device::SetLightState(uint32_t state, uint32_t value) {
   if (state == 0 || state >= LIGHTSTATE_COUNT) return Result::DisplayInvalidParams;
   if (state == LIGHTSTATE_MATERIAL && value && !gMaterialHandles.count(value)) return Result::DisplayInvalidParams;
+  if (lightStates_[state] != value) FlushDraws();
   lightStates_[state] = value;
   return Result::Ok;
 }
@@ -642,6 +683,8 @@ Result Device::GetLightState(uint32_t state, uint32_t* value) const {
 }
 
 Result Device::SetTransform(uint32_t type, const Matrix& matrix) {
+  Matrix current;
+  if (GetTransform(type, &current) == Result::Ok && std::memcmp(&current, &matrix, sizeof matrix) != 0) FlushDraws();
   switch (type) {
     case TRANSFORM_WORLD: world_ = matrix; return Result::Ok;
     case TRANSFORM_VIEW: view_ = matrix; return Result::Ok;
@@ -669,6 +712,7 @@ Result Device::MultiplyTransform(uint32_t type, const Matrix& matrix) {
 
 Result Device::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   if (stage >= 8 || type == 0 || type >= TSS_COUNT) return Result::DisplayInvalidParams;
+  if (stageStates_[stage][type] != value || type == TSS_ADDRESS) FlushDraws();
   stageStates_[stage][type] = value;
   if (stage == 0 && type == TSS_ADDRESS) stageStates_[0][TSS_ADDRESSU] = stageStates_[0][TSS_ADDRESSV] = value;
   return Result::Ok;
@@ -682,6 +726,7 @@ Result Device::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* val
 
 Result Device::SetTexture(uint32_t stage, Texture* texture) {
   if (stage >= 8) return Result::DisplayInvalidParams;
+  if (textures_[stage] != texture) FlushDraws();
   if (texture) texture->AddRef();
   if (textures_[stage]) textures_[stage]->Release();
   textures_[stage] = texture;
@@ -725,6 +770,7 @@ Result Device::CreateViewport(Viewport** out) {
 
 Result Device::SetCurrentViewport(Viewport* viewport) {
   if (viewport && viewport->device_ != this) return Result::DisplayInvalidParams;
+  if (viewport != viewport_) FlushDraws();
   if (viewport) viewport->AddRef();
   if (viewport_) viewport_->Release();
   viewport_ = viewport;
@@ -733,6 +779,7 @@ Result Device::SetCurrentViewport(Viewport* viewport) {
 
 Result Device::SetLights(const LightDesc* lights, uint32_t count) {
   if (count > 8 || (count && !lights)) return Result::DisplayInvalidParams;
+  FlushDraws();
   for (uint32_t i = 0; i < count; ++i) deviceLights_[i] = lights[i];
   deviceLightCount_ = count;
   return Result::Ok;
@@ -778,6 +825,71 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
   if (indices)
     for (uint32_t i = 0; i < indexCount; ++i)
       if (indices[i] >= vertexCount) return Result::DisplayInvalidParams;
+  Result result;
+  // Opaque triangles may wait for the next draw of the same states: each OpenGL draw
+  // costs far more than its few triangles on the software renderer. Blended draws go at
+  // once, after what waits, so that they blend over it.
+  if (type == PT_TRIANGLELIST && !renderStates_[RENDERSTATE_ALPHABLENDENABLE]) {
+    result = QueueDraw(fvf, vertices, vertexCount, indices, indexCount, flags);
+  } else {
+    FlushDraws();
+    result = DrawNow(mode, fvf, vertices, vertexCount, indices, indexCount, flags, true);
+  }
+  if (result == Result::Ok) triangles_ += triangles;
+  return result;
+}
+
+// Appends a triangle list to the draws waiting; a different vertex format or draw flags,
+// a full index range, or a texture whose picture changed since the waiting draws took it
+// sends those first.
+Result Device::QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                         uint32_t indexCount, uint32_t flags) {
+  Impl::Pending& p = impl_->pending_;
+  const uint32_t count = (indices ? indexCount : vertexCount) / 3 * 3;
+  if (count == 0) return Result::Ok;
+  const Texture* texture = textures_[0];
+  const bool pictureChanged =
+      texture && (p.textureVersion != texture->GetSurface()->ContentVersion() || p.palette != texture->GetSurface()->PeekPalette());
+  if (p.vertexCount && (p.fvf != fvf || p.flags != flags || p.vertexCount + vertexCount > 65536 || pictureChanged))
+    FlushDraws();
+  if (p.vertexCount == 0) {
+    if (!impl_->Begin()) return Result::DisplayNo3D;
+    p.fvf = fvf;
+    p.flags = flags;
+    // The picture as it is now is what these draws show, whatever happens to it before
+    // they are sent.
+    if (texture) {
+      textures_[0]->Bind();
+      p.textureVersion = texture->GetSurface()->ContentVersion();
+      p.palette = texture->GetSurface()->PeekPalette();
+    }
+  }
+  const uint32_t stride = VertexSize(fvf);
+  const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
+  p.vertices.insert(p.vertices.end(), bytes, bytes + static_cast<size_t>(stride) * vertexCount);
+  for (uint32_t i = 0; i < count; ++i) p.indices.push_back(static_cast<uint16_t>(p.vertexCount + (indices ? indices[i] : i)));
+  p.vertexCount += vertexCount;
+  return Result::Ok;
+}
+
+// Sends the waiting draws as one. A failure is kept for EndScene to answer.
+Result Device::FlushDraws() {
+  Impl::Pending& p = impl_->pending_;
+  if (p.vertexCount == 0) return Result::Ok;
+  const Result result = DrawNow(GL_TRIANGLES, p.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
+                                static_cast<uint32_t>(p.indices.size()), p.flags, false);
+  p.vertexCount = 0;
+  p.vertices.clear();
+  p.indices.clear();
+  if (result != Result::Ok && impl_->deferredFailure_ == Result::Ok) impl_->deferredFailure_ = result;
+  return result;
+}
+
+// One OpenGL draw with the states in force. freshPicture: take the texture's picture again
+// when it changed (waiting draws took theirs when they were queued).
+Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                       uint32_t indexCount, uint32_t flags, bool freshPicture) {
+  const uint32_t stride = VertexSize(fvf);
   if (!impl_->Begin()) return Result::DisplayNo3D;
   impl_->BindTarget();
   Impl& gl = *impl_;
@@ -958,7 +1070,7 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
 
   if (textured) {
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture->Bind());
+    glBindTexture(GL_TEXTURE_2D, freshPicture ? texture->Bind() : texture->GetName());
     const bool mip = stage[TSS_MIPFILTER] != TFP_NONE && texture->HasMipMaps();
     const bool linearMin = stage[TSS_MINFILTER] != TFN_POINT;
     GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
@@ -1015,7 +1127,6 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
   } else {
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
   }
-  triangles_ += triangles;
   gl.FrameChanged();
   return Result::Ok;
 }
@@ -1027,6 +1138,7 @@ uint32_t Material::AddRef() { return ++refCount_; }
 uint32_t Material::Release() {
   const uint32_t left = --refCount_;
   if (left == 0) {
+    FlushAllDevices();
     gMaterialHandles.erase(handle_);
     delete this;
   }
@@ -1034,6 +1146,7 @@ uint32_t Material::Release() {
 }
 
 Result Material::SetMaterial(const MaterialDesc& desc) {
+  if (std::memcmp(&desc_, &desc, sizeof desc) != 0) FlushAllDevices();
   desc_ = desc;
   return Result::Ok;
 }
@@ -1054,6 +1167,7 @@ uint32_t Light::Release() {
 
 Result Light::SetLight(const LightDesc& desc) {
   if (desc.type < LIGHT_POINT || desc.type > LIGHT_PARALLELPOINT) return Result::DisplayInvalidParams;
+  if (std::memcmp(&desc_, &desc, sizeof desc) != 0) FlushAllDevices();
   desc_ = desc;
   return Result::Ok;
 }
@@ -1082,6 +1196,7 @@ Result Viewport::SetViewport(const ViewportDesc& desc) {
     if (desc.width == 0 || desc.height == 0 || desc.x + desc.width > target->GetWidth() ||
         desc.y + desc.height > target->GetHeight() || desc.x > target->GetWidth() || desc.y > target->GetHeight())
       return Result::DisplayInvalidParams;
+    device_->FlushDraws();
   }
   desc_ = desc;
   hasDesc_ = true;
@@ -1103,6 +1218,7 @@ Result Viewport::SetBackground(uint32_t materialHandle) {
 Result Viewport::AddLight(Light* light) {
   if (!light) return Result::DisplayInvalidParams;
   if (lightCount_ >= MAX_LIGHTS) return Result::DisplayOutOfMemory;
+  if (device_) device_->FlushDraws();
   for (uint32_t i = 0; i < lightCount_; ++i)
     if (lights_[i] == light) return Result::DisplayInvalidParams;
   light->AddRef();
@@ -1113,6 +1229,7 @@ Result Viewport::AddLight(Light* light) {
 Result Viewport::DeleteLight(Light* light) {
   for (uint32_t i = 0; i < lightCount_; ++i) {
     if (lights_[i] != light) continue;
+    if (device_) device_->FlushDraws();
     light->Release();
     for (uint32_t j = i + 1; j < lightCount_; ++j) lights_[j - 1] = lights_[j];
     lights_[--lightCount_] = nullptr;
@@ -1135,6 +1252,7 @@ Result Viewport::ClearToBackground(uint32_t count, const Rect* rects, uint32_t f
 Result Viewport::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
   if (!device_) return Result::DisplayInvalidObject;
   if (count && !rects) return Result::DisplayInvalidParams;
+  device_->FlushDraws();
   Device::Impl& gl = *device_->impl_;
   const Surface* target = device_->GetRenderTarget();
   const Rect whole = {static_cast<int32_t>(desc_.x), static_cast<int32_t>(desc_.y),

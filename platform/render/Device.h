@@ -305,6 +305,8 @@ class Texture {
 
   // For the device: the OpenGL texture name with the current picture.
   uint32_t Bind();
+  // The OpenGL texture name with the picture it took last.
+  uint32_t GetName() const { return glName_; }
   bool HasAlpha() const { return hasAlpha_; }
   bool HasMipMaps() const { return uploadedMipMaps_; }
 
@@ -368,6 +370,12 @@ class Device {
                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                               uint32_t flags);
 
+  // Opaque triangle lists (blending off) wait and go to OpenGL together with the following
+  // ones of the same states, in the order given; anything that changes a state, blends,
+  // clears, reads the picture back or ends the scene sends them first, as does setting
+  // RENDERSTATE_FLUSHBATCH. A failure found then is answered by EndScene.
+  Result FlushDraws();
+
   // Triangles drawn since the device was made.
   uint64_t GetTriangleCount() const { return triangles_; }
 
@@ -379,6 +387,10 @@ class Device {
  private:
   Device() = default;
   ~Device();
+  Result QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                   uint32_t indexCount, uint32_t flags);
+  Result DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                 uint32_t indexCount, uint32_t flags, bool freshPicture);
   uint32_t refCount_ = 1;
   Surface* target_ = nullptr;
   Viewport* viewport_ = nullptr;

@@ -120,6 +120,10 @@ class SceneRenderer {
     for (const DrawItem& item : items_) DrawVisual(item);
     // Groups with alpha come after everything opaque, without writing depth.
     for (const Deferred& d : deferred_) DrawGroup(*d.group, *d.item, true);
+    // The engine draws its own meshes after the scene with the immediate device: the
+    // camera's transforms and the lights of the whole scene stay in force for them.
+    SetBaseStates();
+    ApplyLights(root);
     return failures_ ? Result::SceneUnableToExecute : Result::Ok;
   }
 
@@ -382,8 +386,9 @@ Result Viewport::Render(Frame* frame) {
   immediate->SetCurrentViewport(viewport);
   SceneRenderer renderer(*this, *device_.Get(), *immediate, material_);
   result = renderer.Run(frame);
-  immediate->EndScene();
-  return result;
+  // Draws that waited in the device are sent now; their failure is the render's.
+  const Result ended = immediate->EndScene();
+  return result == Result::Ok && ended != Result::Ok ? Result::SceneUnableToExecute : result;
 }
 
 }  // namespace platform::scene

@@ -365,3 +365,48 @@ TEST_F(SceneRenderTest, ViewportsMustLieInsideTheDevice) {
   EXPECT_EQ(viewport_->GetWidth(), kSize);
   EXPECT_EQ(viewport_->SetField(0), Result::SceneBadValue);
 }
+
+// After the scene, the engine draws its own meshes with the immediate device: a lit quad in
+// world coordinates lands where the camera sees it and is lit by the scene's sun, although
+// the last visual of the scene was unlit and turned no light on.
+TEST_F(SceneRenderTest, CameraAndLightsStayInForceAfterRender) {
+  Light* sun = Light::CreateRGB(LightType::Directional, 1, 1, 1);
+  Frame* sunFrame = Frame::Create(scene_);
+  sunFrame->SetOrientation(scene_, 0, 0, 1, 0, 1, 0);  // shining along +z, onto faces towards -z
+  sunFrame->AddLight(sun);
+  sun->Release();
+  Mesh* corner = MakeQuad(0.1f);
+  corner->SetGroupQuality(0, RENDER_UNLITFLAT);
+  corner->SetGroupColor(0, 0xFFFF0000);
+  AddFrameWith(corner)->SetPosition(scene_, -2, 2, 0);
+  ASSERT_EQ(viewport_->SetField(0.5f), Result::Ok);  // 5 units across at the origin: 12.8 pixels each
+  ASSERT_EQ(viewport_->Clear(CLEAR_ALL), Result::Ok);
+  ASSERT_EQ(viewport_->Render(scene_), Result::Ok);
+
+  render::Device* immediate = device_->GetImmediateDevice();
+  render::Material* white;
+  ASSERT_EQ(immediate->CreateMaterial(&white), Result::Ok);
+  render::MaterialDesc desc = {};
+  desc.diffuse = {1, 1, 1, 1};
+  white->SetMaterial(desc);
+  immediate->SetLightState(render::LIGHTSTATE_MATERIAL, white->GetHandle());
+  immediate->SetLightState(render::LIGHTSTATE_AMBIENT, 0);
+  immediate->SetTexture(0, nullptr);
+  immediate->SetTransform(render::TRANSFORM_WORLD, render::Matrix::Identity());
+  // From x 0.5 to 1.5 and y -0.5 to 0.5 at z 0, clockwise as the camera sees it.
+  const render::Vertex quad[4] = {{0.5f, -0.5f, 0, 0, 0, -1, 0, 0}, {0.5f, 0.5f, 0, 0, 0, -1, 0, 0},
+                                  {1.5f, 0.5f, 0, 0, 0, -1, 0, 0},  {1.5f, -0.5f, 0, 0, 0, -1, 0, 0}};
+  const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+  ASSERT_EQ(immediate->BeginScene(), Result::Ok);
+  ASSERT_EQ(immediate->DrawIndexedPrimitive(render::PT_TRIANGLELIST, render::FVF_VERTEX, quad, 4, indices, 6, 0),
+            Result::Ok);
+  ASSERT_EQ(immediate->EndScene(), Result::Ok);
+  ASSERT_EQ(device_->Update(), Result::Ok);
+  // Pixels 38.4 to 51.2 across and 25.6 to 38.4 down.
+  ExpectPixel(45, 32, 0xFFFFFF, 8);
+  ExpectPixel(34, 32, 0x0000FF);
+  ExpectPixel(45, 22, 0x0000FF);
+  ExpectPixel(6, 6, 0xFF0000);  // the unlit corner quad at (-2, 2)
+  white->Release();
+  sunFrame->Release();
+}

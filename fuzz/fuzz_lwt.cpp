@@ -1,0 +1,95 @@
+// Fuzzes the engine's LightWave object reader and its ".uv" texture-coordinate reader. The
+// input's FORM (as long as its size says, or the whole input) is the object; the bytes
+// after it are the ".uv" file beside it. A loaded object is walked whole and its
+// coordinates read, splitting points as the file asks. Fatal errors answer Ignore, so the
+// readers' guards run.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "Lwt.h"
+#include "platform/system/System.h"
+
+namespace {
+
+std::filesystem::path dataFolder;
+
+void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dataFolder.parent_path(), ignored);
+}
+
+void SetUpOnce() {
+  if (!dataFolder.empty()) return;
+  std::string pattern = (std::filesystem::temp_directory_path() / "vexo-fuzz-lwt-XXXXXX").string();
+  const std::filesystem::path root = mkdtemp(pattern.data());
+  dataFolder = root / "Data";
+  std::filesystem::create_directory(dataFolder);
+  std::atexit(RemoveFolder);
+  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ignore);
+  // The file system takes its folders from the working directory once; the fuzzer's own
+  // paths stay relative to the one it was started in.
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(root);
+  File_Initialise("fuzzlwt", nullptr);
+  std::filesystem::current_path(previous);
+}
+
+void WriteData(const char* name, const uint8_t* data, size_t size) {
+  std::ofstream(dataFolder / name, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+size_t FormLength(const uint8_t* data, size_t size) {
+  if (size < 8) return size;
+  const uint64_t length = 8 + ((uint64_t{data[4]} << 24) | (data[5] << 16) | (data[6] << 8) | data[7]);
+  return length < size ? static_cast<size_t>(length) : size;
+}
+
+// Reads everything the object holds, so that the sanitizers see any bad pointer or count.
+uint32_t Walk(const LwtObject* object) {
+  uint32_t sum = object->directory[0];
+  for (uint32_t i = 0; i < object->pointCount; i++) sum += static_cast<uint32_t>(object->points[i].x != 0.0f);
+  for (uint32_t p = 0; p < object->polygonCount; p++) {
+    const LwtPolygon& polygon = object->polygons[p];
+    for (int32_t c = 0; c < polygon.vertexCount; c++) sum += object->points[polygon.indices[c]].y != 0.0f;
+    sum += object->surfaces[polygon.surface].red;
+  }
+  for (uint32_t s = 0; s < object->surfaceCount; s++)
+    for (const LwtSurface* chained = &object->surfaces[s]; chained; chained = chained->next) {
+      if (chained->name) sum += static_cast<uint8_t>(chained->name[0]);
+      if (chained->textureName) sum += static_cast<uint8_t>(chained->textureName[0]);
+    }
+  return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  SetUpOnce();
+  const size_t formLength = FormLength(data, size);
+  WriteData("object.lwo", data, formLength);
+  const std::string uvPath = (dataFolder / "object.uv").string();
+  if (formLength < size) {
+    WriteData("object.uv", data + formLength, size - formLength);
+  } else {
+    std::remove(uvPath.c_str());
+  }
+  LwtObject* object = nullptr;
+  if (!Lwt_Load("object", &object, 0)) return 0;
+  uint32_t sum = Walk(object);
+  if (object->uvFile) {
+    std::vector<float> coordinates(2 * static_cast<size_t>(MESH_MAXPOLYSPERVETEX) * object->pointCount + 2, 0.0f);
+    Mesh_ReadOrvix(object, coordinates.data());
+    sum += Walk(object);
+  }
+  if (sum == 0xFFFFFFFFu) std::abort();  // keeps the walk from being optimised away
+  Lwt_Free(object);
+  return 0;
+}

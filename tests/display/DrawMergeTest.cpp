@@ -1,0 +1,248 @@
+// The immediate device merges consecutive opaque triangle lists of equal states into one
+// OpenGL draw: the picture must be the one the single draws give, in the order given, with
+// every state change, blend, clear, read-back and texture change between them honoured.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "TestSurface.h"
+#include "platform/display/Display.h"
+#include "platform/render/Device.h"
+
+using namespace platform;
+using namespace platform::display;
+using namespace platform::render;
+
+namespace {
+
+constexpr int kSize = 64;
+
+class DrawMergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target_ = MakeSurface(kSize, kSize, PixelFormat::Xrgb8888(), SURFACECAPS_3DDEVICE | SURFACECAPS_OFFSCREENPLAIN);
+    Result result;
+    device_ = Device::Create(target_, &result);
+    ASSERT_EQ(result, Result::Ok);
+    ASSERT_EQ(device_->CreateViewport(&viewport_), Result::Ok);
+    ASSERT_EQ(device_->SetCurrentViewport(viewport_), Result::Ok);
+    device_->SetRenderState(RENDERSTATE_CULLMODE, CULL_NONE);
+  }
+  void TearDown() override {
+    if (viewport_) viewport_->Release();
+    if (device_) device_->Release();
+    if (target_) target_->Release();
+  }
+  void Clear(uint32_t colour) {
+    ASSERT_EQ(viewport_->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, colour, 1.0f, 0), Result::Ok);
+  }
+  // Every pixel as 0x00RRGGBB, read through Lock.
+  std::vector<uint32_t> Pixels() {
+    LockedArea area;
+    EXPECT_EQ(target_->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
+    std::vector<uint32_t> pixels(kSize * kSize);
+    for (int y = 0; y < kSize; y++)
+      for (int x = 0; x < kSize; x++) {
+        uint32_t pixel;
+        std::memcpy(&pixel, static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 4, 4);
+        pixels[y * kSize + x] = pixel & 0xFFFFFF;
+      }
+    target_->Unlock();
+    return pixels;
+  }
+  uint32_t At(int x, int y) { return Pixels()[y * kSize + x]; }
+
+  Surface* target_ = nullptr;
+  Device* device_ = nullptr;
+  Viewport* viewport_ = nullptr;
+};
+
+// A screen rectangle of one colour at depth z, as an indexed pair of triangles.
+struct Quad {
+  TransformedVertex v[4];
+  Quad(float left, float top, float right, float bottom, float z, uint32_t colour, float u = 0) {
+    v[0] = {left, top, z, 1, colour, 0, u, 0};
+    v[1] = {right, top, z, 1, colour, 0, u, 0};
+    v[2] = {right, bottom, z, 1, colour, 0, u, 1};
+    v[3] = {left, bottom, z, 1, colour, 0, u, 1};
+  }
+};
+const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+Result DrawQuad(Device* device, const Quad& quad) {
+  return device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, quad.v, 4, kQuadIndices, 6, 0);
+}
+
+// Overlapping quads at a few depths: which one shows where depends on both the depth test
+// and, at equal depths, on the order of the draws.
+std::vector<Quad> Scatter() {
+  std::vector<Quad> quads;
+  for (int i = 0; i < 60; i++) {
+    const float x = static_cast<float>((i * 13) % 50), y = static_cast<float>((i * 29) % 50);
+    const float z = 0.25f + 0.25f * static_cast<float>(i % 3);
+    quads.emplace_back(x, y, x + 14, y + 11, z, 0xFF000000u | (i * 0x0B1F3Du & 0xFFFFFF));
+  }
+  return quads;
+}
+
+TEST_F(DrawMergeTest, MergedDrawsGiveTheSamePixelsAsSingleOnes) {
+  const std::vector<Quad> quads = Scatter();
+  Clear(0xFF000000);
+  ASSERT_EQ(device_->BeginScene(), Result::Ok);
+  for (const Quad& quad : quads) ASSERT_EQ(DrawQuad(device_, quad), Result::Ok);
+  // Non-indexed lists merge too, and a list of 4 vertices draws only its first triangle.
+  TransformedVertex loose[4] = {{56, 56, 0.1f, 1, 0xFFFFFFFF, 0, 0, 0}, {63, 56, 0.1f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                {56, 63, 0.1f, 1, 0xFFFFFFFF, 0, 0, 0}, {63, 63, 0.1f, 1, 0xFFFFFFFF, 0, 0, 0}};
+  ASSERT_EQ(device_->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, loose, 4, 0), Result::Ok);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 60, 4, 64, 0.1f, 0xFF00FF00)), Result::Ok);
+  ASSERT_EQ(device_->EndScene(), Result::Ok);
+  const std::vector<uint32_t> merged = Pixels();
+
+  Clear(0xFF000000);
+  ASSERT_EQ(device_->BeginScene(), Result::Ok);
+  for (const Quad& quad : quads) {
+    ASSERT_EQ(DrawQuad(device_, quad), Result::Ok);
+    device_->SetRenderState(RENDERSTATE_FLUSHBATCH, 1);
+  }
+  ASSERT_EQ(device_->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, loose, 4, 0), Result::Ok);
+  device_->SetRenderState(RENDERSTATE_FLUSHBATCH, 1);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 60, 4, 64, 0.1f, 0xFF00FF00)), Result::Ok);
+  ASSERT_EQ(device_->EndScene(), Result::Ok);
+  const std::vector<uint32_t> single = Pixels();
+
+  EXPECT_EQ(merged, single);
+  EXPECT_EQ(merged[57 * kSize + 57], 0xFFFFFFu);  // the loose triangle's corner
+  EXPECT_EQ(merged[63 * kSize + 63], 0x000000u);  // the fourth vertex drew nothing
+  EXPECT_EQ(merged[62 * kSize + 1], 0x00FF00u);
+  // Over (9, 33) lie quads 8, 27, 39 and 58; 27 and 39 are the nearest, and 39 comes later.
+  EXPECT_EQ(merged[33 * kSize + 9], 0xFFFFFFu & (39 * 0x0B1F3Du));
+  EXPECT_EQ(device_->GetTriangleCount(), 2u * (2 * 60 + 1 + 2));
+}
+
+// The caller may change its vertices once a draw returns; the draw keeps what it was given.
+TEST_F(DrawMergeTest, WaitingDrawsKeepTheirVertices) {
+  Clear(0xFF000000);
+  Quad quad(0, 0, 16, 16, 0.5f, 0xFFFF0000);
+  ASSERT_EQ(DrawQuad(device_, quad), Result::Ok);
+  quad = Quad(32, 32, 48, 48, 0.5f, 0xFF0000FF);
+  ASSERT_EQ(DrawQuad(device_, quad), Result::Ok);
+  // A read-back sends the waiting draws first, without EndScene.
+  EXPECT_EQ(At(8, 8), 0xFF0000u);
+  EXPECT_EQ(At(40, 40), 0x0000FFu);
+  EXPECT_EQ(At(24, 24), 0x000000u);
+}
+
+// A primitive that cannot wait (a strip) goes after the lists waiting before it.
+TEST_F(DrawMergeTest, OtherPrimitivesComeAfterWaitingDraws) {
+  device_->SetRenderState(RENDERSTATE_ZENABLE, 0);
+  Clear(0xFF000000);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 0, 32, 32, 0.5f, 0xFFFF0000)), Result::Ok);
+  const Quad strip(16, 16, 48, 48, 0.5f, 0xFF00FF00);
+  const TransformedVertex order[4] = {strip.v[0], strip.v[1], strip.v[3], strip.v[2]};
+  ASSERT_EQ(device_->DrawPrimitive(PT_TRIANGLESTRIP, FVF_TLVERTEX, order, 4, 0), Result::Ok);
+  ASSERT_EQ(device_->EndScene(), Result::Ok);
+  EXPECT_EQ(At(8, 8), 0xFF0000u);
+  EXPECT_EQ(At(24, 24), 0x00FF00u);
+}
+
+TEST_F(DrawMergeTest, BlendedDrawAndClearKeepTheirPlaceBetweenOpaqueOnes) {
+  device_->SetRenderState(RENDERSTATE_ZENABLE, 0);
+  device_->SetTextureStageState(0, TSS_ALPHAOP, TOP_SELECTARG2);
+  device_->SetTextureStageState(0, TSS_ALPHAARG2, TA_DIFFUSE);
+  Clear(0xFF000000);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 0, 64, 32, 0.5f, 0xFFFF0000)), Result::Ok);  // red, whole top half
+  device_->SetRenderState(RENDERSTATE_ALPHABLENDENABLE, 1);
+  device_->SetRenderState(RENDERSTATE_SRCBLEND, BLEND_SRCALPHA);
+  device_->SetRenderState(RENDERSTATE_DESTBLEND, BLEND_INVSRCALPHA);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 0, 64, 32, 0.5f, 0x8000FF00)), Result::Ok);  // half green over it
+  device_->SetRenderState(RENDERSTATE_ALPHABLENDENABLE, 0);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 0, 32, 32, 0.5f, 0xFF0000FF)), Result::Ok);  // blue, left quarter
+  // Drawn before a clear of the bottom half: the clear must come after it.
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 32, 64, 64, 0.5f, 0xFFFFFFFF)), Result::Ok);
+  const Rect bottom = {0, 48, 64, 64};
+  ASSERT_EQ(viewport_->Clear(1, &bottom, CLEAR_TARGET, 0xFF404040, 1.0f, 0), Result::Ok);
+  ASSERT_EQ(device_->EndScene(), Result::Ok);
+
+  EXPECT_EQ(At(16, 16), 0x0000FFu);
+  const uint32_t blended = At(48, 16);
+  EXPECT_NEAR(static_cast<int>(blended >> 16), 0x7F, 2);
+  EXPECT_NEAR(static_cast<int>((blended >> 8) & 0xFF), 0x80, 2);
+  EXPECT_EQ(blended & 0xFF, 0u);
+  EXPECT_EQ(At(32, 40), 0xFFFFFFu);
+  EXPECT_EQ(At(32, 56), 0x404040u);
+}
+
+// A state that changes between two draws of one vertex list applies to the second only.
+TEST_F(DrawMergeTest, StateChangesBetweenDrawsAreHonoured) {
+  const Vertex square[4] = {{-1, -1, 5, 0, 0, -1, 0, 0}, {-1, 1, 5, 0, 0, -1, 0, 0},
+                            {1, 1, 5, 0, 0, -1, 0, 0},   {1, -1, 5, 0, 0, -1, 0, 0}};
+  Matrix projection = Matrix::Identity();
+  projection.m[2][3] = 1.0f;  // w = z: the square spans a fifth of the view
+  projection.m[3][3] = 0.0f;
+  device_->SetTransform(TRANSFORM_PROJECTION, projection);
+  Material* material;
+  ASSERT_EQ(device_->CreateMaterial(&material), Result::Ok);
+  MaterialDesc red = {};
+  red.emissive = {1, 0, 0, 1};
+  material->SetMaterial(red);
+  device_->SetLightState(LIGHTSTATE_MATERIAL, material->GetHandle());
+  Clear(0xFF000000);
+
+  Matrix left = Matrix::Identity();
+  left.m[3][0] = -2.5f;
+  device_->SetTransform(TRANSFORM_WORLD, left);
+  ASSERT_EQ(device_->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, square, 4, kQuadIndices, 6, 0), Result::Ok);
+  // The material's contents change, and then the world matrix.
+  MaterialDesc green = {};
+  green.emissive = {0, 1, 0, 1};
+  material->SetMaterial(green);
+  Matrix right = Matrix::Identity();
+  right.m[3][0] = 2.5f;
+  device_->SetTransform(TRANSFORM_WORLD, right);
+  ASSERT_EQ(device_->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, square, 4, kQuadIndices, 6, 0), Result::Ok);
+  // Culling turned on: the same square, wound counter-clockwise on the screen, is not drawn.
+  device_->SetTransform(TRANSFORM_WORLD, Matrix::Identity());
+  device_->SetRenderState(RENDERSTATE_CULLMODE, CULL_CCW);
+  ASSERT_EQ(device_->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, square, 4, kQuadIndices, 6, 0), Result::Ok);
+  device_->SetRenderState(RENDERSTATE_CULLMODE, CULL_CW);
+  const uint16_t backwards[6] = {0, 2, 1, 0, 3, 2};
+  const Vertex small[4] = {{-0.2f, -0.2f, 5, 0, 0, -1, 0, 0}, {-0.2f, 0.2f, 5, 0, 0, -1, 0, 0},
+                           {0.2f, 0.2f, 5, 0, 0, -1, 0, 0},   {0.2f, -0.2f, 5, 0, 0, -1, 0, 0}};
+  ASSERT_EQ(device_->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, small, 4, backwards, 6, 0), Result::Ok);
+  ASSERT_EQ(device_->EndScene(), Result::Ok);
+
+  // x = -2.5 / 5 and 2.5 / 5 of the half width from the centre.
+  EXPECT_EQ(At(16, 32), 0xFF0000u);
+  EXPECT_EQ(At(48, 32), 0x00FF00u);
+  EXPECT_EQ(At(32, 24), 0x000000u);
+  EXPECT_EQ(At(32, 32), 0x00FF00u);
+  material->Release();
+}
+
+// A texture's picture changed between two draws of equal states: each draw shows the
+// picture it was given.
+TEST_F(DrawMergeTest, TextureChangesBetweenDrawsAreHonoured) {
+  Surface* picture = MakeSurface(2, 2, PixelFormat::Xrgb8888(), SURFACECAPS_TEXTURE);
+  BltEffects fx = {};
+  fx.fillColour = 0xFF8000;
+  ASSERT_EQ(picture->Blt(nullptr, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::Ok);
+  Result result;
+  Texture* texture = Texture::FromSurface(picture, &result);
+  ASSERT_EQ(result, Result::Ok);
+  device_->SetTexture(0, texture);
+  device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+  Clear(0xFF000000);
+  ASSERT_EQ(DrawQuad(device_, Quad(0, 0, 16, 16, 0.5f, 0xFFFFFFFF, 0.5f)), Result::Ok);
+  fx.fillColour = 0x0080FF;
+  ASSERT_EQ(picture->Blt(nullptr, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::Ok);
+  ASSERT_EQ(DrawQuad(device_, Quad(32, 32, 48, 48, 0.5f, 0xFFFFFFFF, 0.5f)), Result::Ok);
+  ASSERT_EQ(device_->EndScene(), Result::Ok);
+  EXPECT_EQ(At(8, 8), 0xFF8000u);
+  EXPECT_EQ(At(40, 40), 0x0080FFu);
+  device_->SetTexture(0, nullptr);
+  texture->Release();
+  picture->Release();
+}
+
+}  // namespace
