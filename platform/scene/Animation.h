@@ -47,10 +47,13 @@ class Animation : public Object {
  private:
   Animation() = default;
   bool Interpolate(AnimationKeyKind kind, float time, AnimationKey& out) const;
+  Result AddKey(const AnimationKey& key);
+  void IndexKeys();
 
   uint32_t options_ = AnimationOption::Open | AnimationOption::LinearPosition | AnimationOption::Position |
                       AnimationOption::ScaleAndRotation;
   std::vector<AnimationKey> keys_;  // ordered by time
+  std::vector<uint32_t> kindKeys_[5];  // per kind, the positions of its keys in keys_
   Ref<Frame> frame_;
   Vector3 baseScale_{1, 1, 1};
   Quaternion baseRotation_;
