@@ -293,6 +293,7 @@ TEST_F(Viewports, TheStockSceneRendersAndIsSaved) {
   Viewport_Clear(view, 1);
   Viewport_Render(view, root, 1.0f);
   Main_GetDevice()->Update();
+  DirectDraw_Flip();  // shown in the engine's window too (under a display)
 
   EXPECT_EQ(DirectDraw_SaveBMP(Back(), "containers_scene.bmp"), 1);
   int rgb[3];
