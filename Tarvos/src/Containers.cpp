@@ -1167,6 +1167,23 @@ const char* Container_FormatPartName(Container* container, const char* partName,
   return pattern;
 }
 
+Mesh* Container_Frame_GetEngineMesh(scene::Frame* frame) {
+  if (!frame) return nullptr;
+  Mesh* found = nullptr;
+  int count = 0;
+  for (scene::Visual* visual : frame->GetVisuals()) {
+    if (!visual->AsUserVisual() || !visual->GetAppData()) continue;
+    found = reinterpret_cast<Mesh*>(visual->GetAppData());
+    count++;
+  }
+  if (count > 1) ERROR_WARNING("Container contains more than one mesh... returning last found.");
+  return found;
+}
+
+Mesh* Container_GetEngineMesh(Container* container) {
+  return container ? Container_Frame_GetEngineMesh(container->masterFrame) : nullptr;
+}
+
 // ---- Textures ----------------------------------------------------------------------------------------------
 
 int Container_GetColourKeyIndex(const char* fileName, int* index) {

@@ -201,6 +201,10 @@ int Container_LoadFrame(const char* fileName, platform::scene::Frame* frame);
 platform::scene::Mesh* Container_LoadMeshBuilder(const void* data, int size, const char* fileName,
                                                  platform::scene::Frame* frame, int noTexture);
 const char* Container_FormatPartName(Container* container, const char* partName, const int* instance);
+// The engine mesh a frame shows: the application data of its user visual (the last one,
+// with a warning, when there are several).
+Mesh* Container_Frame_GetEngineMesh(platform::scene::Frame* frame);
+Mesh* Container_GetEngineMesh(Container* container);
 
 // ---- Textures ------------------------------------------------------------------------------
 

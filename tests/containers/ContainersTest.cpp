@@ -10,6 +10,7 @@
 #include "platform/scene/Light.h"
 #include "platform/scene/Mesh.h"
 #include "platform/scene/Texture.h"
+#include "platform/scene/UserVisual.h"
 #include "tools/makedata/Bmp.h"
 
 namespace containertest {
@@ -261,6 +262,31 @@ TEST_F(ActivityFiles, SettingTheCurrentActivityChangesNothingButCallsBack) {
   EXPECT_NE(Stderr([&] { EXPECT_FALSE(Container_SetActivity(c, "Activity_Z")); }).find("Unknown activity (\"Activity_Z\")"),
             std::string::npos);
   EXPECT_EQ(calls, 3);
+  Container_Remove(c);
+}
+
+TEST_F(ContainerTest, EngineMeshesAreFoundThroughTheirUserVisuals) {
+  Container* c = Container_Create(root);
+  EXPECT_EQ(Container_GetEngineMesh(c), nullptr);
+  int first = 0, second = 0;  // stand-ins for two engine meshes
+  const scene::UserVisual::Callback draw = [](scene::UserVisual*, void*, scene::UserVisualReason, scene::Device*,
+                                              scene::Viewport*) { return 0; };
+  scene::UserVisual* a = scene::UserVisual::Create(draw, nullptr);
+  scene::UserVisual* b = scene::UserVisual::Create(draw, nullptr);
+  scene::UserVisual* bare = scene::UserVisual::Create(draw, nullptr);
+  ASSERT_TRUE(a && b && bare);
+  a->SetAppData(reinterpret_cast<uintptr_t>(&first));
+  b->SetAppData(reinterpret_cast<uintptr_t>(&second));
+  c->masterFrame->AddVisual(bare);  // no mesh behind it
+  c->masterFrame->AddVisual(a);
+  EXPECT_EQ(Container_GetEngineMesh(c), reinterpret_cast<Mesh*>(&first));
+  c->masterFrame->AddVisual(b);
+  const std::string log = Stderr([&] { EXPECT_EQ(Container_GetEngineMesh(c), reinterpret_cast<Mesh*>(&second)); });
+  EXPECT_NE(log.find("more than one mesh"), std::string::npos);
+  for (scene::UserVisual* v : {a, b, bare}) {
+    c->masterFrame->DeleteVisual(v);
+    v->Release();
+  }
   Container_Remove(c);
 }
 
