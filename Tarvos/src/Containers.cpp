@@ -1581,7 +1581,7 @@ bool ResolveChecked(Container* container, scene::Mesh** mesh, int* group) {
     return false;
   }
   *mesh = main;
-  Container_Mesh_ResolveGroup(container, mesh, group);
+  Container_Mesh_ResolveGroup(mesh, group);
   return true;
 }
 
@@ -1853,9 +1853,8 @@ void Container_Mesh_GetColourAlpha(Container* container, int group, float* r, fl
   if (ResolveChecked(container, &mesh, &group)) UnpackColour(mesh->GetGroupColor(group), r, g, b, alpha);
 }
 
-int Container_Mesh_ResolveGroup(Container* container, scene::Mesh** mesh, int* group) {
+int Container_Mesh_ResolveGroup(scene::Mesh** mesh, int* group) {
   ContainerGroupMeshList* list = GroupListOf(*mesh);
-  (void)container;
   if (!list) return 0;
   if (*group >= 1 && static_cast<uint32_t>(*group) <= list->count) {
     *mesh = list->groupMeshes[*group - 1];

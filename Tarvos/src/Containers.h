@@ -249,7 +249,8 @@ void Container_Mesh_SetEmissive(Container* container, int group, float r, float 
 void Container_Mesh_SetColourAlpha(Container* container, int group, float r, float g, float b, float alpha);
 void Container_Mesh_GetColourAlpha(Container* container, int group, float* r, float* g, float* b, float* alpha);
 void Container_Mesh_Swap(Container* target, Container* source, int restore);
-int Container_Mesh_ResolveGroup(Container* container, platform::scene::Mesh** mesh, int* group);
+// A separated mesh's group n >= 1 is group 0 of its own mesh; false for a plain mesh.
+int Container_Mesh_ResolveGroup(platform::scene::Mesh** mesh, int* group);
 void Container_CheckTypeData(Container* container);
 platform::scene::Texture* Container_GetFrameTexture(Container* container);
 
