@@ -26,12 +26,12 @@ static Result InsertKey(std::vector<AnimationKey>& keys, const AnimationKey& key
 }
 
 Result Animation::AddKey(const AnimationKey& key) {
-  const Result result = InsertKey(keys_, key);
-  IndexKeys();
-  return result;
+  keysIndexed_ = false;
+  return InsertKey(keys_, key);
 }
 
-void Animation::IndexKeys() {
+void Animation::IndexKeys() const {
+  keysIndexed_ = true;
   for (std::vector<uint32_t>& list : kindKeys_) list.clear();
   for (size_t i = 0; i < keys_.size(); i++) kindKeys_[static_cast<size_t>(keys_[i].kind)].push_back(static_cast<uint32_t>(i));
 }
@@ -71,7 +71,7 @@ Result Animation::AddMatrixKey(float time, const Matrix4& matrix) {
 Result Animation::DeleteKey(float time) {
   const size_t before = keys_.size();
   std::erase_if(keys_, [time](const AnimationKey& k) { return k.time == time; });
-  IndexKeys();
+  keysIndexed_ = false;
   return keys_.size() == before ? Result::SceneNotFound : Result::Ok;
 }
 
@@ -110,8 +110,9 @@ static Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
 
 // The value of one kind of key at a time; false when there are no keys of that kind.
 bool Animation::Interpolate(AnimationKeyKind kind, float time, AnimationKey& out) const {
-  // The keys of each kind are listed in time order when they change: posing runs for every
+  // The keys of each kind are listed in time order after they change: posing runs for every
   // frame of every animated model on every drawn frame.
+  if (!keysIndexed_) IndexKeys();
   const std::vector<uint32_t>& list = kindKeys_[static_cast<size_t>(kind)];
   if (list.empty()) return false;
   const size_t count = list.size();
