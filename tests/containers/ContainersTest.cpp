@@ -9,6 +9,7 @@
 #include "Pool.h"
 #include "platform/scene/Light.h"
 #include "platform/scene/Mesh.h"
+#include "platform/scene/MeshBuilder.h"
 #include "platform/scene/Texture.h"
 #include "platform/scene/UserVisual.h"
 #include "tools/makedata/Bmp.h"
@@ -162,6 +163,12 @@ TEST_F(ContainerTest, StockRefereeLoadsItsActivities) {
   EXPECT_STREQ(torso->masterFrame->GetName(), "xf_bb1b83e5_MED_TORSO_ref_stand_00_Qmc_00");
   // Only the current activity is in the rendered tree.
   EXPECT_EQ(Container_SearchTree(ref, "xf_????????_HEAD_ref_run_00_Qmc_00", 0, nullptr), nullptr);
+  // Perspective correction reaches the meshes of every activity, current or not.
+  Container_SetPerspectiveCorrection(ref, 1);
+  Frame* runHead = FindFrame(ref->hiddenFrame, "xf_3bd53ec6_HEAD_ref_run");
+  ASSERT_NE(runHead, nullptr);
+  ASSERT_NE(runHead->GetVisuals()[0]->AsMeshBuilder(), nullptr);
+  EXPECT_TRUE(runHead->GetVisuals()[0]->AsMeshBuilder()->GetGroups()[0].mapping & scene::Mapping::PerspectiveCorrect);
   Container_Remove(head);
   Container_Remove(torso);
   Container_Remove(ref);
