@@ -801,6 +801,28 @@ TEST_F(Animated, AReusedSourceGoesBackUnderItsOwnParent) {
   Container_RemoveEx(source, 1);
 }
 
+TEST_F(Animated, ShutdownRemovesWhatIsLeftInAnyState) {
+  Container* ref = nullptr;
+  Stderr([&] { ref = Container_Load(root, "ref", "ACT", 1); });
+  ASSERT_NE(ref, nullptr);
+  Container* clone = Container_Clone(ref);
+  Container* kept = Container_Clone(ref);
+  Container_Remove(kept);  // kept for reuse
+  Container* bone = LoadBone();
+  Container_Clone(bone);
+  Container_Remove(bone);  // a removed source with a live clone
+  Container_Hide(clone, 1);
+  Container* head = Container_SearchTree(ref, Container_FormatPartName(ref, "HEAD", nullptr), 0, nullptr);
+  ASSERT_NE(head, nullptr);
+  const std::string log = Stderr([] { Container_Shutdown(); });
+  EXPECT_NE(log.find("Warning: Unfreed Container type #4"), std::string::npos);
+  EXPECT_NE(log.find("Warning: Unfreed Container type #6"), std::string::npos);
+  // The module starts again from nothing.
+  root = Container_Initialise("KeluFootball");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Container_GetTextureListCount(), 0);
+}
+
 // ---- Transforms and lights ---------------------------------------------------------------------------
 
 TEST_F(ContainerTest, ANullReferenceMeansSceneCoordinatesUnderAScaledParent) {
