@@ -9,13 +9,10 @@
 
 #include "DirectDraw.h"
 #include "Error.h"
+#include "Viewports.h"
 #include "platform/display/Surface.h"
 
 namespace display = platform::display;
-
-// The viewport module projects world points; it is not part of every program, so the call
-// is made only when it is linked in.
-float* Viewport_WorldToScreen(Viewport* viewport, float* out, const Vec3* world) __attribute__((weak));
 
 namespace {
 
@@ -281,7 +278,7 @@ void Draw_LineList(const Vec2* from, const Vec2* to, int count, float r, float g
 
 void Draw_WorldLineList(Viewport* viewport, const Vec3* from, const Vec3* to, int count, float r, float g, float b,
                         int effect) {
-  const bool projectable = Viewport_WorldToScreen != nullptr && viewport != nullptr;
+  const bool projectable = viewport != nullptr;
   DrawList(__LINE__, effect, [&] {
     const uint32_t colour = Draw_GetColour(r, g, b);
     for (int i = 0; projectable && from != nullptr && to != nullptr && i < count; i++) {

@@ -13,7 +13,7 @@ namespace {
 
 enum { FONT_TEXT = 1024, FONT_MAXMARKERS = 64, FONT_MARKERLENGTH = 13 };  // @[0x, 8 digits, ]
 
-Pool<Font> fontPool{__FILE__};
+Pool<Font> fontPool{__FILE__, POOL_MAXBLOCKS};
 
 // ---- Formatting ------------------------------------------------------------------------------------
 //

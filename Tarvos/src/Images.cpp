@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Bmp.h"
+#include "Containers.h"
 #include "DirectDraw.h"
 #include "Error.h"
 #include "Files.h"
@@ -25,10 +26,9 @@ namespace {
 
 struct ImageModule {
   int initialised = 0;
-  Pool<Image> pool{__FILE__};
+  Pool<Image> pool{__FILE__, POOL_MAXBLOCKS};
   float alpha = 1.0f;
   render::Viewport* viewport = nullptr;
-  ImageTextureSurfaceLoader textureLoader = nullptr;
 };
 
 ImageModule imageModule;
@@ -295,8 +295,6 @@ Image* Image_LoadBMP(const char* file, int, int) {
   return image;
 }
 
-void Image_SetTextureSurfaceLoader(ImageTextureSurfaceLoader loader) { imageModule.textureLoader = loader; }
-
 Image* Image_LoadBMPTexture(const char* file) {
   int size = 0;
   void* data = File_LoadBinary(file, &size);
@@ -307,13 +305,9 @@ Image* Image_LoadBMPTexture(const char* file) {
   BMP_Cleanup(&info);
   Mem_Free(data);
 
-  // The one call into the container module: its loader makes the texture surface.
-  if (imageModule.textureLoader == nullptr) {
-    ERROR_WARNING("No texture loader for %s", file);
-    return nullptr;
-  }
+  // The container module's loader makes the texture surface (managed).
   int width = 0, height = 0;
-  display::Surface* surface = imageModule.textureLoader(file, 1, &width, &height, nullptr);
+  display::Surface* surface = Container_LoadTextureSurface(file, 1, &width, &height, nullptr);
   if (surface == nullptr) return nullptr;
 
   Image* image = Image_Create(surface, static_cast<uint32_t>(width), static_cast<uint32_t>(height), low, high);

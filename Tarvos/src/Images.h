@@ -102,9 +102,3 @@ Image* Image_InitFromSurface(Image* record, platform::display::Surface* surface,
 Image* Image_CreateFromBackBuffer(Image* record, int width, int height);
 int Image_SaveBMP(Image* image, const char* file);
 
-// Texture images take their surface from the container module's texture loader (8-bit
-// palettised BMPs into texture surfaces). Until that module is part of the engine, no loader
-// is set and texture images do not load; the container module sets its loader here.
-typedef platform::display::Surface* (*ImageTextureSurfaceLoader)(const char* fileName, int managed, int* width,
-                                                                  int* height, int* colourKeyed);
-void Image_SetTextureSurfaceLoader(ImageTextureSurfaceLoader loader);

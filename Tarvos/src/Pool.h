@@ -1,7 +1,8 @@
 // Pool: the engine's pooled records. Records live in blocks, block n holding 2 to the power n
 // records, with a free list through each record's next field; a record in use points to
 // itself. Every record has a handle, its running number over the blocks plus one (0 is
-// none), so that texts can name a record without holding its address.
+// none), so that texts can name a record without holding its address. Each pool sets how
+// many blocks it may grow to; the next block after that is refused.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,9 @@ struct Pool {
   int blockCount = 0;
   Record* freeList = nullptr;
   const char* sourceFile;  // the owning module, named in its fatal errors
+  int blockLimit;
 
-  explicit Pool(const char* owner) : sourceFile(owner) {}
+  Pool(const char* owner, int limit) : sourceFile(owner), blockLimit(limit < POOL_MAXBLOCKS ? limit : POOL_MAXBLOCKS) {}
 
   // Forgets every block without freeing it (as at start-up).
   void Clear() {
@@ -81,7 +83,7 @@ struct Pool {
 
  private:
   bool Grow(int line) {
-    if (blockCount >= POOL_MAXBLOCKS) {
+    if (blockCount >= blockLimit) {
       Error_Fatal(sourceFile, line, "Run out of lists");
       return false;
     }

@@ -25,12 +25,23 @@ static Result InsertKey(std::vector<AnimationKey>& keys, const AnimationKey& key
   return Result::Ok;
 }
 
+Result Animation::AddKey(const AnimationKey& key) {
+  keysIndexed_ = false;
+  return InsertKey(keys_, key);
+}
+
+void Animation::IndexKeys() const {
+  keysIndexed_ = true;
+  for (std::vector<uint32_t>& list : kindKeys_) list.clear();
+  for (size_t i = 0; i < keys_.size(); i++) kindKeys_[static_cast<size_t>(keys_[i].kind)].push_back(static_cast<uint32_t>(i));
+}
+
 Result Animation::AddRotateKey(float time, const Quaternion& rotation) {
   AnimationKey key;
   key.kind = AnimationKeyKind::Rotation;
   key.time = time;
   key.rotation = rotation;
-  return InsertKey(keys_, key);
+  return AddKey(key);
 }
 
 Result Animation::AddScaleKey(float time, float x, float y, float z) {
@@ -38,7 +49,7 @@ Result Animation::AddScaleKey(float time, float x, float y, float z) {
   key.kind = AnimationKeyKind::Scale;
   key.time = time;
   key.vector = {x, y, z};
-  return InsertKey(keys_, key);
+  return AddKey(key);
 }
 
 Result Animation::AddPositionKey(float time, float x, float y, float z) {
@@ -46,7 +57,7 @@ Result Animation::AddPositionKey(float time, float x, float y, float z) {
   key.kind = AnimationKeyKind::Position;
   key.time = time;
   key.vector = {x, y, z};
-  return InsertKey(keys_, key);
+  return AddKey(key);
 }
 
 Result Animation::AddMatrixKey(float time, const Matrix4& matrix) {
@@ -54,12 +65,13 @@ Result Animation::AddMatrixKey(float time, const Matrix4& matrix) {
   key.kind = AnimationKeyKind::Matrix;
   key.time = time;
   key.matrix = matrix;
-  return InsertKey(keys_, key);
+  return AddKey(key);
 }
 
 Result Animation::DeleteKey(float time) {
   const size_t before = keys_.size();
   std::erase_if(keys_, [time](const AnimationKey& k) { return k.time == time; });
+  keysIndexed_ = false;
   return keys_.size() == before ? Result::SceneNotFound : Result::Ok;
 }
 
@@ -98,27 +110,37 @@ static Vector3 Lerp(const Vector3& a, const Vector3& b, float t) {
 
 // The value of one kind of key at a time; false when there are no keys of that kind.
 bool Animation::Interpolate(AnimationKeyKind kind, float time, AnimationKey& out) const {
-  std::vector<const AnimationKey*> keys;
-  for (const AnimationKey& k : keys_)
-    if (k.kind == kind) keys.push_back(&k);
-  if (keys.empty()) return false;
-  const float first = keys.front()->time, last = keys.back()->time;
-  if ((options_ & AnimationOption::Closed) && last > first) {
-    time = first + std::fmod(time - first, last - first);
-    if (time < first) time += last - first;
+  // The keys of each kind are listed in time order after they change: posing runs for every
+  // frame of every animated model on every drawn frame.
+  if (!keysIndexed_) IndexKeys();
+  const std::vector<uint32_t>& list = kindKeys_[static_cast<size_t>(kind)];
+  if (list.empty()) return false;
+  const size_t count = list.size();
+  const AnimationKey* first = &keys_[list.front()];
+  const AnimationKey* last = &keys_[list.back()];
+  if ((options_ & AnimationOption::Closed) && last->time > first->time) {
+    time = first->time + std::fmod(time - first->time, last->time - first->time);
+    if (time < first->time) time += last->time - first->time;
   }
-  if (time <= first || keys.size() == 1) {
-    out = *keys.front();
+  if (time <= first->time || count == 1) {
+    out = *first;
     return true;
   }
-  if (time >= last) {
-    out = *keys.back();
+  if (time >= last->time) {
+    out = *last;
     return true;
   }
-  size_t i = 1;
-  while (keys[i]->time < time) i++;
-  const AnimationKey& a = *keys[i - 1];
-  const AnimationKey& b = *keys[i];
+  // b: the first key at or after time (never the first key); a the one before it; before
+  // and after the keys around them, repeated at the ends.
+  const auto at = std::lower_bound(list.begin() + 1, list.end(), time,
+                                   [this](uint32_t index, float t) { return keys_[index].time < t; });
+  const size_t i = static_cast<size_t>(at - list.begin());
+  const AnimationKey* pa = &keys_[list[i - 1]];
+  const AnimationKey* pb = &keys_[list[i]];
+  const AnimationKey* before = &keys_[list[i >= 2 ? i - 2 : i - 1]];
+  const AnimationKey* after = &keys_[list[i + 1 < count ? i + 1 : i]];
+  const AnimationKey& a = *pa;
+  const AnimationKey& b = *pb;
   const float span = b.time - a.time;
   const float t = span > 0 ? (time - a.time) / span : 0;
   out = a;
@@ -128,9 +150,7 @@ bool Animation::Interpolate(AnimationKeyKind kind, float time, AnimationKey& out
     case AnimationKeyKind::Scale: out.vector = Lerp(a.vector, b.vector, t); break;
     case AnimationKeyKind::Position:
       if (options_ & AnimationOption::SplinePosition) {
-        const Vector3& before = keys[i >= 2 ? i - 2 : i - 1]->vector;
-        const Vector3& after = keys[i + 1 < keys.size() ? i + 1 : i]->vector;
-        out.vector = CatmullRom(before, a.vector, b.vector, after, t);
+        out.vector = CatmullRom(before->vector, a.vector, b.vector, after->vector, t);
       } else {
         out.vector = Lerp(a.vector, b.vector, t);
       }

@@ -47,10 +47,15 @@ class Animation : public Object {
  private:
   Animation() = default;
   bool Interpolate(AnimationKeyKind kind, float time, AnimationKey& out) const;
+  Result AddKey(const AnimationKey& key);
+  void IndexKeys() const;
 
   uint32_t options_ = AnimationOption::Open | AnimationOption::LinearPosition | AnimationOption::Position |
                       AnimationOption::ScaleAndRotation;
   std::vector<AnimationKey> keys_;  // ordered by time
+  // Per kind, the positions of its keys in keys_; listed again on first use after a change.
+  mutable std::vector<uint32_t> kindKeys_[5];
+  mutable bool keysIndexed_ = false;
   Ref<Frame> frame_;
   Vector3 baseScale_{1, 1, 1};
   Quaternion baseRotation_;

@@ -184,9 +184,3 @@ TEST_F(Drawing, EffectsAndColoursAt16Bits) {
   deep->Release();
 }
 
-TEST_F(Drawing, WorldLinesNeedTheViewportModule) {
-  // The viewport module is not part of the engine yet: nothing can be projected.
-  const Vec3 from = {0, 0, 10}, to = {1, 1, 10};
-  Draw_WorldLineList(reinterpret_cast<Viewport*>(this), &from, &to, 1, 1, 1, 1, DRAW_EFFECT_PLAIN);
-  EXPECT_TRUE(Lit().empty());
-}

@@ -302,14 +302,11 @@ TEST_F(Screen, MisuseWithoutAnImageIsFatal) {
 
 namespace {
 
-// Stands in for the container module's loader: an opaque white 16 x 16 texture surface.
-display::Surface* WhiteTexture(const char*, int, int* width, int* height, int*) {
-  display::Surface* surface = MakeSurface(16, 16, display::PixelFormat::Rgb565(), display::SURFACECAPS_TEXTURE);
-  display::BltEffects effects = {};
-  effects.fillColour = 0xFFFF;
-  surface->Blt(nullptr, nullptr, nullptr, display::BLT_COLOURFILL, &effects);
-  *width = *height = 16;
-  return surface;
+// An opaque white 16 x 16 picture: the container module's loader makes its texture surface.
+Indexed WhitePicture() {
+  Indexed picture(16, 16);
+  picture.palette = {{255, 255, 255}};
+  return picture;
 }
 
 }  // namespace
@@ -325,13 +322,11 @@ class TextureImages : public Screen {
     device->SetCurrentViewport(viewport_);
     viewport_->SetViewport(desc);
     Image_SetViewport(viewport_);
-    Image_SetTextureSurfaceLoader(WhiteTexture);
-    Put("white.bmp", makedata::bmp::Encode8(TestPicture()));
+    Put("white.bmp", makedata::bmp::Encode8(WhitePicture()));
     image_ = Image_LoadBMPTexture("white.bmp");
     ASSERT_NE(image_, nullptr);
   }
   void TearDown() override {
-    Image_SetTextureSurfaceLoader(nullptr);
     Image_SetViewport(nullptr);
     if (viewport_) viewport_->Release();
     Image_SetAlpha(1.0f);
@@ -383,10 +378,14 @@ TEST_F(TextureImages, TextureImagesNeedSourcePositionAndSize) {
   EXPECT_EQ(At(5, 5), 0u);
 }
 
-TEST_F(TextureImages, WithoutALoaderTextureImagesDoNotLoad) {
-  Image_SetTextureSurfaceLoader(nullptr);
+TEST_F(TextureImages, OnlyPalettisedPicturesMakeTextureImages) {
+  EXPECT_EQ(image_->width, 16u);
+  EXPECT_EQ(image_->height, 16u);
+  // The texture surface is in the device's 16-bit texture format.
+  EXPECT_EQ(image_->surface->GetPixelFormat().bitCount, 16u);
+  Put("deep.bmp", makedata::bmp::Encode24(makedata::bmp::ToRgb(WhitePicture())));
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Image_LoadBMPTexture("white.bmp"), nullptr);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("No texture loader"), std::string::npos);
+  EXPECT_EQ(Image_LoadBMPTexture("deep.bmp"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Non 8bit/palettised texture"), std::string::npos);
   EXPECT_EQ(Image_LoadBMPTexture("absent.bmp"), nullptr);
 }
