@@ -813,16 +813,20 @@ bool RenderOpaqueGroups(Mesh* mesh, Viewport* viewport, const render::Matrix* ma
   return deferred;
 }
 
-void TurnToCamera(Mesh* mesh, scene::Viewport* viewport) {
+// A camera-facing mesh turns once per device frame, towards the first viewport that sees
+// it: several viewports of one frame see it as the first one turned it.
+void TurnToCamera(Mesh* mesh, scene::Device* device, scene::Viewport* viewport) {
+  const uint32_t frame = device->GetUpdateCount();
+  if ((mesh->flags & MESH_TURNED) && mesh->turnedFrame == frame) return;
   const Viewport* record = reinterpret_cast<const Viewport*>(viewport->GetAppData());
   scene::Frame* camera = viewport->GetCamera();
   if (!record || !record->rendering || !camera || !mesh->frame) return;
   mesh->frame->LookAt(camera, mesh->frame->GetScene(), scene::FrameConstraint::ConstrainZ);
   mesh->flags |= MESH_TURNED;
+  mesh->turnedFrame = frame;
 }
 
 int RenderMesh(Mesh* mesh, render::Device* device, scene::Viewport* viewport) {
-  mesh->flags &= ~MESH_TURNED;
   meshModule.device = device;
   render::Matrix world = render::Matrix::Identity();
   device->GetTransform(render::TRANSFORM_WORLD, &world);
@@ -856,7 +860,7 @@ int Mesh_RenderCallback(scene::UserVisual* visual, void*, scene::UserVisualReaso
   render::Device* immediate = device ? device->GetImmediateDevice() : nullptr;
   if (reason == scene::UserVisualReason::CanSee) {
     if (!immediate || (mesh->flags & MESH_HIDDEN)) return 0;
-    if ((mesh->flags & MESH_FACECAMERA) && !(mesh->flags & MESH_TURNED) && viewport) TurnToCamera(mesh, viewport);
+    if ((mesh->flags & MESH_FACECAMERA) && viewport) TurnToCamera(mesh, device, viewport);
     return 1;
   }
   if (!immediate || !viewport) return 1;
