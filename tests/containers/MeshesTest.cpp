@@ -883,3 +883,69 @@ TEST_F(Meshes, PartTextureCallbacksReachTheEngineMeshesOfEveryActivity) {
 
 }  // namespace
 }  // namespace containertest
+
+namespace containertest {
+namespace {
+
+// Every LightWave object of the stock data set, built as the engine draws it.
+TEST_F(Meshes, EveryStockObjectBecomesAnEngineMesh) {
+  const fs::path stage = fs::path(VEXO_STAGE_DIR) / "Data";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(stage)) {
+    if (entry.path().extension() != ".lwo") continue;
+    const fs::path relative = fs::relative(entry.path(), stage);
+    fs::create_directories(root_ / "Data" / relative.parent_path());
+    for (const char* extension : {".lwo", ".uv"}) {
+      const fs::path from = fs::path(entry.path()).replace_extension(extension);
+      if (fs::exists(from)) fs::copy_file(from, root_ / "Data" / fs::path(relative).replace_extension(extension),
+                                          fs::copy_options::overwrite_existing);
+    }
+    std::string name = fs::path(relative).replace_extension("").string();
+    for (char& ch : name) ch = ch == '/' ? '\\' : ch;
+    names.push_back(name);
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(stage))
+    if (entry.path().extension() == ".bmp") {
+      const fs::path to = root_ / "Data" / fs::relative(entry.path(), stage);
+      fs::create_directories(to.parent_path());
+      fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing);
+    }
+  Mesh_Initialise("Shared");
+  ASSERT_GE(names.size(), 70u);
+  int textured = 0;
+  for (const std::string& name : names) {
+    // The object as the reader gives it, without its ".uv" file's splits: the triangles
+    // it must give are its polygons' points less two.
+    LwtObject* object = nullptr;
+    ASSERT_TRUE(Lwt_Load(name.c_str(), &object, 0)) << name;
+    std::vector<uint32_t> triangles(object->surfaceCount, 0);
+    for (uint32_t p = 0; p < object->polygonCount; p++)
+      if (object->polygons[p].vertexCount >= 3) triangles[object->polygons[p].surface] += object->polygons[p].vertexCount - 2;
+    const uint32_t surfaces = object->surfaceCount;
+    std::vector<bool> named(surfaces);
+    for (uint32_t s = 0; s < surfaces; s++) named[s] = object->surfaces[s].textureName && object->surfaces[s].textureName[0];
+    Lwt_Free(object);
+    Container* c = nullptr;
+    Stderr([&] { c = Container_Load(root, name.c_str(), "LWO", 1); });
+    Mesh* mesh = EngineMesh(c);
+    ASSERT_NE(mesh, nullptr) << name;
+    ASSERT_EQ(mesh->groupCount, surfaces) << name;
+    for (uint32_t g = 0; g < mesh->groupCount; g++) {
+      const MeshGroup& group = mesh->groups[g];
+      EXPECT_EQ(group.indexCount, 3 * triangles[g]) << name << " group " << g;
+      for (uint32_t i = 0; i < group.indexCount; i++) ASSERT_LT(group.indices[i], group.vertexCount) << name;
+      for (uint32_t v = 0; v < group.vertexCount; v++) {
+        const MeshVertex& vertex = group.vertices[v];
+        ASSERT_NEAR(vertex.nx * vertex.nx + vertex.ny * vertex.ny + vertex.nz * vertex.nz, 1.0f, 1e-4f) << name;
+      }
+      textured += group.texture != nullptr;
+      // Every image the stock objects name is in the data set.
+      EXPECT_TRUE(!named[g] || group.texture) << name << " group " << g;
+    }
+    Container_Remove(c);
+  }
+  EXPECT_GT(textured, 40);  // the players, the stadium and the ball are textured
+}
+
+}  // namespace
+}  // namespace containertest
