@@ -949,3 +949,52 @@ TEST_F(Meshes, EveryStockObjectBecomesAnEngineMesh) {
 
 }  // namespace
 }  // namespace containertest
+
+namespace containertest {
+namespace {
+
+// The stock player's parts drawn twice: as built, where consecutive groups of equal states
+// go to the device together, and with every group's material made its own (a power that
+// only specular light would show, which meshes leave off), so that each group is a draw of
+// its own. The pictures must be the same.
+TEST_F(Meshes, MergedDrawsGiveThePictureOfSingleDraws) {
+  const fs::path from = fs::path(VEXO_STAGE_DIR) / "Data" / "test_player2";
+  fs::copy(from, root_ / "Data" / "test_player2");
+  std::vector<Container*> parts;
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (entry.path().extension() != ".lwo") continue;
+    const std::string name = "test_player2\\" + entry.path().stem().string();
+    parts.push_back(Container_Load(root, name.c_str(), "LWO", 1));
+    ASSERT_NE(EngineMesh(parts.back()), nullptr) << name;
+  }
+  ASSERT_EQ(parts.size(), 16u);
+  Container* sun = Container_MakeLight(root, scene::LightType::Directional, 0.9f, 0.9f, 0.9f);
+  Container_SetOrientation(sun, nullptr, 0.3f, -0.5f, 1.0f, 0.0f, 1.0f, 0.0f);
+  Container_SetPosition(camera, nullptr, 0.0f, 1.0f, -4.0f);
+  auto picture = [&] {
+    Frame(0xFF203040);
+    std::vector<int> pixels;
+    for (int y = 0; y < kHeight; y += 3)
+      for (int x = 0; x < kWidth; x += 3) {
+        int rgb[3];
+        PixelRgb(x, y, rgb);
+        pixels.push_back(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+      }
+    return pixels;
+  };
+  const std::vector<int> merged = picture();
+  int shown = 0;
+  for (int pixel : merged) shown += pixel != merged.front();
+  EXPECT_GT(shown, static_cast<int>(merged.size()) / 20);  // the player fills part of the picture
+  int step = 0;
+  for (Container* part : parts)
+    for (uint32_t g = 0; g < EngineMesh(part)->groupCount; g++)
+      Mesh_SetGroupMaterialValue(EngineMesh(part), static_cast<int>(g), 0.001f * ++step, MESHVALUE_POWER);
+  const std::vector<int> single = picture();
+  EXPECT_EQ(merged, single);
+  for (Container* part : parts) Container_Remove(part);
+  Container_Remove(sun);
+}
+
+}  // namespace
+}  // namespace containertest
