@@ -58,7 +58,7 @@ struct MeshModule {
   render::Device* materialDevice;  // the device the global material belongs to
   render::Material* material;
   uint32_t materialHandle;
-  render::Device* device;  // the device of the draw in progress
+  render::Device* device;  // the device of the draw in progress, else null
   uint32_t savedMaterial, currentMaterial;
   render::Texture* savedTexture;  // one reference while stored
   render::Texture* currentTexture;
@@ -108,8 +108,7 @@ void ReleaseTexture(render::Texture** texture) {
   *texture = nullptr;
 }
 
-// A texture record's surface released and the record freed (records made here hold no
-// scene texture).
+// A texture record's surface released (records made here hold no scene texture).
 void FreeTextureRecord(Container_Texture* record) {
   if (!record) return;
   if (record->surface) record->surface->Release();
@@ -834,6 +833,7 @@ int RenderMesh(Mesh* mesh, render::Device* device, scene::Viewport* viewport) {
   Viewport* record = reinterpret_cast<Viewport*>(viewport->GetAppData());
   if (mesh->flags & MESH_POSTRENDER) {
     Mesh_AddToPostRenderList(mesh, &world);
+    meshModule.device = nullptr;
     return 1;
   }
   bool stored = false;
@@ -847,6 +847,7 @@ int RenderMesh(Mesh* mesh, render::Device* device, scene::Viewport* viewport) {
     Main_RestoreStates(0);
     Mesh_RestoreTextureAndMaterial();
   }
+  meshModule.device = nullptr;
   return 1;
 }
 
@@ -887,6 +888,7 @@ int Mesh_PostRenderAll(Viewport* viewport) {
   Mesh_ClearPostRenderList();
   Main_RestoreStates(0);
   Mesh_RestoreTextureAndMaterial();
+  meshModule.device = nullptr;
   return 1;
 }
 
