@@ -777,11 +777,15 @@ TEST_F(Meshes, AnAsymmetricTextureShowsAsTheUvFileSays) {
     const char* name;
     int left[3], right[3];
   } cases[] = {{"uv/plain", {255, 0, 0}, {0, 0, 255}}, {"uv/mirror", {0, 0, 255}, {255, 0, 0}}};
+  // Bound as stage-0 textures, and again through texture handles.
+  for (const unsigned int mode : {0u, static_cast<unsigned int>(MAINFLAG_TEXTUREHANDLES)})
   for (const Case& k : cases) {
+    Main_Module.flags = (Main_Module.flags & ~MAINFLAG_TEXTUREHANDLES) | mode;
     Container* c = Container_Load(root, k.name, "LWO", 1);
     ASSERT_NE(EngineMesh(c), nullptr) << k.name;
     Mesh* mesh = EngineMesh(c);
     for (uint32_t g = 0; g < mesh->groupCount; g++) Mesh_SetGroupRenderDesc(mesh, static_cast<int>(g), 0x3000 | 0x800000);
+    Main_GetImmediateDevice()->SetTexture(0, nullptr);  // nothing left bound from the case before
     Frame(0xFF000000);
     int rgb[3];
     PixelRgb(kWidth / 2 - 30, kHeight / 2, rgb);
@@ -790,6 +794,7 @@ TEST_F(Meshes, AnAsymmetricTextureShowsAsTheUvFileSays) {
     ExpectRgb(rgb, k.right[0], k.right[1], k.right[2], k.name);
     Container_Remove(c);
   }
+  Main_Module.flags &= ~MAINFLAG_TEXTUREHANDLES;
 }
 
 // ---- Containers --------------------------------------------------------------------------------
