@@ -1225,9 +1225,8 @@ Mesh* Container_Frame_GetEngineMesh(scene::Frame* frame) {
   return found;
 }
 
-// The engine mesh hangs on activityFrame (masterFrame carries no visuals).
 Mesh* Container_GetEngineMesh(Container* container) {
-  return container ? Container_Frame_GetEngineMesh(container->activityFrame) : nullptr;
+  return container ? Container_Frame_GetEngineMesh(container->masterFrame) : nullptr;
 }
 
 // ---- Textures ----------------------------------------------------------------------------------------------

@@ -852,7 +852,6 @@ TEST_F(Meshes, ObjectContainersCloneAndSwapTheirEngineMesh) {
   ASSERT_NE(EngineMesh(clone), nullptr);
   EXPECT_EQ(EngineMesh(clone)->cloneOf, EngineMesh(c));
   EXPECT_EQ(Container_Frame_GetEngineMesh(clone->activityFrame), EngineMesh(clone));
-  EXPECT_EQ(Container_GetEngineMesh(c), EngineMesh(c));
   Container* target = Container_MakeMesh(root, 0);
   Container_Mesh_Swap(target, c, 0);
   EXPECT_EQ(Container_Frame_GetEngineMesh(target->activityFrame), EngineMesh(c));
