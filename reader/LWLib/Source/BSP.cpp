@@ -23,7 +23,12 @@ static BspStats g_stats;
 
 const BspStats* Bsp_GetStats(void) { return &g_stats; }
 
-static void Bsp_Error(const char* text) { DBUG_WARNING(Dbug_Format("BSP Tree Error : %s\n", text)); }
+// The text may sit in Dbug_Format's buffer, so the line is made in one of its own.
+static void Bsp_Error(const char* text) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "BSP Tree Error : %s\n", text);
+  DBUG_WARNING(line);
+}
 
 // A record of `size` bytes from the head chunk of a chain, a new chunk when it is full.
 static void* Bsp_ChunkRecord(BspChunk** chain, size_t size) {
