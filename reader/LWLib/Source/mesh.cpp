@@ -309,9 +309,10 @@ static bool Model_AllocBuild(ModelBuild* build) {
   build->bySurface = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(polygons * sizeof(uint32_t)));
   build->pointNormals = static_cast<float*>(LIBMEM_ALLOC_CLEARED(points * 3 * sizeof(float)));
   build->pointToVertex = static_cast<uint32_t*>(LIBMEM_ALLOC(points * sizeof(uint32_t)));
-  build->vertices = static_cast<BuildVertex*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(BuildVertex)));
-  build->faceWords = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(uint32_t)));
-  build->pairPool = static_cast<UvPair*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(UvPair)));
+  // Vertices, face words and pairs are each written before they are read.
+  build->vertices = static_cast<BuildVertex*>(LIBMEM_ALLOC(indices * sizeof(BuildVertex)));
+  build->faceWords = static_cast<uint32_t*>(LIBMEM_ALLOC(indices * sizeof(uint32_t)));
+  build->pairPool = static_cast<UvPair*>(LIBMEM_ALLOC(indices * sizeof(UvPair)));
   if (build->pointToVertex != nullptr)
     for (size_t i = 0; i < points; i++) build->pointToVertex[i] = MODEL_NONE;
   return build->polygonStart != nullptr && build->surfaceFirst != nullptr && build->bySurface != nullptr &&
