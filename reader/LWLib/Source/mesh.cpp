@@ -504,8 +504,9 @@ static bool Model_WrapOfSurface(ModelFlatWrap* out, const char** image, const Lw
   static const int kUpward[3] = {1, 2, 1};
   wrap->direction[axis] = direction;
   wrap->up[kUpAxis[axis]] = up;
-  wrap->scaleU = u / size[kAcross[axis]];
-  wrap->scaleV = v / size[kUpward[axis]];
+  // A zero size would scale by infinity; its coordinates stay at the wrap's origin instead.
+  wrap->scaleU = size[kAcross[axis]] != 0.0f ? u / size[kAcross[axis]] : 0.0f;
+  wrap->scaleV = size[kUpward[axis]] != 0.0f ? v / size[kUpward[axis]] : 0.0f;
   wrap->originU = 0.5f;
   wrap->originV = 0.5f;
   *out = made;
