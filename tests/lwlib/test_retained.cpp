@@ -417,9 +417,9 @@ TEST(StockModels, EveryScenePosesItsObjects) {
       const SceneObject& object = animation->objects[i];
       if (object.keyCount == 0) continue;
       Anim_SetTime(animation, static_cast<float>(object.keys[0].frame), camera, ANIM_CAMERA | ANIM_OBJECTS | ANIM_LIGHTS);
-      if (object.pivot[0] == 0 && object.pivot[1] == 0 && object.pivot[2] == 0)
-        for (int k = 0; k < 3; k++)
-          EXPECT_FLOAT_EQ(animation->objectFrames[i]->GetLocalTransform().m[3][k], object.keys[0].position[k]);
+      if (object.pivot[0] != 0 || object.pivot[1] != 0 || object.pivot[2] != 0) continue;
+      for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ(animation->objectFrames[i]->GetLocalTransform().m[3][k], object.keys[0].position[k]);
     }
     camera->Release();
     Anim_Free(animation);
