@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+namespace platform::scene {
+class Frame;
+class Light;
+class SceneLayer;
+}
+struct SceneAnimation;
+
 // One key of a motion.
 struct MotionKey {
   float position[3];
@@ -48,6 +55,8 @@ struct SceneObject {
 enum { SCENE_LIGHT_POINT = 1, SCENE_LIGHT_SPOT = 2, SCENE_LIGHT_DIRECTIONAL = 3 };
 
 struct SceneLight {
+  platform::scene::Light* light;  // set when an animation creates the scene's lights; the
+  platform::scene::Frame* frame;  // animation holds the references
   int32_t type;  // 0 until a "LightType" gives one of the three
   float colour[3];
   char* name;
@@ -118,3 +127,8 @@ bool Scene_ReadMotionKeys(MotionKey** keys, const char* text, uint32_t textSize,
 // Reads an envelope into the target, or over it when the target is null.
 bool Scene_ReadEnvelope(SceneEnvelope* target, const char* text, uint32_t textSize, uint32_t* position);
 void Scene_FreeEnvelope(SceneEnvelope* envelope);
+
+// Scene_Load, then the animation of what was read (anim); null when the file does not open or
+// is no scene. The frame argument is not used.
+SceneAnimation* Scene_LoadAnimation(SceneFile* scene, const char* path, int32_t frame,
+                                    platform::scene::SceneLayer* rm);
