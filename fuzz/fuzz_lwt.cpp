@@ -14,6 +14,7 @@
 
 #include "Files.h"
 #include "Lwt.h"
+#include "Mesh.h"
 #include "platform/system/System.h"
 
 namespace {

@@ -1,15 +1,11 @@
 // Lwt: LightWave objects (IFF "FORM" of type "LWOB", big-endian) read into a plain record
 // of points, polygons and surfaces for the mesh build, and the object's ".uv" texture-
-// coordinate file, which the reader opens and the mesh build reads with Mesh_ReadOrvix.
+// coordinate file, which the reader opens and the mesh build reads (Mesh_ReadOrvix).
 #pragma once
 
 #include <cstdint>
 
 struct File;
-
-// Room the mesh build gives the coordinates per point of the object: a point may be
-// split into at most this many times the object's point count in total.
-enum { MESH_MAXPOLYSPERVETEX = 40 };
 
 struct LwtPoint {
   float x, y, z;
@@ -59,26 +55,3 @@ uint32_t Lwt_GetMappingType(const char* text);
 const char* Lwt_FindString(const char* text, const char* sub, int* position, int* length);
 void Lwt_ReadBigEndian32(const uint8_t** cursor, uint32_t* value);
 char* Lwt_StrDup(const char* text);
-
-// Reads the object's open ".uv" file (keyword form when its second line is exactly
-// "VERSION 4", else the positional form) into coordinates, (u, v) pairs indexed by point
-// number with room for MESH_MAXPOLYSPERVETEX pairs per point of the object. A point
-// given two different pairs is split: a copy is added to the point table and the
-// corner's polygon refers to it. Image names replace the surfaces' TIMG names. False
-// after a fatal error (count mismatch, too many splits).
-bool Mesh_ReadOrvix(LwtObject* object, float* coordinates);
-bool Mesh_ReadOrvixKeywords(LwtObject* object, float* coordinates);
-
-// The split state of one reading: which original points have coordinates, and how far
-// the point table has grown.
-struct OrvixSplits {
-  uint8_t* seen;           // one per point the object had before any split
-  uint32_t originalCount;
-  uint32_t growth;         // splits since the table last grew, 0 to 9
-  uint32_t bound;          // point numbers must stay below this
-};
-
-// Stores a corner's (u, v); splits its point when it already has other coordinates.
-// False (after a fatal error) when a split would pass the bound.
-bool Mesh_SetVertexUV(LwtObject* object, float* coordinates, OrvixSplits* splits, uint32_t polygon, uint32_t corner,
-                      float u, float v);

@@ -27,7 +27,10 @@ struct Container;
 struct Container_Texture;
 struct Viewport;
 struct LwtObject;
-struct OrvixSplits;
+
+// Room the mesh build gives the coordinates per point of the object: a point may be
+// split into at most this many times the object's point count in total.
+enum { MESH_MAXPOLYSPERVETEX = 40 };
 
 enum { MESH_TEXTURELISTSIZE = 2048, MESH_MAXBLOCKS = 19, MESH_MAXGROUPVERTICES = 65536 };
 
@@ -218,3 +221,28 @@ int Mesh_GetSequenceBase(const char* name, char* base, int baseSize, int* start,
 void Mesh_MakeSequenceName(const char* base, char* out, int outSize, int* number, int digits);
 void Mesh_MapPlanarUV(uint32_t count, const Vec3* positions, float* uvs, float sizeX, float sizeY, float sizeZ,
                       float centreX, float centreY, float centreZ, uint32_t textureFlags);
+
+// ---- Texture-coordinate files --------------------------------------------------------------
+
+// Reads the object's open ".uv" file (keyword form when its second line is exactly
+// "VERSION 4", else the positional form) into coordinates, (u, v) pairs indexed by point
+// number with room for MESH_MAXPOLYSPERVETEX pairs per point of the object. A point
+// given two different pairs is split: a copy is added to the point table and the
+// corner's polygon refers to it. Image names replace the surfaces' TIMG names. False
+// after a fatal error (count mismatch, too many splits).
+bool Mesh_ReadOrvix(LwtObject* object, float* coordinates);
+bool Mesh_ReadOrvixKeywords(LwtObject* object, float* coordinates);
+
+// The split state of one reading: which original points have coordinates, and how far
+// the point table has grown.
+struct OrvixSplits {
+  uint8_t* seen;           // one per point the object had before any split
+  uint32_t originalCount;
+  uint32_t growth;         // splits since the table last grew, 0 to 9
+  uint32_t bound;          // point numbers must stay below this
+};
+
+// Stores a corner's (u, v); splits its point when it already has other coordinates.
+// False (after a fatal error) when a split would pass the bound.
+bool Mesh_SetVertexUV(LwtObject* object, float* coordinates, OrvixSplits* splits, uint32_t polygon, uint32_t corner,
+                      float u, float v);

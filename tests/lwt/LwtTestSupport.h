@@ -10,6 +10,7 @@
 
 #include "Files.h"
 #include "Lwt.h"
+#include "Mesh.h"
 #include "files/DataFolder.h"
 #include "lwlib/LwTestSupport.h"
 
