@@ -20,6 +20,7 @@
 #include "Lws.h"
 #include "Main.h"
 #include "Memory.h"
+#include "Mesh.h"
 #include "Pool.h"
 #include "Utils.h"
 #include "platform/display/Display.h"
@@ -487,6 +488,10 @@ void Container_RemoveEx(Container* container, int kill) {
     FreeActivities(container);
   } else if (container->type == CONTAINER_MESH) {
     FreeGroupMeshes(container);
+    if (container->typeData && container->typeData->engineMesh) {
+      Mesh_RemoveFromFrame(container->typeData->engineMesh, container->activityFrame);
+      container->typeData->engineMesh = nullptr;
+    }
   } else if (container->type == CONTAINER_ANIM) {
     if (Container_AppData* data = Container_Frame_GetAppData(container->activityFrame)) {
       AnimClone_Remove(data->animClone);
@@ -566,6 +571,9 @@ void Container_FreeTypeData(Container* container) {
         container->activityFrame->DeleteVisual(data->mesh);
         data->mesh->Release();
       }
+      break;
+    case CONTAINER_LWO:
+      if (data->engineMesh) Mesh_RemoveFromFrame(data->engineMesh, container->activityFrame);
       break;
     default:
       ERROR_WARNING("Code not implemented for Container type #%d", static_cast<int>(container->type));
@@ -909,6 +917,21 @@ Container* LoadMesh(Container* parent, const char* name, int noTexture) {
   return container;
 }
 
+// A LightWave object drawn by the engine itself: its mesh hangs on activityFrame.
+Container* LoadObject(Container* parent, const char* name, int noTexture) {
+  Container* container = Container_Create(parent);
+  if (!container) return nullptr;
+  container->type = CONTAINER_LWO;
+  Mesh* mesh = Mesh_Load(name, container->activityFrame, noTexture);
+  if (!mesh) {
+    ERROR_WARNING("Cannot Load File \"%s.lwo\".", name);
+    Container_RemoveEx(container, 1);
+    return nullptr;
+  }
+  Container_SetTypeData(container, nullptr, nullptr, nullptr, mesh);
+  return container;
+}
+
 Container* LoadAnim(Container* parent, const char* name, int isLws, int looping) {
   Container* container = Container_Create(parent);
   if (!container) return nullptr;
@@ -953,9 +976,7 @@ Container* Container_Load(Container* parent, const char* name, const char* typeS
     case CONTAINER_LWS:
       return LoadAnim(parent, name, type == CONTAINER_LWS, looping);
     case CONTAINER_LWO:
-      // LightWave objects become engine meshes, which the engine does not build yet.
-      ERROR_WARNING("Cannot Load File \"%s\".", name);
-      return nullptr;
+      return LoadObject(parent, name, noTexture);
     case -1:
       ERROR_FATAL("Do not recognise container type");
       return nullptr;
@@ -1189,6 +1210,30 @@ const char* Container_FormatPartName(Container* container, const char* partName,
   else
     std::snprintf(pattern, sizeof pattern, "xf_????????_%s_%s_??_Qmc_00", partName, base);
   return pattern;
+}
+
+void Container_SetPartTextureCallback(Container* container, int instance, const char* partName,
+                                      int (*callback)(void* data), void* data) {
+  if (!container || !partName) return;
+  char pattern[512];
+  Util_StrNCpy(pattern, Container_FormatPartName(container, partName, &instance), sizeof pattern);
+  if (!pattern[0]) return;
+  std::vector<scene::Frame*> frames;
+  if (container->type == CONTAINER_ACT) {
+    frames.resize(static_cast<size_t>(Container_GetActivities(container, nullptr, nullptr, nullptr, 0)));
+    Container_GetActivities(container, frames.data(), nullptr, nullptr, static_cast<int>(frames.size()));
+  } else {
+    frames.push_back(container->activityFrame);
+  }
+  for (scene::Frame* activity : frames) {
+    SearchState state = {pattern, std::strlen(pattern), nullptr, 0, 0, 0};
+    Container_Frame_Walk(activity, 0, SearchFrame, &state);
+    // An activity whose part is no engine mesh has no texture frames to choose.
+    Mesh* mesh = state.found ? Container_Frame_GetEngineMesh(state.found) : nullptr;
+    if (!mesh) continue;
+    mesh->textureFrameCallback = callback;
+    mesh->textureFrameData = data;
+  }
 }
 
 Mesh* Container_Frame_GetEngineMesh(scene::Frame* frame) {
@@ -1582,12 +1627,6 @@ Container_TypeData* MeshTypeData(Container* container, const char* operation, bo
   return container->typeData;
 }
 
-// Engine meshes join with the engine's immediate-mode mesh module.
-bool EngineMeshPending(const Container_TypeData* data, const char* operation) {
-  if (!data->engineMesh) return false;
-  ERROR_WARNING("%s() is not available for engine meshes yet", operation);
-  return true;
-}
 
 // The retained-mode mesh, fatal without one.
 scene::Mesh* RetainedMesh(const Container_TypeData* data, const char* text = "Container has no mesh object") {
@@ -1620,14 +1659,16 @@ bool VertexRangeOk(scene::Mesh* mesh, int group, uint32_t first, uint32_t count)
 }  // namespace
 
 Container* Container_MakeMesh(Container* parent, int kind) {
-  if (kind >= 2 && kind <= 5) {
-    // Engine meshes join with the engine's immediate-mode mesh module.
-    ERROR_WARNING("Engine meshes are not available yet (kind %d)", kind);
-    return nullptr;
-  }
   Container* container = Container_Create(parent);
   if (!container) return nullptr;
   container->type = CONTAINER_MESH;
+  if (kind >= 2 && kind <= 5) {
+    // Quads the game fills itself, drawn by the engine with the device's world matrix.
+    static const uint32_t kRenderFlags[4] = {0x2000, 0x3000, 0x2800, 0x20002000};
+    Mesh* mesh = Mesh_CreateOnFrame(container->activityFrame, nullptr, kRenderFlags[kind - 2], nullptr, 0);
+    Container_SetTypeData(container, nullptr, nullptr, nullptr, mesh);
+    return container;
+  }
   scene::Mesh* mesh = Layer() ? Layer()->CreateMesh() : scene::Mesh::Create();
   if (!mesh) {
     ERROR_FATAL("Cannot create mesh object");
@@ -1652,7 +1693,8 @@ Container* Container_MakeMesh(Container* parent, int kind) {
 int Container_Mesh_AddGroup(Container* container, uint32_t vertexCount, uint32_t faceCount, uint32_t verticesPerFace,
                             const uint32_t* faceData) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_AddGroup", false);
-  if (!data || EngineMeshPending(data, "Container_Mesh_AddGroup")) return -1;
+  if (!data) return -1;
+  if (data->engineMesh) return Mesh_AddGroup(data->engineMesh, vertexCount, faceCount, verticesPerFace, faceData);
   scene::Mesh* main = RetainedMesh(data);
   if (!main) return -1;
   ContainerGroupMeshList* list = GroupListOf(main);
@@ -1688,7 +1730,8 @@ int Container_Mesh_AddGroup(Container* container, uint32_t vertexCount, uint32_t
 
 int Container_Mesh_GetGroupCount(Container* container) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_GetGroupCount", true);
-  if (!data || EngineMeshPending(data, "Container_Mesh_GetGroupCount")) return 0;
+  if (!data) return 0;
+  if (data->engineMesh) return static_cast<int>(Mesh_GetGroupCount(data->engineMesh));
   scene::Mesh* main = RetainedMesh(data);
   if (!main) return 0;
   ContainerGroupMeshList* list = GroupListOf(main);
@@ -1715,7 +1758,9 @@ void Container_Mesh_SetQuality(Container* container, int group, int quality) {
 
 int Container_Mesh_IsGroupHidden(Container* container, int group) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_IsGroupHidden", false);
-  if (!data || EngineMeshPending(data, "Container_Mesh_IsGroupHidden") || !RetainedMesh(data)) return 0;
+  if (!data) return 0;
+  if (data->engineMesh) return Mesh_IsGroupHidden(data->engineMesh, group);
+  if (!RetainedMesh(data)) return 0;
   ContainerGroupMeshList* list = GroupListOf(data->mesh);
   if (!list) {
     ERROR_FATAL("Wrong mesh type");
@@ -1729,7 +1774,12 @@ int Container_Mesh_IsGroupHidden(Container* container, int group) {
 
 void Container_Mesh_HideGroup(Container* container, int group, int hide) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_HideGroup", false);
-  if (!data || EngineMeshPending(data, "Container_Mesh_HideGroup") || !RetainedMesh(data)) return;
+  if (!data) return;
+  if (data->engineMesh) {
+    Mesh_HideGroup(data->engineMesh, group, hide);
+    return;
+  }
+  if (!RetainedMesh(data)) return;
   ContainerGroupMeshList* list = GroupListOf(data->mesh);
   scene::Mesh* mesh = nullptr;
   if (!list || !ResolveChecked(container, &mesh, &group)) return;
@@ -1745,7 +1795,10 @@ void Container_Mesh_HideGroup(Container* container, int group, int hide) {
 int Container_Mesh_GetGroup(Container* container, int group, uint32_t* vertexCount, uint32_t* faceCount,
                             uint32_t* verticesPerFace, uint32_t* faceDataSize, uint32_t* faceData) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_GetGroup", true);
-  if (!data || EngineMeshPending(data, "Container_Mesh_GetGroup") || !RetainedMesh(data)) return 0;
+  if (!data) return 0;
+  if (data->engineMesh)
+    return Mesh_GetGroup(data->engineMesh, group, vertexCount, faceCount, verticesPerFace, faceDataSize, faceData);
+  if (!RetainedMesh(data)) return 0;
   scene::Mesh* mesh = nullptr;
   if (!ResolveChecked(container, &mesh, &group)) return 0;
   size_t size = faceDataSize ? *faceDataSize : 0;
@@ -1760,7 +1813,9 @@ int Container_Mesh_GetGroup(Container* container, int group, uint32_t* vertexCou
 int Container_Mesh_GetVertices(Container* container, int group, uint32_t first, uint32_t count,
                                scene::SceneVertex* vertices) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_GetVertices", true);
-  if (!data || EngineMeshPending(data, "Container_Mesh_GetVertices") || !RetainedMesh(data)) return -1;
+  if (!data) return -1;
+  if (data->engineMesh) return Mesh_GetVertices(data->engineMesh, group, first, count, vertices) ? 0 : -1;
+  if (!RetainedMesh(data)) return -1;
   scene::Mesh* mesh = nullptr;
   if (!ResolveChecked(container, &mesh, &group) || !VertexRangeOk(mesh, group, first, count)) return -1;
   if (platform::Failed(mesh->GetVertices(group, first, count, vertices))) {
@@ -1773,7 +1828,9 @@ int Container_Mesh_GetVertices(Container* container, int group, uint32_t first, 
 int Container_Mesh_SetVertices(Container* container, int group, uint32_t first, uint32_t count,
                                const scene::SceneVertex* vertices) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_SetVertices", true);
-  if (!data || EngineMeshPending(data, "Container_Mesh_SetVertices") || !RetainedMesh(data)) return -1;
+  if (!data) return -1;
+  if (data->engineMesh) return Mesh_SetVertices(data->engineMesh, group, first, count, vertices) ? 0 : -1;
+  if (!RetainedMesh(data)) return -1;
   scene::Mesh* mesh = nullptr;
   if (!ResolveChecked(container, &mesh, &group) || !VertexRangeOk(mesh, group, first, count)) return -1;
   if (platform::Failed(mesh->SetVertices(group, first, count, vertices))) {
@@ -1785,7 +1842,13 @@ int Container_Mesh_SetVertices(Container* container, int group, uint32_t first, 
 
 void Container_Mesh_SetTexture(Container* container, int group, Container_Texture* texture) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_SetTexture", true);
-  if (!data || EngineMeshPending(data, "Container_Mesh_SetTexture") || !RetainedMesh(data)) return;
+  if (!data) return;
+  if (data->engineMesh) {
+    // Any record that holds a surface will do, whoever made it.
+    Mesh_SetGroupTexture(data->engineMesh, group, texture);
+    return;
+  }
+  if (!RetainedMesh(data)) return;
   scene::Mesh* mesh = nullptr;
   if (!ResolveChecked(container, &mesh, &group)) return;
   if (platform::Failed(mesh->SetGroupTexture(group, texture ? texture->texture : nullptr)))
@@ -1794,7 +1857,7 @@ void Container_Mesh_SetTexture(Container* container, int group, Container_Textur
 
 Container_Texture* Container_Mesh_GetTexture(Container* container, int group) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_GetTexture", false);
-  if (!data || EngineMeshPending(data, "Container_Mesh_GetTexture") || !RetainedMesh(data)) return nullptr;
+  if (!data || !RetainedMesh(data)) return nullptr;
   scene::Mesh* mesh = nullptr;
   if (!ResolveChecked(container, &mesh, &group)) return nullptr;
   scene::Texture* texture = nullptr;
@@ -1823,7 +1886,7 @@ void Container_Mesh_SetPerspectiveCorrection(Container* container, int group, in
 
 void Container_Mesh_SetMaterial(Container* container, int group, scene::Object* material) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_SetMaterial", false);
-  if (!data || EngineMeshPending(data, "Container_Mesh_SetMaterial") || !RetainedMesh(data)) return;
+  if (!data || !RetainedMesh(data)) return;
   scene::Material* asMaterial = material ? material->AsMaterial() : nullptr;
   if (!asMaterial) {
     ERROR_FATAL("Cannot get material");
@@ -1835,7 +1898,11 @@ void Container_Mesh_SetMaterial(Container* container, int group, scene::Object* 
 
 void Container_Mesh_Scale(Container* container, float x, float y, float z) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_Scale", true);
-  if (!data || EngineMeshPending(data, "Container_Mesh_Scale")) return;
+  if (!data) return;
+  if (data->engineMesh) {
+    Mesh_Scale(data->engineMesh, x, y, z);
+    return;
+  }
   scene::Mesh* main = RetainedMesh(data, "'From' Container has no mesh object");
   if (!main) return;
   main->Scale(x, y, z);
@@ -1845,7 +1912,7 @@ void Container_Mesh_Scale(Container* container, float x, float y, float z) {
 
 void Container_Mesh_GetBox(Container* container, scene::Box3* box) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_GetBox", false);
-  if (!data || !box || EngineMeshPending(data, "Container_Mesh_GetBox")) return;
+  if (!data || !box) return;
   scene::Mesh* main = RetainedMesh(data, "'From' Container has no mesh object");
   if (!main) return;
   main->GetBox(*box);
@@ -1859,20 +1926,27 @@ void Container_Mesh_GetBox(Container* container, scene::Box3* box) {
 }
 
 void Container_Mesh_SetEmissive(Container* container, int group, float r, float g, float b) {
-  (void)group, (void)r, (void)g, (void)b;
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_SetEmissive", true);
-  if (data) EngineMeshPending(data, "Container_Mesh_SetEmissive");  // retained-mode meshes are left alone
+  // Retained-mode meshes are left alone.
+  if (data && data->engineMesh) Mesh_SetGroupColour(data->engineMesh, group, r, g, b, MESHCOLOUR_EMISSIVE);
 }
 
 void Container_Mesh_SetColourAlpha(Container* container, int group, float r, float g, float b, float alpha) {
-  (void)group, (void)r, (void)g, (void)b, (void)alpha;
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_SetColourAlpha", true);
-  if (data) EngineMeshPending(data, "Container_Mesh_SetColourAlpha");  // retained-mode meshes are left alone
+  if (!data || !data->engineMesh) return;  // retained-mode meshes are left alone
+  Mesh_SetGroupColour(data->engineMesh, group, r, g, b, MESHCOLOUR_DIFFUSE);
+  Mesh_SetGroupMaterialValue(data->engineMesh, group, alpha, MESHVALUE_ALPHA);
 }
 
 void Container_Mesh_GetColourAlpha(Container* container, int group, float* r, float* g, float* b, float* alpha) {
   Container_TypeData* data = MeshTypeData(container, "Container_Mesh_GetColourAlpha", false);
-  if (!data || EngineMeshPending(data, "Container_Mesh_GetColourAlpha") || !RetainedMesh(data)) return;
+  if (!data) return;
+  if (data->engineMesh) {
+    Mesh_GetGroupColour(data->engineMesh, group, r, g, b, MESHCOLOUR_DIFFUSE);
+    if (alpha) Mesh_GetGroupMaterialValue(data->engineMesh, group, alpha, MESHVALUE_ALPHA);
+    return;
+  }
+  if (!RetainedMesh(data)) return;
   scene::Mesh* mesh = nullptr;
   if (ResolveChecked(container, &mesh, &group)) UnpackColour(mesh->GetGroupColor(group), r, g, b, alpha);
 }
@@ -1925,12 +1999,13 @@ void Container_Mesh_Swap(Container* target, Container* source, int restore) {
     return;
   }
   scene::Mesh* sourceMesh = source && source->typeData ? source->typeData->mesh : nullptr;
+  Mesh* sourceEngineMesh = source && source->typeData ? source->typeData->engineMesh : nullptr;
   if (source) {
     if (sourceMesh && GroupListOf(sourceMesh)) {
       ERROR_FATAL("Not yet supported with separate mesh groups");
       return;
     }
-    if (!sourceMesh) {
+    if (!sourceMesh && (!sourceEngineMesh || !sourceEngineMesh->visual)) {
       ERROR_FATAL("Container has no mesh object");
       return;
     }
@@ -1940,7 +2015,10 @@ void Container_Mesh_Swap(Container* target, Container* source, int restore) {
     target->hiddenFrame->AddVisual(visual);
     work->DeleteVisual(visual);
   }
-  if (sourceMesh) work->AddVisual(sourceMesh);
+  if (sourceMesh)
+    work->AddVisual(sourceMesh);
+  else if (sourceEngineMesh)
+    work->AddVisual(sourceEngineMesh->visual);
   target->flags |= CONTAINER_MESHSWAPPED;
 }
 
@@ -2156,7 +2234,11 @@ Container* Container_Clone(Container* source) {
       break;
     }
     case CONTAINER_LWO:
-      ERROR_FATAL("TypeData missing on Object");  // engine meshes join with the immediate-mode mesh module
+      if (!source->typeData || !source->typeData->engineMesh) {
+        ERROR_FATAL("TypeData missing on Object");
+        break;
+      }
+      Container_SetTypeData(clone, nullptr, nullptr, nullptr, Mesh_Clone(source->typeData->engineMesh, clone->activityFrame));
       break;
     default:
       ERROR_WARNING("Code not implemented for Container type #%d", static_cast<int>(source->type));

@@ -201,6 +201,10 @@ int Container_LoadFrame(const char* fileName, platform::scene::Frame* frame);
 platform::scene::Mesh* Container_LoadMeshBuilder(const void* data, int size, const char* fileName,
                                                  platform::scene::Frame* frame, int noTexture);
 const char* Container_FormatPartName(Container* container, const char* partName, const int* instance);
+// The engine meshes of a part (found by its name pattern in every activity) take callback's
+// answer, unless -1, as their texture frame whenever they draw.
+void Container_SetPartTextureCallback(Container* container, int instance, const char* partName,
+                                      int (*callback)(void* data), void* data);
 // The engine mesh a frame shows: the application data of its user visual (the last one,
 // with a warning, when there are several).
 Mesh* Container_Frame_GetEngineMesh(platform::scene::Frame* frame);

@@ -183,7 +183,6 @@ int Mesh_GetTextureListCount(int list);
 const MeshTextureEntry* Mesh_GetTextureList(int list);
 void Mesh_SetTextureTime(Mesh* mesh, float time);
 int Mesh_ApplyTextureTime(Mesh* mesh, float time);
-void Mesh_SetTextureFrameCallback(Mesh* mesh, MeshTextureFrameFn callback, void* data);
 void Mesh_SetAmbientLight(float r, float g, float b);
 void Mesh_SetIdentityMatrix(platform::render::Matrix* matrix);
 void Mesh_SetTranslationMatrix(platform::render::Matrix* matrix, const Vec3* vector);

@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "Main.h"
 #include "Memory.h"
+#include "Mesh.h"
 #include "Pool.h"
 #include "dxbug.h"
 #include "platform/render/Device.h"
@@ -228,10 +229,13 @@ void Viewport_Render(Viewport* viewport, Container* root, float elapsed) {
   viewport->rendering = 1;
   EaseField(viewport, elapsed);
   const Result result = viewport->viewport->Render(root->masterFrame);
-  // The immediate-mode meshes deferred during the render are drawn here once the engine has them.
   if (platform::Failed(result)) {
     ERROR_WARNING("Cannot render viewport");
     DXBUG_SETERROR(result, DXBUG_D3DRM);
+    // What the meshes deferred must not wait for the next render, whose meshes may be gone.
+    Mesh_ClearPostRenderList();
+  } else {
+    Mesh_PostRenderAll(viewport);
   }
   viewport->rendering = 0;
 }
