@@ -1,6 +1,8 @@
 // LightWave scenes with objects on the offscreen device: meshes loaded once and cloned, the
 // mesh caches, the stock goal effect's dissolve and sound null, and the stock player as an
 // activity container with LightWave activities and clones.
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "Lws.h"
 #include "Mesh.h"
 #include "files/DataFolder.h"
+#include "platform/scene/Device.h"
 
 namespace containertest {
 namespace {
@@ -236,6 +239,200 @@ TEST_F(LwsMeshes, ASceneLoadsAsAnAnimationContainer) {
   Container_RemoveEx(run, 1);
   log = Stderr([&] { EXPECT_EQ(Container_Load(root, "test_player\\nothing", "LWS", 1), nullptr); });
   EXPECT_NE(log.find("Cannot load file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace containertest
+
+namespace containertest {
+namespace {
+
+// The stock player in a viewport at match size: one running, a clone standing with its back
+// to the camera and another shirt number, the stadium's parts behind them and the goal effect
+// hung in front of the camera, half dissolved. Frames are saved as lws_player*.bmp in the
+// user's data folder.
+class LwsPlayerView : public LwsMeshes {
+ protected:
+  void SetUp() override {
+    LwsMeshes::SetUp();
+    camera = Container_Create(root);
+    Container_SetPosition(camera, nullptr, 0.0f, 5.0f, -34.0f);
+    Container_SetOrientation(camera, nullptr, 0.0f, -0.08f, 1.0f, 0.0f, 1.0f, 0.0f);
+    view = Viewport_CreatePixel(0, 0, kWidth, kHeight, camera);
+    ASSERT_NE(view, nullptr);
+    Viewport_SetField(view, 0.5f);
+    Viewport_SetBackClip(view, 600.0f);
+    ambient = Container_MakeLight(root, scene::LightType::Ambient, 0.45f, 0.45f, 0.45f);
+    sun = Container_MakeLight(root, scene::LightType::Directional, 0.8f, 0.8f, 0.75f);
+    Container_SetOrientation(sun, nullptr, 0.3f, -1.0f, 0.5f, 0.0f, 0.0f, 1.0f);
+    Container_SetBackgroundColour(0.45f, 0.6f, 0.85f);
+  }
+  void TearDown() override {
+    for (Container* c : loaded) Container_RemoveEx(c, 1);
+    Viewport_Remove(view);
+    Container_Remove(sun);
+    Container_Remove(ambient);
+    Container_Remove(camera);
+    LwsMeshes::TearDown();
+  }
+
+  // The stadium's parts, as its configuration lists them.
+  std::vector<std::string> StadiumParts() {
+    std::ifstream in(root_ / "Data" / "Stadiums" / "Stadium1" / "Stadium1.cfg");
+    std::vector<std::string> parts;
+    std::string line;
+    bool inParts = false;
+    while (std::getline(in, line)) {
+      std::istringstream words(line);
+      std::string first;
+      words >> first;
+      if (first == "Parts") inParts = true;
+      else if (first == "}") inParts = false;
+      else if (inParts && !first.empty()) parts.push_back(first);
+    }
+    return parts;
+  }
+
+  Container* Load(Container* parent, const std::string& name, const char* type, int looping = 1) {
+    Container* c = nullptr;
+    log += Stderr([&] { c = Container_Load(parent, name.c_str(), type, looping); });
+    if (c) loaded.push_back(c);
+    return c;
+  }
+
+  void Render() {
+    Viewport_Clear(view, 1);
+    Viewport_Render(view, root, 1.0f);
+    Main_GetDevice()->Update();
+  }
+
+  // The screen point of a point given in a container's space.
+  void ScreenOf(Container* c, const scene::Vector3& local, int at[2]) {
+    scene::Vector3 world;
+    Container_Transform(c, &world, &local);
+    const Vec3 point = {world.x, world.y, world.z};
+    float screen[2];
+    Viewport_WorldToScreen(view, screen, &point);
+    at[0] = static_cast<int>(screen[0]);
+    at[1] = static_cast<int>(screen[1]);
+  }
+
+  Container* camera = nullptr;
+  Container* ambient = nullptr;
+  Container* sun = nullptr;
+  Viewport* view = nullptr;
+  std::vector<Container*> loaded;
+};
+
+int sourceNumber(void*) { return 3; }
+int cloneNumber(void*) { return 7; }
+
+// The torso group that shows the shirt's back: the one with a texture sequence.
+MeshGroup* BackGroup(Container* player) {
+  Mesh* torso = Container_Frame_GetEngineMesh(FindFrame(player->activityFrame, "MED_TORSO_00"));
+  if (!torso) return nullptr;
+  for (uint32_t g = 0; g < torso->groupCount; g++)
+    if (torso->groups[g].surfaceInfo && torso->groups[g].surfaceInfo->sequenceCount > 1) return &torso->groups[g];
+  return nullptr;
+}
+
+TEST_F(LwsPlayerView, ThePlayerRunsBesideAStandingCloneBeforeTheStadiumBehindTheGoalEffect) {
+  const std::vector<std::string> parts = StadiumParts();
+  ASSERT_EQ(parts.size(), 35u);
+  for (const std::string& part : parts) ASSERT_NE(Load(root, "Stadiums\\Stadium1\\" + part, "LWO"), nullptr) << part << log;
+
+  Container* runner = Load(root, "test_player", "ACT");
+  ASSERT_NE(runner, nullptr) << log;
+  Container* stander = Container_Clone(runner);
+  ASSERT_NE(stander, nullptr);
+  loaded.push_back(stander);
+  Container_SetActivity(stander, "Activity_Stand");
+  Container_SetPosition(runner, nullptr, -4.0f, 0.0f, -14.0f);
+  Container_SetPosition(stander, nullptr, 4.0f, 0.0f, -14.0f);
+  Container_SetPartTextureCallback(runner, 0, "MED_TORSO", sourceNumber, nullptr);
+  Container_SetPartTextureCallback(stander, 0, "MED_TORSO", cloneNumber, nullptr);
+
+  Container* goal = Load(camera, "Effects\\Goal\\GOAL_Rev2", "LWS", 0);
+  ASSERT_NE(goal, nullptr) << log;
+
+  // A few frames of running, shown in the engine's window too (under a display).
+  for (int frame = 0; frame < 12; frame++) {
+    Container_SetAnimationTime(runner, 0.8f * static_cast<float>(frame));
+    Container_SetAnimationTime(stander, 1.5f * static_cast<float>(frame));
+    Container_SetAnimationTime(goal, 40.0f + static_cast<float>(frame) * 5.0f / 11.0f);  // to 45: half dissolved
+    Render();
+    DirectDraw_Flip();
+    if (frame == 5) EXPECT_EQ(DirectDraw_SaveBMP(Back(), "lws_player_run.bmp"), 1);
+  }
+  Render();
+  EXPECT_EQ(DirectDraw_SaveBMP(Back(), "lws_player.bmp"), 1);
+
+  // The clone's back shows number 7, the runner's 3: each clone chooses its own frame.
+  MeshGroup* runnerBack = BackGroup(runner);
+  MeshGroup* standerBack = BackGroup(stander);
+  ASSERT_NE(runnerBack, nullptr);
+  ASSERT_NE(standerBack, nullptr);
+  ASSERT_NE(runnerBack->texture, nullptr);
+  ASSERT_NE(standerBack->texture, nullptr);
+  EXPECT_EQ(runnerBack->texture->GetSurface(), runnerBack->surfaceInfo->sequence[3].surface);
+  EXPECT_EQ(standerBack->texture->GetSurface(), standerBack->surfaceInfo->sequence[7].surface);
+
+  // The goal card's upper light bar (picture rows 8 and 9 of 64: y 0.83 on the card, which
+  // stands 6 in front of the camera), found in its column at opacity 1 (frame 40), then seen
+  // at opacity 0.5 (frame 45, the same place) and not at all.
+  int bar[2];
+  ScreenOf(camera, {0.0f, 0.83f, 6.0f}, bar);
+  int opaque[3] = {0, 0, 0}, half[3], hidden[3];
+  Container_SetAnimationTime(goal, 40.0f);
+  Render();
+  int barY = bar[1];
+  for (int y = bar[1] - 6; y <= bar[1] + 6; y++) {
+    int rgb[3];
+    PixelRgb(bar[0], y, rgb);
+    if (rgb[2] > opaque[2]) barY = y, opaque[0] = rgb[0], opaque[1] = rgb[1], opaque[2] = rgb[2];
+  }
+  Container_SetAnimationTime(goal, 45.0f);
+  Render();
+  PixelRgb(bar[0], barY, half);
+  Container_Hide(goal, 1);
+  Render();
+  PixelRgb(bar[0], barY, hidden);
+  // The bar's colour (255, 244, 170), lit in full by its own luminosity.
+  EXPECT_NEAR(opaque[0], 255, 16);
+  EXPECT_NEAR(opaque[1], 244, 16);
+  EXPECT_NEAR(opaque[2], 170, 16);
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(half[c], (opaque[c] + hidden[c]) / 2, 12) << c;
+  EXPECT_GT(std::abs(opaque[0] - hidden[0]) + std::abs(opaque[2] - hidden[2]), 40);
+
+  // Both players stand out of the stadium seen without them.
+  int runnerChest[2], standerChest[2];
+  Container* runnerTorso = Container_SearchTree(runner, "MED_TORSO_00", 0, nullptr);
+  Container* standerTorso = Container_SearchTree(stander, "MED_TORSO_00", 0, nullptr);
+  ASSERT_NE(runnerTorso, nullptr);
+  ASSERT_NE(standerTorso, nullptr);
+  ScreenOf(runnerTorso, {0.0f, 0.8f, 0.0f}, runnerChest);
+  ScreenOf(standerTorso, {0.0f, 0.8f, 0.0f}, standerChest);
+  Container_Remove(runnerTorso);
+  Container_Remove(standerTorso);
+  int withPlayers[2][3], without[2][3];
+  PixelRgb(runnerChest[0], runnerChest[1], withPlayers[0]);
+  PixelRgb(standerChest[0], standerChest[1], withPlayers[1]);
+  Container_Hide(runner, 1);
+  Container_Hide(stander, 1);
+  Render();
+  PixelRgb(runnerChest[0], runnerChest[1], without[0]);
+  PixelRgb(standerChest[0], standerChest[1], without[1]);
+  for (int p = 0; p < 2; p++) {
+    int difference = 0;
+    for (int c = 0; c < 3; c++) difference += std::abs(withPlayers[p][c] - without[p][c]);
+    EXPECT_GT(difference, 40) << p;
+  }
+  // Without players or effect, the stadium fills the view: the grass below, no bare
+  // background anywhere along the middle row.
+  int grass[3];
+  PixelRgb(200, 470, grass);
+  EXPECT_GT(grass[1], grass[0]);
+  EXPECT_GT(grass[1], grass[2]);
 }
 
 }  // namespace
