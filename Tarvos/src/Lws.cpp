@@ -99,15 +99,23 @@ void FreeSharedData(Lws* scene) {
   scene->nodeCount = scene->nodeCapacity = 0;
 }
 
-// Grows an array of count items by one; false when memory runs out.
+// Room for one more item after count items in an array with room for *capacity; the room
+// doubles, so that long motions cost no more than their keys. False when memory runs out.
 template <typename T>
-bool Append(T** items, uint16_t* count, const T& item) {
-  T* grown = static_cast<T*>(Mem_ReAlloc(*items, sizeof(T) * (static_cast<size_t>(*count) + 1)));
+bool Reserve(T** items, uint32_t count, uint32_t* capacity) {
+  if (count < *capacity) return true;
+  const uint32_t room = *capacity ? *capacity * 2 : 8;
+  T* grown = static_cast<T*>(Mem_ReAlloc(*items, sizeof(T) * room));
   if (!grown) return false;
-  grown[*count] = item;
   *items = grown;
-  ++*count;
+  *capacity = room;
   return true;
+}
+
+void* AllocZeroed(size_t size) {
+  void* block = Mem_Alloc(size ? size : 1);
+  if (block) std::memset(block, 0, size);
+  return block;
 }
 
 // ---- Reading -----------------------------------------------------------------------------------------------
@@ -125,10 +133,12 @@ struct LwsReader {
   long announced;
   LwsKey pendingKey;
   float pendingLevel;
+  uint32_t keyRoom, levelRoom;  // the open node's arrays
 };
 
 void OpenNode(LwsReader* reader, const char* name, uint8_t flags) {
   FreeNodeData(&reader->node);  // a block never closed is overwritten
+  reader->keyRoom = reader->levelRoom = 0;
   reader->node.name = Util_StrCpy(name);
   reader->node.flags = flags;
   reader->inBlock = true;
@@ -172,6 +182,11 @@ bool CommitNode(LwsReader* reader) {
   return true;
 }
 
+bool OutOfMemory() {
+  ERROR_WARNING("Out of memory reading scene file");
+  return false;
+}
+
 // One line of a motion or envelope; false on a fatal error.
 bool ReadChannelLine(LwsReader* reader, char* const* words, int count) {
   LwsNode& node = reader->node;
@@ -213,18 +228,17 @@ bool ReadChannelLine(LwsReader* reader, char* const* words, int count) {
       return true;
     case STAGE_FRAME: {
       const uint16_t frame = ToFrame(WordInt(words, count, 1));
-      bool ok;
       if (motion) {
+        if (!Reserve(&node.keys, node.keyCount, &reader->keyRoom)) return OutOfMemory();
         reader->pendingKey.frame = frame;
-        ok = Append(&node.keys, &node.keyCount, reader->pendingKey);
+        node.keys[node.keyCount++] = reader->pendingKey;
       } else {
-        uint16_t levels = node.dissolveCount;
-        ok = Append(&node.dissolveLevels, &levels, reader->pendingLevel) &&
-             Append(&node.dissolveFrames, &node.dissolveCount, frame);
-      }
-      if (!ok) {
-        ERROR_WARNING("Out of memory reading scene file");
-        return false;
+        uint32_t frameRoom = reader->levelRoom;
+        if (!Reserve(&node.dissolveFrames, node.dissolveCount, &frameRoom) ||
+            !Reserve(&node.dissolveLevels, node.dissolveCount, &reader->levelRoom))
+          return OutOfMemory();
+        node.dissolveLevels[node.dissolveCount] = reader->pendingLevel;
+        node.dissolveFrames[node.dissolveCount++] = frame;
       }
       const long read = motion ? node.keyCount : node.dissolveCount;
       reader->stage = read < reader->announced ? STAGE_VALUE : STAGE_REST;
@@ -244,6 +258,7 @@ bool ReadNodeLine(LwsReader* reader, char* const* words, int count) {
     Mem_Free(node.keys);
     node.keys = nullptr;
     node.keyCount = 0;
+    reader->keyRoom = 0;
     reader->channel = CHANNEL_MOTION;
     reader->stage = STAGE_CHANNELS;
   } else if (std::strcmp(keyword, "ObjDissolve") == 0) {
@@ -253,6 +268,7 @@ bool ReadNodeLine(LwsReader* reader, char* const* words, int count) {
       node.dissolveLevels = nullptr;
       node.dissolveFrames = nullptr;
       node.dissolveCount = 0;
+      reader->levelRoom = 0;
       reader->channel = CHANNEL_ENVELOPE;
       reader->stage = STAGE_CHANNELS;
     } else {
@@ -355,7 +371,7 @@ bool CheckParents(Lws* scene) {
     }
   }
   // 0 unvisited, i + 1 on the path walked from node i, count + 1 known to reach a root.
-  uint32_t* mark = static_cast<uint32_t*>(std::calloc(count + 1, sizeof(uint32_t)));
+  uint32_t* mark = static_cast<uint32_t*>(AllocZeroed(sizeof(uint32_t) * (count + 1)));
   if (!mark) return false;
   bool ok = true;
   for (uint32_t i = 0; i < count && ok; i++) {
@@ -373,7 +389,7 @@ bool CheckParents(Lws* scene) {
       at = static_cast<uint32_t>(scene->nodes[at].parent - 1);
     }
   }
-  std::free(mark);
+  Mem_Free(mark);
   if (!ok) ERROR_WARNING("Parent objects form a cycle in scene file");
   return ok;
 }
@@ -383,16 +399,19 @@ bool PadKeys(Lws* scene) {
   for (uint32_t i = 0; i < scene->nodeCount; i++) {
     LwsNode& node = scene->nodes[i];
     if (node.keyCount >= 2 && node.keyCount < LWS_MAXKEYS && node.keys[node.keyCount - 1].frame < scene->lastFrame) {
-      LwsKey key = node.keys[node.keyCount - 1];
-      key.frame = scene->lastFrame;
-      if (!Append(&node.keys, &node.keyCount, key)) return false;
+      uint32_t room = node.keyCount;
+      if (!Reserve(&node.keys, node.keyCount, &room)) return OutOfMemory();
+      node.keys[node.keyCount] = node.keys[node.keyCount - 1];
+      node.keys[node.keyCount++].frame = scene->lastFrame;
     }
-    if (node.dissolveCount >= 1 && node.dissolveCount < LWS_MAXKEYS &&
-        node.dissolveFrames[node.dissolveCount - 1] < scene->lastFrame) {
-      uint16_t levels = node.dissolveCount;
-      if (!Append(&node.dissolveLevels, &levels, node.dissolveLevels[node.dissolveCount - 1]) ||
-          !Append(&node.dissolveFrames, &node.dissolveCount, scene->lastFrame))
-        return false;
+    const uint32_t levels = node.dissolveCount;
+    if (levels >= 1 && levels < LWS_MAXKEYS && node.dissolveFrames[levels - 1] < scene->lastFrame) {
+      uint32_t frameRoom = levels, levelRoom = levels;
+      if (!Reserve(&node.dissolveFrames, levels, &frameRoom) || !Reserve(&node.dissolveLevels, levels, &levelRoom))
+        return OutOfMemory();
+      node.dissolveLevels[levels] = node.dissolveLevels[levels - 1];
+      node.dissolveFrames[levels] = scene->lastFrame;
+      node.dissolveCount++;
     }
   }
   return true;
@@ -442,8 +461,8 @@ Mesh* NodeMesh(const Lws* scene, const LwsNode* node) {
 
 bool AllocateFrames(Lws* scene) {
   const size_t count = scene->nodeCount ? scene->nodeCount : 1;
-  scene->frames = static_cast<scene::Frame**>(std::calloc(count, sizeof(scene::Frame*)));
-  scene->meshes = static_cast<Mesh**>(std::calloc(count, sizeof(Mesh*)));
+  scene->frames = static_cast<scene::Frame**>(AllocZeroed(sizeof(scene::Frame*) * count));
+  scene->meshes = static_cast<Mesh**>(AllocZeroed(sizeof(Mesh*) * count));
   scene->framesMade = 0;
   return scene->frames && scene->meshes;
 }
@@ -498,8 +517,8 @@ void ReleaseFrames(Lws* scene) {
     }
     for (uint32_t i = 0; i < scene->framesMade; i++) scene->frames[i]->Release();
   }
-  std::free(scene->frames);
-  std::free(scene->meshes);
+  Mem_Free(scene->frames);
+  Mem_Free(scene->meshes);
   scene->frames = nullptr;
   scene->meshes = nullptr;
   scene->framesMade = 0;
@@ -812,8 +831,8 @@ Lws* Lws_Clone(Lws* scene, scene::Frame* parentFrame) {
   clone->cloneOf = source;
   clone->previousTime = clone->time = 0.0f;
   if (!AllocateFrames(clone)) {
-    std::free(clone->frames);
-    std::free(clone->meshes);
+    Mem_Free(clone->frames);
+    Mem_Free(clone->meshes);
     Mem_Free(clone);
     return nullptr;
   }
