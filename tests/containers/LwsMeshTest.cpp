@@ -127,6 +127,42 @@ TEST_F(LwsMeshes, AnObjectLoadsOnceAndEveryFurtherUseIsAClone) {
   EXPECT_EQ(again->meshes[1]->cloneOf, again->meshes[0]);
 }
 
+TEST_F(LwsMeshes, LightWaveFrameTreesCloneTheirEngineMeshes) {
+  Put("test_player/twins.lws", "LWSC\n1\nLastFrame 10\nLoadObject Objects\\HEAD.lwo\nShadowOptions 7\n");
+  Lws* s = Load("test_player\\twins");
+  ASSERT_NE(s, nullptr);
+  scene::Frame* copy = scene::Frame::Create(holder);
+  AnimClone_CloneFrames(s->frames[0], copy, 1);
+  EXPECT_STREQ(copy->GetName(), "HEAD_00");
+  Mesh* mesh = Container_Frame_GetEngineMesh(copy);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->cloneOf, s->meshes[0]);
+  Mesh_RemoveFromFrame(mesh, copy);
+  holder->DeleteChild(copy);
+  copy->Release();
+}
+
+TEST_F(LwsMeshes, TheShirtBackFollowsTheSceneTimeAsItLoops) {
+  Lws* run = Load("test_player\\run");
+  ASSERT_NE(run, nullptr);
+  Mesh* torso = MeshOf(run, "MED_TORSO");
+  ASSERT_NE(torso, nullptr);
+  MeshGroup* back = nullptr;
+  for (uint32_t g = 0; g < torso->groupCount; g++)
+    if (torso->groups[g].surfaceInfo && torso->groups[g].surfaceInfo->sequenceCount == 11) back = &torso->groups[g];
+  ASSERT_NE(back, nullptr);
+  // The run loops every 20 frames: 25.5 is frame 5.5 of the scene, picture 5 of the 11.
+  struct Case {
+    float time;
+    int picture;
+  } cases[] = {{5.5f, 5}, {25.5f, 5}, {12.0f, 1}, {39.9f, 8}};
+  for (const Case& c : cases) {
+    Lws_SetTime(run, c.time);
+    ASSERT_NE(back->texture, nullptr);
+    EXPECT_EQ(back->texture->GetSurface(), back->surfaceInfo->sequence[c.picture].surface) << c.time;
+  }
+}
+
 TEST_F(LwsMeshes, ObjectsComeFromBesideTheSceneThenTheSharedFolder) {
   Put("Scenes/ball.lws", "LWSC\n1\nLastFrame 10\nLoadObject Objects\\menuball.lwo\nShadowOptions 7\n"
                          "LoadObject Objects\\nowhere.lwo\nShadowOptions 7\n");

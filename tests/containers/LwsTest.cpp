@@ -469,6 +469,27 @@ TEST_F(LwsScene, TooManySoundNullsAreFatal) {
   EXPECT_NE(stderr_.find("Too many sound trigger frames"), std::string::npos);
 }
 
+TEST_F(LwsScene, TheDumpListsTheFrameRangeAndEachTreeWithItsKeys) {
+  Lws* s = Parse("LWSC\n1\nFirstFrame 2\nLastFrame 10\nFramesPerSecond 25\n" + std::string("AddNullObject Hip\nShadowOptions 7\n") +
+                 "AddNullObject Leg\nParentObject 1\n" + Motion({{4, 1, 2, 3, 90, 0, 0, 1, 1, 1}}) + "ShadowOptions 7\n");
+  ASSERT_NE(s, nullptr);
+  const std::string dump = Stderr([&] { Lws_Dump(s); });
+  for (const char* line : {"FirstFrame\t2\n", "LastFrame\t10\n", "FPS\t25.000000\n", "Root node: <Hip> (0)\n", "<Leg> (0)\n",
+                           "4\t1.00 2.00 3.00 1.57 0.00 0.00 1.00 1.00 1.00\n"})
+    EXPECT_NE(dump.find(line), std::string::npos) << line << " in\n" << dump;
+  EXPECT_LT(dump.find("<Hip>"), dump.find("<Leg>"));
+}
+
+TEST_F(LwsScene, ANodeWithoutAMeshIsFatalToAskForItsMesh) {
+  Lws* s = Build(Header(10) + "AddNullObject Hip\nShadowOptions 7\n");
+  ASSERT_NE(s, nullptr);
+  IgnoreFatalErrors boxes;
+  std::string text = Stderr([&] { EXPECT_EQ(Lws_GetNodeMesh(s, &s->nodes[0]), nullptr); });
+  EXPECT_EQ(boxes.Boxes(), 1);
+  EXPECT_NE(text.find("Failed to obtain lwo mesh from lightwave scene.\nLws_GetNodeMesh() - Node name == 'Hip'"),
+            std::string::npos);
+}
+
 TEST_F(LwsScene, ClonesShareNodesAndPoseOnTheirOwn) {
   Lws* s = Build(Header(30) + "AddNullObject Body\n" + Motion({At(0, 0), At(30, 30)}) + "ShadowOptions 7\n" +
                  "AddNullObject Arm\nParentObject 1\n" + Motion({At(0, 1)}) + "ShadowOptions 7\n");
