@@ -684,50 +684,54 @@ void Lws_SetupSoundTriggers(Lws* scene) {
 namespace {
 
 // False after a fatal error, which refuses the scene.
+// One sound null's record from its name: "SFX", the sound name, then frames or ranges
+// "f-g", joined by ","; the sound is matched through the callback.
+bool SetupTrigger(const LwsNode& node, LwsSoundTrigger* trigger) {
+  for (int32_t& handle : trigger->playHandles) handle = -1;  // nothing playing yet
+  char text[LWS_LINESIZE];
+  Util_StrNCpy(text, node.name, sizeof text);
+  // One part more than allowed shows an overflow.
+  enum { MAXPARTS = 2 + LWS_MAXTRIGGERKEYS + 1 };
+  char* parts[MAXPARTS];
+  const int specs = Util_Tokenise(text, parts, MAXPARTS, ",") - 2;
+  if (specs < 1) {
+    ERROR_FATAL("No trigger frames specified");
+    return false;
+  }
+  if (specs > LWS_MAXTRIGGERKEYS) {
+    ERROR_FATAL("LWS_MAXTRIGGERKEYS too small");
+    return false;
+  }
+  for (int s = 0; s < specs; s++) {
+    const char* spec = parts[2 + s];
+    trigger->startFrames[s] = ToFrame(std::strtol(spec, nullptr, 10));
+    const char* dash = std::strchr(spec, '-');
+    trigger->endFrames[s] = dash ? ToFrame(std::strtol(dash + 1, nullptr, 10)) : trigger->startFrames[s];
+  }
+  trigger->count = static_cast<uint16_t>(specs);
+  if (lwsModule.matchSound(parts[1], trigger)) return true;
+  if (!(Main_GetFlags() & MAINFLAG_REDUCESAMPLES)) {
+    ERROR_FATAL("Cannot match sound with %s", parts[1]);
+    return false;
+  }
+  ERROR_WARNING("Cannot match sound with %s", parts[1]);
+  trigger->soundId = 0;
+  return true;
+}
+
+// False after a fatal error, which refuses the scene.
 bool SetupTriggers(Lws* scene) {
   if (!lwsModule.matchSound) {
     scene->triggerCount = 0;
     return true;
   }
   if (scene->triggerCount == 0 || scene->triggers) return true;
-  scene->triggers = static_cast<LwsSoundTrigger*>(Mem_Alloc(sizeof(LwsSoundTrigger) * scene->triggerCount));
+  scene->triggers = static_cast<LwsSoundTrigger*>(AllocZeroed(sizeof(LwsSoundTrigger) * scene->triggerCount));
   if (!scene->triggers) return false;
-  std::memset(scene->triggers, 0, sizeof(LwsSoundTrigger) * scene->triggerCount);
   for (uint32_t i = 0; i < scene->nodeCount; i++) {
-    LwsNode& node = scene->nodes[i];
+    const LwsNode& node = scene->nodes[i];
     if (!(node.flags & LWSNODE_SOUND) || node.triggerIndex >= scene->triggerCount) continue;
-    LwsSoundTrigger& trigger = scene->triggers[node.triggerIndex];
-    for (int32_t& handle : trigger.playHandles) handle = -1;  // nothing playing yet
-    char text[LWS_LINESIZE];
-    Util_StrNCpy(text, node.name, sizeof text);
-    // "SFX", the sound name, then the frames or ranges; one more part than allowed shows an overflow.
-    enum { MAXPARTS = 2 + LWS_MAXTRIGGERKEYS + 1 };
-    char* parts[MAXPARTS];
-    const int count = Util_Tokenise(text, parts, MAXPARTS, ",");
-    const int specs = count - 2;
-    if (specs < 1) {
-      ERROR_FATAL("No trigger frames specified");
-      return false;
-    }
-    if (specs > LWS_MAXTRIGGERKEYS) {
-      ERROR_FATAL("LWS_MAXTRIGGERKEYS too small");
-      return false;
-    }
-    for (int s = 0; s < specs; s++) {
-      const char* spec = parts[2 + s];
-      trigger.startFrames[s] = ToFrame(std::strtol(spec, nullptr, 10));
-      const char* dash = std::strchr(spec, '-');
-      trigger.endFrames[s] = dash ? ToFrame(std::strtol(dash + 1, nullptr, 10)) : trigger.startFrames[s];
-    }
-    trigger.count = static_cast<uint16_t>(specs);
-    if (lwsModule.matchSound(parts[1], &trigger)) continue;
-    if (Main_GetFlags() & MAINFLAG_REDUCESAMPLES) {
-      ERROR_WARNING("Cannot match sound with %s", parts[1]);
-      trigger.soundId = 0;
-    } else {
-      ERROR_FATAL("Cannot match sound with %s", parts[1]);
-      return false;
-    }
+    if (!SetupTrigger(node, &scene->triggers[node.triggerIndex])) return false;
   }
   return true;
 }
