@@ -1,8 +1,9 @@
-// Fuzzes the engine's LightWave object reader and its ".uv" texture-coordinate reader. The
-// input's FORM (as long as its size says, or the whole input) is the object; the bytes
-// after it are the ".uv" file beside it. A loaded object is walked whole and its
-// coordinates read, splitting points as the file asks. Fatal errors answer Ignore, so the
-// readers' guards run.
+// Fuzzes the engine's LightWave object reader, its ".uv" texture-coordinate reader and the
+// mesh build over them. The input's FORM (as long as its size says, or the whole input) is
+// the object; the bytes after it are the ".uv" file beside it. A loaded object is walked
+// whole and its coordinates read, splitting points as the file asks; then the object is
+// read again and built into an engine mesh (texture names looked up beside it), which is
+// walked, given a texture time and removed. Fatal errors answer Ignore, so the guards run.
 #include <unistd.h>
 
 #include <cstdint>
@@ -40,6 +41,7 @@ void SetUpOnce() {
   std::filesystem::current_path(root);
   File_Initialise("fuzzlwt", nullptr);
   std::filesystem::current_path(previous);
+  Mesh_Initialise(nullptr);
 }
 
 void WriteData(const char* name, const uint8_t* data, size_t size) {
@@ -69,6 +71,33 @@ uint32_t Walk(const LwtObject* object) {
   return sum;
 }
 
+// Reads every index and vertex of a built mesh.
+uint32_t WalkMesh(const Mesh* mesh) {
+  uint32_t sum = 0;
+  for (uint32_t g = 0; g < mesh->groupCount; g++) {
+    const MeshGroup& group = mesh->groups[g];
+    for (uint32_t i = 0; i < group.indexCount; i++) {
+      const MeshVertex& vertex = group.vertices[group.indices[i]];
+      sum += static_cast<uint32_t>(vertex.nx != 0.0f) + static_cast<uint32_t>(vertex.tu != 0.0f);
+    }
+    if (group.surfaceInfo) sum += group.surfaceInfo->sequenceCount;
+  }
+  return sum;
+}
+
+uint32_t BuildMesh() {
+  LwtObject* object = nullptr;
+  if (!Lwt_Load("object", &object, 0)) return 0;
+  uint32_t sum = 0;
+  if (Mesh* mesh = Mesh_CreateOnFrame(nullptr, nullptr, 0x3000, nullptr, 2)) {
+    if (Mesh_ParseLWO("", mesh, object, 0)) sum = WalkMesh(mesh);
+    Mesh_SetTextureTime(mesh, 7.5f);
+    Mesh_RemoveFromFrame(mesh, nullptr);
+  }
+  Lwt_Free(object);
+  return sum;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Mesh_ReadOrvix(object, coordinates.data());
     sum += Walk(object);
   }
-  if (sum == 0xFFFFFFFFu) std::abort();  // keeps the walk from being optimised away
   Lwt_Free(object);
+  sum += BuildMesh();
+  if (sum == 0xFFFFFFFFu) std::abort();  // keeps the walks from being optimised away
   return 0;
 }

@@ -58,7 +58,7 @@ struct MeshModule {
   render::Device* materialDevice;  // the device the global material belongs to
   render::Material* material;
   uint32_t materialHandle;
-  render::Device* device;  // the device of the draw in progress
+  render::Device* device;  // the device of the draw in progress, else null
   uint32_t savedMaterial, currentMaterial;
   render::Texture* savedTexture;  // one reference while stored
   render::Texture* currentTexture;
@@ -108,8 +108,7 @@ void ReleaseTexture(render::Texture** texture) {
   *texture = nullptr;
 }
 
-// A texture record's surface released and the record freed (records made here hold no
-// scene texture).
+// A texture record's surface released (records made here hold no scene texture).
 void FreeTextureRecord(Container_Texture* record) {
   if (!record) return;
   if (record->surface) record->surface->Release();
@@ -813,16 +812,20 @@ bool RenderOpaqueGroups(Mesh* mesh, Viewport* viewport, const render::Matrix* ma
   return deferred;
 }
 
-void TurnToCamera(Mesh* mesh, scene::Viewport* viewport) {
+// A camera-facing mesh turns once per device frame, towards the first viewport that sees
+// it: several viewports of one frame see it as the first one turned it.
+void TurnToCamera(Mesh* mesh, scene::Device* device, scene::Viewport* viewport) {
+  const uint32_t frame = device->GetUpdateCount();
+  if ((mesh->flags & MESH_TURNED) && mesh->turnedFrame == frame) return;
   const Viewport* record = reinterpret_cast<const Viewport*>(viewport->GetAppData());
   scene::Frame* camera = viewport->GetCamera();
   if (!record || !record->rendering || !camera || !mesh->frame) return;
   mesh->frame->LookAt(camera, mesh->frame->GetScene(), scene::FrameConstraint::ConstrainZ);
   mesh->flags |= MESH_TURNED;
+  mesh->turnedFrame = frame;
 }
 
 int RenderMesh(Mesh* mesh, render::Device* device, scene::Viewport* viewport) {
-  mesh->flags &= ~MESH_TURNED;
   meshModule.device = device;
   render::Matrix world = render::Matrix::Identity();
   device->GetTransform(render::TRANSFORM_WORLD, &world);
@@ -830,6 +833,7 @@ int RenderMesh(Mesh* mesh, render::Device* device, scene::Viewport* viewport) {
   Viewport* record = reinterpret_cast<Viewport*>(viewport->GetAppData());
   if (mesh->flags & MESH_POSTRENDER) {
     Mesh_AddToPostRenderList(mesh, &world);
+    meshModule.device = nullptr;
     return 1;
   }
   bool stored = false;
@@ -843,6 +847,7 @@ int RenderMesh(Mesh* mesh, render::Device* device, scene::Viewport* viewport) {
     Main_RestoreStates(0);
     Mesh_RestoreTextureAndMaterial();
   }
+  meshModule.device = nullptr;
   return 1;
 }
 
@@ -856,7 +861,7 @@ int Mesh_RenderCallback(scene::UserVisual* visual, void*, scene::UserVisualReaso
   render::Device* immediate = device ? device->GetImmediateDevice() : nullptr;
   if (reason == scene::UserVisualReason::CanSee) {
     if (!immediate || (mesh->flags & MESH_HIDDEN)) return 0;
-    if ((mesh->flags & MESH_FACECAMERA) && !(mesh->flags & MESH_TURNED) && viewport) TurnToCamera(mesh, viewport);
+    if ((mesh->flags & MESH_FACECAMERA) && viewport) TurnToCamera(mesh, device, viewport);
     return 1;
   }
   if (!immediate || !viewport) return 1;
@@ -883,6 +888,7 @@ int Mesh_PostRenderAll(Viewport* viewport) {
   Mesh_ClearPostRenderList();
   Main_RestoreStates(0);
   Mesh_RestoreTextureAndMaterial();
+  meshModule.device = nullptr;
   return 1;
 }
 

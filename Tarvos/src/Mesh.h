@@ -41,7 +41,7 @@ enum MeshFlags : uint32_t {
   MESH_LIGHTWAVE = 0x4,
   MESH_CLONED = 0x200000,
   MESH_FACECAMERA = 0x1000000,  // turns to face the camera
-  MESH_TURNED = 0x2000000,      // turned in the current frame
+  MESH_TURNED = 0x2000000,      // turned in the device frame turnedFrame
 };
 
 // Group flags.
@@ -122,6 +122,7 @@ struct Mesh {
   Mesh* next;  // free-list link; itself while in use
   MeshTextureFrameFn textureFrameCallback;
   void* textureFrameData;
+  uint32_t turnedFrame;  // the device frame (update count) in which it last turned
 };
 
 struct MeshTextureEntry {

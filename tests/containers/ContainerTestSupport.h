@@ -19,6 +19,7 @@
 #include "Files.h"
 #include "Main.h"
 #include "MainModule.h"
+#include "Mesh.h"
 #include "Viewports.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/display/Surface.h"
@@ -90,6 +91,7 @@ class ContainerTest : public ::testing::Test {
     ASSERT_EQ(DirectDraw_SetupWindowed(nullptr, 0, 0, kWidth, kHeight), 1);
     root = Container_Initialise("KeluFootball");
     ASSERT_NE(root, nullptr);
+    Mesh_Initialise(nullptr);
     Viewport_Initialise();
   }
   void TearDown() override {
@@ -97,6 +99,7 @@ class ContainerTest : public ::testing::Test {
     testing::internal::CaptureStderr();  // unfreed containers are reported
     Container_Shutdown();
     testing::internal::GetCapturedStderr();
+    Mesh_Shutdown();
     DirectDraw_Shutdown();
     Main_DestroyWindow();
     Config_Shutdown();
