@@ -1,10 +1,13 @@
-// AnimClone: shared .x animations posed onto cloned frame trees.
+// AnimClone: shared .x animations posed onto cloned frame trees; LightWave scenes cloned
+// through the scene module.
 #include "AnimClone.h"
 
 #include <vector>
 
 #include "Error.h"
+#include "Lws.h"
 #include "Memory.h"
+#include "Mesh.h"
 #include "platform/scene/Animation.h"
 #include "platform/scene/Frame.h"
 
@@ -49,6 +52,7 @@ AnimClone* NewRecord() {
 }
 
 void FreeRecord(AnimClone* record) {
+  Lws_Free(record->scene);
   if (record->animationSet) record->animationSet->Release();
   for (uint32_t i = 0; i < record->hierarchyFrameCount; i++) record->frames[i]->Release();
   Mem_Free(record->frames);
@@ -74,11 +78,40 @@ AnimClone* AnimClone_Register(scene::AnimationSet* animationSet, scene::Frame* r
   return record;
 }
 
+AnimClone* AnimClone_RegisterLws(Lws* scene, scene::Frame* root, uint32_t frameCount) {
+  if (!scene) return nullptr;
+  AnimClone* record = AnimClone_Register(nullptr, root, frameCount);
+  if (!record) return nullptr;
+  record->scene = scene;
+  record->isLws = 1;
+  return record;
+}
+
+namespace {
+
+// A scene clone stands alone: no source, no frame list of its own to pose.
+AnimClone* MakeLws(const AnimClone* source, scene::Frame* parentFrame) {
+  Lws* scene = Lws_Clone(source->scene, parentFrame);
+  if (!scene) return nullptr;
+  AnimClone* record = NewRecord();
+  if (!record) {
+    Lws_Free(scene);
+    return nullptr;
+  }
+  record->scene = scene;
+  record->isLws = 1;
+  record->frameCount = source->frameCount;
+  return record;
+}
+
+}  // namespace
+
 AnimClone* AnimClone_Make(AnimClone* source, scene::Frame* parentFrame, uint32_t* frameCount) {
   if (!source || !parentFrame) return nullptr;
   if (source->isLws) {
-    ERROR_WARNING("LightWave animations cannot be cloned yet");
-    return nullptr;
+    AnimClone* record = MakeLws(source, parentFrame);
+    if (record && frameCount) *frameCount = source->frameCount;
+    return record;
   }
   // Clones copy the source's first pose, then follow it through SetTime.
   if (source->animationSet) source->animationSet->SetTime(0);
@@ -107,7 +140,10 @@ void AnimClone_SetTime(AnimClone* record, float time, const float* restoreTime) 
   if (!record) return;
   AnimClone* source = record->source;
   if (!source) {
-    if (record->animationSet) record->animationSet->SetTime(time);
+    if (record->scene)
+      Lws_SetTime(record->scene, time);
+    else if (record->animationSet)
+      record->animationSet->SetTime(time);
     return;
   }
   if (source->animationSet) source->animationSet->SetTime(time);
@@ -151,10 +187,19 @@ void AnimClone_CloneFrames(scene::Frame* sourceFrame, scene::Frame* cloneFrame, 
     return;
   }
   if (isLws) {
-    ERROR_WARNING("LightWave animations cannot be cloned yet");
-    return;
+    // Engine meshes are cloned (sharing their vertices); other visuals are left out.
+    for (scene::Visual* visual : visuals) {
+      if (!visual->AsUserVisual()) continue;
+      Mesh* mesh = reinterpret_cast<Mesh*>(visual->GetAppData());
+      if (!mesh) {
+        ERROR_FATAL("Cannot get mesh");
+        return;
+      }
+      Mesh_Clone(mesh, cloneFrame);
+    }
+  } else {
+    for (scene::Visual* visual : visuals) cloneFrame->AddVisual(visual);  // shared geometry
   }
-  for (scene::Visual* visual : visuals) cloneFrame->AddVisual(visual);  // shared geometry
   cloneFrame->SetName(sourceFrame->GetName());
   cloneFrame->AddTransform(scene::CombineType::Replace, sourceFrame->GetLocalTransform());
   for (scene::Frame* child : sourceFrame->GetChildren()) {

@@ -2,7 +2,8 @@
 // share its visuals and are posed by setting the time on the source and copying every
 // source frame's local transform onto the clone's frame of the same place in the tree.
 // A source lives on after it is removed while clones made from it remain, so that a
-// container and its clones can be removed in any order.
+// container and its clones can be removed in any order. A LightWave scene animation is
+// cloned through its scene instead: each of its clones is a scene clone posed on its own.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@ enum { ANIMCLONE_MAXVISUALS = 3 };
 
 struct AnimClone {
   AnimClone* source;                         // null for a source
-  Lws* scene;                                // a LightWave animation's scene (next to come)
+  Lws* scene;                                // a LightWave animation's scene
   platform::scene::AnimationSet* animationSet;
   int isLws;
   platform::scene::Frame* root;
@@ -32,6 +33,8 @@ struct AnimClone {
 // A source for an .x animation set posing the tree under root.
 AnimClone* AnimClone_Register(platform::scene::AnimationSet* animationSet, platform::scene::Frame* root,
                               uint32_t frameCount);
+// A source for a LightWave scene whose frames hang under root.
+AnimClone* AnimClone_RegisterLws(Lws* scene, platform::scene::Frame* root, uint32_t frameCount);
 // A clone of source under parentFrame; frameCount receives the source's.
 AnimClone* AnimClone_Make(AnimClone* source, platform::scene::Frame* parentFrame, uint32_t* frameCount);
 void AnimClone_SetTime(AnimClone* record, float time, const float* restoreTime);

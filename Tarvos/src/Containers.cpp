@@ -17,6 +17,7 @@
 #include "DirectDraw.h"
 #include "Error.h"
 #include "Files.h"
+#include "Lws.h"
 #include "Main.h"
 #include "Memory.h"
 #include "Mesh.h"
@@ -1062,16 +1063,39 @@ float Container_GetTransCoef(Container* container) {
   return data ? data->transCoef : 0.0f;
 }
 
-AnimClone* Container_LoadAnimation(const char* fileName, scene::Frame* parentFrame, uint32_t* frameCount, int isLws,
-                                   int looping) {
-  (void)looping;  // matters to LightWave scenes only
-  if (!fileName || !parentFrame) return nullptr;
-  Error_Out(0, "Attempting to load animation from xfile \"%s\"\n", fileName);
-  if (isLws) {
-    // LightWave scenes join the engine with its scene reader.
+namespace {
+
+// A LightWave scene named as an .x animation: the ".x" is cut to give the scene's base name.
+AnimClone* LoadLwsAnimation(const char* fileName, scene::Frame* parentFrame, uint32_t* frameCount, int looping) {
+  char* base = Util_StrCpy(fileName);
+  if (!base) return nullptr;
+  const size_t length = std::strlen(base);
+  if (length >= 2 && std::strcmp(base + length - 2, ".x") == 0) base[length - 2] = '\0';
+  Lws* lws = Lws_Parse(base, looping);
+  Mem_Free(base);
+  if (!lws) {
     ERROR_WARNING("Cannot load file");
     return nullptr;
   }
+  Lws_LoadMeshes(lws, parentFrame);
+  Lws_SetTime(lws, 0.0f);
+  const uint32_t count = Lws_GetFrameCount(lws);
+  AnimClone* clone = AnimClone_RegisterLws(lws, parentFrame, count);
+  if (!clone) {
+    Lws_Free(lws);
+    return nullptr;
+  }
+  if (frameCount) *frameCount = count;
+  return clone;
+}
+
+}  // namespace
+
+AnimClone* Container_LoadAnimation(const char* fileName, scene::Frame* parentFrame, uint32_t* frameCount, int isLws,
+                                   int looping) {
+  if (!fileName || !parentFrame) return nullptr;
+  Error_Out(0, "Attempting to load animation from xfile \"%s\"\n", fileName);
+  if (isLws) return LoadLwsAnimation(fileName, parentFrame, frameCount, looping);
   int size = 0;
   void* data = File_LoadBinary(fileName, &size);
   if (!data) return nullptr;

@@ -1431,15 +1431,12 @@ void ApplySurface(Mesh* mesh, int group, const LwtSurface& surface, const MeshSu
   Mesh_SetGroupMaterialValue(mesh, group, 1.0f - info.transparency, MESHVALUE_ALPHA);
 }
 
-// One surface's group: its distinct points become its vertices in the order of first use.
-bool BuildSurface(MeshBuild* build, Mesh* mesh, uint32_t surface) {
-  LwtObject* object = build->object;
-  const uint32_t indexCount = build->triangleCounts[surface] * 3;
-  uint32_t* indices = static_cast<uint32_t*>(Mem_Alloc(sizeof(uint32_t) * (indexCount ? indexCount : 1)));
-  uint32_t* points = static_cast<uint32_t*>(Mem_Alloc(sizeof(uint32_t) * (indexCount ? indexCount : 1)));
-  bool built = indices && points;
+// The corners of one surface's triangles: each distinct point becomes a vertex in the order
+// of first use (points), and indices name those vertices. Answers the vertex count.
+uint32_t CollectCorners(MeshBuild* build, uint32_t surface, uint32_t* points, uint32_t* indices) {
+  const LwtObject* object = build->object;
   uint32_t vertexCount = 0, written = 0;
-  for (uint32_t p = 0; built && p < object->polygonCount; p++) {
+  for (uint32_t p = 0; p < object->polygonCount; p++) {
     const LwtPolygon& polygon = object->polygons[p];
     if (polygon.surface != surface) continue;
     for (uint32_t t = 0; t < TrianglesOf(polygon); t++) {
@@ -1453,28 +1450,46 @@ bool BuildSurface(MeshBuild* build, Mesh* mesh, uint32_t surface) {
       }
     }
   }
-  for (uint32_t v = 0; points && v < vertexCount; v++) build->vertexOf[points[v]] = -1;
-  const int group = built ? Mesh_AddGroup(mesh, vertexCount, written / 3, 3, indices) : -1;
-  built = group == static_cast<int>(surface);
-  if (built && vertexCount) {
-    Vec3* positions = static_cast<Vec3*>(Mem_Alloc(sizeof(Vec3) * vertexCount));
-    const Vec3** normals = static_cast<const Vec3**>(Mem_Alloc(sizeof(Vec3*) * vertexCount));
-    float* uvs = static_cast<float*>(Mem_Alloc(sizeof(float) * 2 * vertexCount));
-    built = positions && normals && uvs;
-    for (uint32_t v = 0; built && v < vertexCount; v++) {
-      positions[v] = PointOf(object, points[v]);
-      normals[v] = &build->normals[points[v]];
-      if (build->coordinates) uvs[2 * v] = build->coordinates[2 * points[v]], uvs[2 * v + 1] = build->coordinates[2 * points[v] + 1];
-    }
-    if (built && !build->coordinates) {
-      const LwtSurface& s = object->surfaces[surface];
-      Mesh_MapPlanarUV(vertexCount, positions, uvs, s.textureSize[0], s.textureSize[1], s.textureSize[2],
-                       s.textureCentre[0], s.textureCentre[1], s.textureCentre[2], s.textureFlags);
-    }
-    if (built) Mesh_SetVerticesVNT(mesh, group, 0, vertexCount, positions, normals, uvs);
-    Mem_Free(positions);
-    Mem_Free(normals);
-    Mem_Free(uvs);
+  for (uint32_t v = 0; v < vertexCount; v++) build->vertexOf[points[v]] = -1;  // ready for the next surface
+  return vertexCount;
+}
+
+// Positions, point normals and texture coordinates (from the ".uv" file, else the surface's
+// planar mapping) of a group's vertices.
+bool SetSurfaceVertices(MeshBuild* build, Mesh* mesh, uint32_t surface, const uint32_t* points, uint32_t count) {
+  const LwtObject* object = build->object;
+  Vec3* positions = static_cast<Vec3*>(Mem_Alloc(sizeof(Vec3) * count));
+  const Vec3** normals = static_cast<const Vec3**>(Mem_Alloc(sizeof(Vec3*) * count));
+  float* uvs = static_cast<float*>(Mem_Alloc(sizeof(float) * 2 * count));
+  const bool made = positions && normals && uvs;
+  for (uint32_t v = 0; made && v < count; v++) {
+    positions[v] = PointOf(object, points[v]);
+    normals[v] = &build->normals[points[v]];
+    if (build->coordinates) uvs[2 * v] = build->coordinates[2 * points[v]], uvs[2 * v + 1] = build->coordinates[2 * points[v] + 1];
+  }
+  if (made && !build->coordinates) {
+    const LwtSurface& s = object->surfaces[surface];
+    Mesh_MapPlanarUV(count, positions, uvs, s.textureSize[0], s.textureSize[1], s.textureSize[2], s.textureCentre[0],
+                     s.textureCentre[1], s.textureCentre[2], s.textureFlags);
+  }
+  if (made) Mesh_SetVerticesVNT(mesh, static_cast<int>(surface), 0, count, positions, normals, uvs);
+  Mem_Free(positions);
+  Mem_Free(normals);
+  Mem_Free(uvs);
+  return made;
+}
+
+// One surface's group, numbered as the surface.
+bool BuildSurface(MeshBuild* build, Mesh* mesh, uint32_t surface) {
+  const uint32_t indexCount = build->triangleCounts[surface] * 3;
+  const size_t room = indexCount ? indexCount : 1;
+  uint32_t* indices = static_cast<uint32_t*>(Mem_Alloc(sizeof(uint32_t) * room));
+  uint32_t* points = static_cast<uint32_t*>(Mem_Alloc(sizeof(uint32_t) * room));
+  bool built = indices && points;
+  if (built) {
+    const uint32_t vertexCount = CollectCorners(build, surface, points, indices);
+    built = Mesh_AddGroup(mesh, vertexCount, indexCount / 3, 3, indices) == static_cast<int>(surface) &&
+            (!vertexCount || SetSurfaceVertices(build, mesh, surface, points, vertexCount));
   }
   Mem_Free(indices);
   Mem_Free(points);

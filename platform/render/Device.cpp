@@ -5,6 +5,7 @@
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -461,6 +462,17 @@ void Device::Impl::PullToMemory() {
 
 // ---- Device ------------------------------------------------------------------------------------
 
+// Mesa's software renderer takes fresh storage for every draw's vertices and gives it back
+// when the frame is done. The C library would hand the top of its heap back to the system
+// each frame and fault every page in again during the next one, which doubles the CPU time
+// of a frame of a few hundred draws; the heap keeps up to 64 MiB instead.
+static void KeepHeapBetweenFrames() {
+  static bool set = false;
+  if (set) return;
+  set = true;
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 Device* Device::Create(Surface* target, Result* result) {
   Result dummy;
   Result& answer = result ? *result : dummy;
@@ -484,6 +496,7 @@ Device* Device::Create(Surface* target, Result* result) {
     answer = Result::DisplayNo3D;
     return nullptr;
   }
+  KeepHeapBetweenFrames();
   Device* device = new (std::nothrow) Device();
   if (!device) {
     answer = Result::DisplayOutOfMemory;
