@@ -51,6 +51,24 @@ function(vexo_program name dir)
   endif()
 endfunction()
 
+# An application folder: its main.cpp alone makes the program; every other source file
+# there makes a library that the program and the tests link.
+function(vexo_application name library dir)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  list(FILTER files EXCLUDE REGEX "/main\\.cpp$")
+  if(NOT files)
+    return()
+  endif()
+  add_library(${library} STATIC ${files})
+  target_include_directories(${library} PUBLIC ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${library} PUBLIC ${ARGN})
+  set(VEXO_LIBRARIES ${VEXO_LIBRARIES} ${library} PARENT_SCOPE)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/main.cpp)
+    add_executable(${name} ${CMAKE_SOURCE_DIR}/${dir}/main.cpp)
+    target_link_libraries(${name} PRIVATE ${library})
+  endif()
+endfunction()
+
 # Headless settings for every test: a real GL context without a display, a silent audio device.
 set(VEXO_TEST_ENVIRONMENT
   SDL_VIDEODRIVER=offscreen

@@ -1,0 +1,142 @@
+// Teams: reads KeluFootball::Teams into a small table; texts live in one string pool.
+#include "Teams.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Config.h"
+#include "Error.h"
+#include "Language.h"
+#include "Utils.h"
+
+namespace {
+
+TeamDef gTeams[TEAM_MAX];
+int gTeamCount;
+char gPool[TEAM_CONSTSTRINGBUFFERSIZE];
+int gPoolFill;
+const char* gTextureRoot = "";
+
+constexpr float kRadiansPerTurn = 6.2831855f;
+
+void Reset() {
+  gTeamCount = 0;
+  gPoolFill = 0;
+  gTextureRoot = "";
+}
+
+// Badge and flag names: a name that does not fit is refused whole, never cut.
+void CopyImageName(char (&out)[128], const char* value, const char* item) {
+  if (std::strlen(value) >= sizeof out) {
+    ERROR_WARNING("%s name over %d characters refused (%s)", item, static_cast<int>(sizeof out) - 1, value);
+    return;
+  }
+  std::strcpy(out, value);
+}
+
+void ReadTextures(TeamDef* team, const char* value) {
+  char text[512];
+  Util_StrNCpy(text, value, sizeof text);
+  char* parts[8];
+  if (Util_Tokenise(text, parts, 8, "|") != 4) {
+    ERROR_FATAL("Incorrect number of arguments for 'Textures' entry");
+    return;
+  }
+  for (int kit = 0; kit < 2; kit++) {
+    team->kitFolder[kit] = Teams_AddString(parts[kit * 2]);
+    team->kitPrefix[kit] = Teams_AddString(parts[kit * 2 + 1]);
+  }
+}
+
+void ReadGlobalPos(TeamDef* team, const char* value) {
+  char text[256];
+  Util_StrNCpy(text, value, sizeof text);
+  char* parts[4];
+  if (Util_Tokenise(text, parts, 4, "|") != 2) {
+    ERROR_FATAL("Invalid longitude|latitude");
+    return;
+  }
+  team->longitude = static_cast<float>(std::atof(parts[0])) / 360.0f * kRadiansPerTurn;
+  team->latitude = static_cast<float>(std::atof(parts[1])) / 360.0f * kRadiansPerTurn;
+}
+
+void ReadTeamItem(TeamDef* team, Config* item) {
+  const char* name = Config_GetItemName(item);
+  const char* value = Config_GetDataString(item);
+  if (!name || !value) return;
+  if (strcasecmp(name, "Textures") == 0) ReadTextures(team, value);
+  else if (strcasecmp(name, "Badge") == 0) CopyImageName(team->badge, value, "Badge");
+  else if (strcasecmp(name, "Flag") == 0) CopyImageName(team->flag, value, "Flag");
+  else if (strcasecmp(name, "GlobalPos") == 0) ReadGlobalPos(team, value);
+}
+
+void ReadTeam(Config* root, int id) {
+  if (gTeamCount >= TEAM_MAX) {
+    ERROR_FATAL("TEAM_MAX overflowed");
+    return;
+  }
+  TeamDef* team = &gTeams[gTeamCount++];
+  *team = TeamDef{};
+  team->id = id;
+  for (int kit = 0; kit < 2; kit++) team->kitFolder[kit] = team->kitPrefix[kit] = "";
+  const char* block = Config_BuildStringID("KeluFootball", "Teams", Language_GetKeyName(id), nullptr);
+  for (Config* item = Config_FindArray(root, block); item; item = Config_GetNextItem(item)) ReadTeamItem(team, item);
+}
+
+void ReadItem(Config* root, Config* item) {
+  const char* name = Config_GetItemName(item);
+  if (!name) return;
+  if (strcasecmp(name, "TextureRoot") == 0) {
+    gTextureRoot = Teams_AddString(Config_GetDataString(item) ? Config_GetDataString(item) : "");
+    return;
+  }
+  const int id = Language_FindKey(name);
+  if (id == LS_Max) {
+    ERROR_FATAL("Unknown command in Team data (%s)", name);
+    return;
+  }
+  ReadTeam(root, id);
+}
+
+}  // namespace
+
+void Teams_Load(const char* file) {
+  Reset();
+  Config* root = Config_Load(file);
+  if (!root) return;
+  for (Config* item = Config_FindArray(root, "KeluFootball::Teams"); item; item = Config_GetNextItem(item)) {
+    ReadItem(root, item);
+  }
+  Config_Free(root);
+}
+
+const char* Teams_AddString(const char* text) {
+  const int length = static_cast<int>(std::strlen(text));
+  if (gPoolFill + length + 1 > TEAM_CONSTSTRINGBUFFERSIZE) {
+    ERROR_FATAL("TEAM_CONSTSTRINGBUFFERSIZE too small");
+    return "";
+  }
+  char* copy = gPool + gPoolFill;
+  std::memcpy(copy, text, static_cast<size_t>(length) + 1);
+  gPoolFill += length + 1;
+  return copy;
+}
+
+TeamDef* Teams_Find(int id) {
+  for (int i = 0; i < gTeamCount; i++) {
+    if (gTeams[i].id == id) return &gTeams[i];
+  }
+  return nullptr;
+}
+
+int Teams_GetLocation(TeamDef* team, float* longitude, float* latitude) {
+  if (!team) return 0;
+  if (longitude) *longitude = team->longitude;
+  if (latitude) *latitude = team->latitude;
+  return 1;
+}
+
+int Teams_GetCount(void) { return gTeamCount; }
+const char* Teams_GetTextureRoot(void) { return gTextureRoot; }

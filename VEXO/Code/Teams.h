@@ -1,0 +1,22 @@
+// Teams: the presentation of the national teams read from VEXO.cfg (kits, badge, flag and
+// place on the globe), found by country key.
+#pragma once
+
+constexpr int TEAM_MAX = 20;
+constexpr int TEAM_CONSTSTRINGBUFFERSIZE = 1024;
+
+struct TeamDef {
+  int id;                      // LanguageKey of the country
+  const char* kitFolder[2];    // pooled; "" when the block has no Textures
+  const char* kitPrefix[2];
+  float longitude, latitude;   // radians
+  char flag[128];
+  char badge[128];
+};
+
+void Teams_Load(const char* file);
+const char* Teams_AddString(const char* text);
+TeamDef* Teams_Find(int id);
+int Teams_GetLocation(TeamDef* team, float* longitude, float* latitude);
+int Teams_GetCount(void);
+const char* Teams_GetTextureRoot(void);
