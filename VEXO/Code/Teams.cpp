@@ -3,12 +3,14 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Config.h"
 #include "Error.h"
 #include "Language.h"
+#include "Mesh.h"
 #include "Utils.h"
 
 namespace {
@@ -136,6 +138,21 @@ int Teams_GetLocation(TeamDef* team, float* longitude, float* latitude) {
   if (longitude) *longitude = team->longitude;
   if (latitude) *latitude = team->latitude;
   return 1;
+}
+
+void Teams_ApplyKit(TeamDef* team, const char* modelPrefix, int kit) {
+  if (!team || !modelPrefix || kit < 0 || kit > 1) return;
+  if (team->kitFolder[kit][0] == '\0') {
+    ERROR_WARNING("%s has no kit %d: the template's textures stay", Language_GetKeyName(team->id), kit);
+    return;
+  }
+  char path[260];
+  const int length = std::snprintf(path, sizeof path, "%s\\%s", gTextureRoot, team->kitFolder[kit]);
+  if (length < 0 || length >= static_cast<int>(sizeof path)) {
+    ERROR_WARNING("Kit path over %d characters refused", static_cast<int>(sizeof path) - 1);
+    return;
+  }
+  Mesh_ReplaceTextures(modelPrefix, path, team->kitPrefix[kit]);
 }
 
 int Teams_GetCount(void) { return gTeamCount; }

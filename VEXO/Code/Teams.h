@@ -18,5 +18,7 @@ void Teams_Load(const char* file);
 const char* Teams_AddString(const char* text);
 TeamDef* Teams_Find(int id);
 int Teams_GetLocation(TeamDef* team, float* longitude, float* latitude);
+// Puts kit 0 or 1 on every loaded texture whose name starts with modelPrefix.
+void Teams_ApplyKit(TeamDef* team, const char* modelPrefix, int kit);
 int Teams_GetCount(void);
 const char* Teams_GetTextureRoot(void);

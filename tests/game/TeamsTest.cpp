@@ -126,3 +126,24 @@ TEST_F(TeamDefinitions, TheStockConfigurationHasSixteenTeams) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TeamDefinitions, KitsWithoutFoldersOrWithOverlongPathsAreRefused) {
+  const std::string longFolder(255, 'f');  // "Kits\\" + 255 = 260 characters
+  Load("    TextureRoot Kits\n    LS_Romania\n    {\n    }\n"
+       "    LS_Russia\n    {\n      Textures " + longFolder + "|k0_|ru_2|k1_\n    }\n");
+  struct Case {
+    int id;
+    int kit;
+    const char* warning;
+  } cases[] = {{LS_Romania, 0, "has no kit 0"}, {LS_Russia, 0, "Kit path over 259 characters refused"}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    Teams_ApplyKit(Teams_Find(c.id), "test_", c.kit);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(c.warning), std::string::npos) << log;
+  }
+}
+
+}  // namespace
