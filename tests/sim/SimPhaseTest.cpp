@@ -209,6 +209,67 @@ TEST_F(SimPhaseTest, AnInjuredPlayerOfAComputerTeamIsReplacedBesideThePitch) {
   EXPECT_EQ(simWorld.phase.subPhase, 1);
 }
 
+// Two team-mates stand face to face across the injured player's path off the pitch, and
+// the pair keeps running the other way (they are held there every step). Separation must not
+// hold him between them: he walks through, off the pitch, and his replacement walks back
+// through them to the spot, each within a bound in steps.
+TEST_F(SimPhaseTest, AnInjuredPlayerAndHisReplacementWalkThroughBodiesInTheirPath) {
+  simWorld.controllers[1].type = CONTROL_COMPUTER;
+  FreeKickAt(1, PITCH_CENTRE_X, PITCH_HALFWAY);
+  simWorld.phase.restartSpot = {PITCH_CENTRE_X, PITCH_HALFWAY};
+  simWorld.phase.restartWord = 0;
+  simWorld.match.injuriesLeft[1] = 3;
+  const int32_t pairX = PITCH_CENTRE_X - 300 * U;
+  auto holdThePair = [&] {
+    for (int k = 0; k < 2; k++) {
+      PitchObject* mate = SimTest_PlacePlayer(1, 3 + k, pairX, PITCH_HALFWAY + (2 * k - 1) * 5 * U);
+      mate->direction = k == 0 ? DIR_DOWN : DIR_UP;
+      mate->vx = 3000;  // running toward the spot
+    }
+  };
+  auto stepWithSeparation = [&] {
+    holdThePair();
+    Match_ComputeDistances();
+    Match_SeparatePlayers();
+    Match_UpdatePhase();
+    Match_MoveObjects();
+  };
+  Enter(PHASE_INJURY, 0, 0);
+  // About 1000 units at the injured player's walking speed (about 3700 a step) take some 280
+  // steps; the bound allows twice that.
+  constexpr int BOUND = 600;
+  int steps = 0;
+  for (; steps < BOUND && simWorld.phase.subPhase == 0; steps++) stepWithSeparation();
+  ASSERT_EQ(simWorld.phase.subPhase, 1) << "still walking off after " << BOUND << " steps";
+  EXPECT_LT(Sim_Player(1, 5)->x, PITCH_LEFT);
+  for (steps = 0; steps < BOUND && simWorld.phase.phase == PHASE_INJURY; steps++) stepWithSeparation();
+  EXPECT_EQ(simWorld.phase.phase, PHASE_FREE_KICK) << "still walking on after " << BOUND << " steps";
+}
+
+// Outside that walk, bodies are pushed apart as always: the taker beside a mate is pushed
+// away from him at every other phase, and in the injury break the other bodies still are.
+TEST_F(SimPhaseTest, OnlyTheInjuredPlayerPassesThroughOtherBodies) {
+  struct Case {
+    int phase;
+    bool takerPushed;
+  };
+  const Case cases[] = {{PHASE_OPEN_PLAY, true}, {PHASE_FREE_KICK, true}, {PHASE_INJURY, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    FreeKickAt(1, PITCH_CENTRE_X, PITCH_HALFWAY);
+    PitchObject* taker = Sim_Player(1, 5);
+    PitchObject* mate = SimTest_PlacePlayer(1, 3, PITCH_CENTRE_X - 10 * U, PITCH_HALFWAY);
+    PitchObject* a = SimTest_PlacePlayer(0, 7, PITCH_CENTRE_X, PITCH_HALFWAY + 400 * U);
+    PitchObject* b = SimTest_PlacePlayer(0, 8, PITCH_CENTRE_X - 10 * U, PITCH_HALFWAY + 400 * U);
+    Enter(c.phase, 1, 10);
+    Match_SeparatePlayers();
+    EXPECT_EQ(taker->vx > 0, c.takerPushed) << c.phase;
+    EXPECT_EQ(mate->vx < 0, c.takerPushed) << c.phase;
+    EXPECT_GT(a->vx, 0) << c.phase;
+    EXPECT_LT(b->vx, 0) << c.phase;
+  }
+}
+
 TEST_F(SimPhaseTest, APenaltyIsTakenWhereTheMarkerStood) {
   PitchObject* taker = FreeKickAt(1, PITCH_CENTRE_X, PENALTY_SPOT_NEAR_Y + 4 * 0x6000);
   simWorld.phase.restartWord = 1;
