@@ -546,6 +546,27 @@ TEST_F(SimPhaseTest, AThrowInGoesToTheOtherTeamAtTheBallsPlace) {
   EXPECT_EQ(taker->frameStep, 0);
 }
 
+// Steering stops a player up to 8 units from the ball on each axis, which can be outside the
+// throw's reach (d2 72). A taker who comes to rest there takes the throw from where he stands,
+// instead of waiting for ever; one within reach takes it at once as before.
+TEST_F(SimPhaseTest, AThrowInTakerAtRestJustOutOfReachStillTakesIt) {
+  struct Case {
+    int32_t dx, dy;  // the taker's offset from the spot, in units
+  } cases[] = {{-3, 8}, {-8, 8}, {-1, 8}, {-4, 4}};
+  for (const Case& c : cases) {
+    SetUp();
+    simWorld.phase.possession = 1;  // the throw goes to team 0
+    SimTest_PlaceBall(0x2C000, PITCH_HALFWAY + 100 * U, 0);
+    PitchObject* taker = SimTest_PlacePlayer(0, 3, 0x2E000 + c.dx * U, PITCH_HALFWAY + (100 + c.dy) * U);
+    Enter(PHASE_THROW_IN, 0, 0);
+    int steps = 0;
+    for (; steps < 200 && simWorld.phase.subPhase == 0; steps++) StepAndMove();
+    EXPECT_EQ(simWorld.phase.subPhase, 1) << c.dx << "," << c.dy;
+    EXPECT_EQ(taker->state, STATE_THROW_IN) << c.dx << "," << c.dy;
+    EXPECT_LE(steps, 60) << c.dx << "," << c.dy;
+  }
+}
+
 TEST_F(SimPhaseTest, GoalKickSpeeds) {
   struct Case {
     int p, pad;
