@@ -246,14 +246,16 @@ TEST_F(SimPhaseTest, AnInjuredPlayerAndHisReplacementWalkThroughBodiesInTheirPat
   EXPECT_EQ(simWorld.phase.phase, PHASE_FREE_KICK) << "still walking on after " << BOUND << " steps";
 }
 
-// Outside that walk, bodies are pushed apart as always: the taker beside a mate is pushed
-// away from him at every other phase, and in the injury break the other bodies still are.
-TEST_F(SimPhaseTest, OnlyTheInjuredPlayerPassesThroughOtherBodies) {
+// Outside those walks, bodies are pushed apart as always: the taker beside a mate is pushed
+// away from him at every other time, and during the walks the other bodies still are.
+TEST_F(SimPhaseTest, OnlyAPlayerWalkingToARestartPassesThroughOtherBodies) {
   struct Case {
-    int phase;
+    int phase, sub;
     bool takerPushed;
   };
-  const Case cases[] = {{PHASE_OPEN_PLAY, true}, {PHASE_FREE_KICK, true}, {PHASE_INJURY, false}};
+  const Case cases[] = {{PHASE_OPEN_PLAY, 1, true}, {PHASE_FREE_KICK, 1, true}, {PHASE_CORNER, 0, true},
+                        {PHASE_THROW_IN, 1, true},  {PHASE_INJURY, 0, false},   {PHASE_INJURY, 1, false},
+                        {PHASE_THROW_IN, 0, false}};
   for (const Case& c : cases) {
     SetUp();
     FreeKickAt(1, PITCH_CENTRE_X, PITCH_HALFWAY);
@@ -261,13 +263,36 @@ TEST_F(SimPhaseTest, OnlyTheInjuredPlayerPassesThroughOtherBodies) {
     PitchObject* mate = SimTest_PlacePlayer(1, 3, PITCH_CENTRE_X - 10 * U, PITCH_HALFWAY);
     PitchObject* a = SimTest_PlacePlayer(0, 7, PITCH_CENTRE_X, PITCH_HALFWAY + 400 * U);
     PitchObject* b = SimTest_PlacePlayer(0, 8, PITCH_CENTRE_X - 10 * U, PITCH_HALFWAY + 400 * U);
-    Enter(c.phase, 1, 10);
+    Enter(c.phase, c.sub, 10);
     Match_SeparatePlayers();
-    EXPECT_EQ(taker->vx > 0, c.takerPushed) << c.phase;
-    EXPECT_EQ(mate->vx < 0, c.takerPushed) << c.phase;
-    EXPECT_GT(a->vx, 0) << c.phase;
-    EXPECT_LT(b->vx, 0) << c.phase;
+    EXPECT_EQ(taker->vx > 0, c.takerPushed) << c.phase << "." << c.sub;
+    EXPECT_EQ(mate->vx < 0, c.takerPushed) << c.phase << "." << c.sub;
+    EXPECT_GT(a->vx, 0) << c.phase << "." << c.sub;
+    EXPECT_LT(b->vx, 0) << c.phase << "." << c.sub;
   }
+}
+
+// Two opponents running back to their places stand face to face between the throw-in taker
+// and the ball (they are held there every step): the taker still reaches the ball.
+TEST_F(SimPhaseTest, AThrowInTakerWalksThroughBodiesInHisPath) {
+  simWorld.phase.possession = 1;  // the throw goes to team 0
+  SimTest_PlaceBall(0x1E4000, PITCH_HALFWAY + 100 * U, 0);
+  SimTest_PlacePlayer(0, 6, 0x1E2000 - 80 * U, PITCH_HALFWAY + 100 * U);
+  simWorld.measure.controlled[0] = 6;
+  Enter(PHASE_THROW_IN, 0, 0);
+  int steps = 0;
+  for (; steps < 400 && simWorld.phase.subPhase == 0; steps++) {
+    for (int k = 0; k < 2; k++) {
+      PitchObject* opponent = SimTest_PlacePlayer(1, 3 + k, 0x1E2000 - 40 * U, PITCH_HALFWAY + (100 + 10 * k - 5) * U);
+      opponent->direction = k == 0 ? DIR_DOWN : DIR_UP;
+      opponent->vx = -3000;
+    }
+    Match_ComputeDistances();
+    Match_SeparatePlayers();
+    Match_UpdatePhase();
+    Match_MoveObjects();
+  }
+  EXPECT_EQ(simWorld.phase.subPhase, 1) << "still fetching the ball after " << steps << " steps";
 }
 
 TEST_F(SimPhaseTest, APenaltyIsTakenWhereTheMarkerStood) {

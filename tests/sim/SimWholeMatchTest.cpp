@@ -362,6 +362,7 @@ struct MatchSummary {
   int32_t throwIns, corners, goalKicks;
   int32_t longestInjury;   // the longest injury break, in steps
   int32_t longestRestart;  // the longest stretch of one phase other than open play
+  int32_t longestRestartPhase;
 };
 
 // 0 when team A led after normal time, 1 when team B did, -1 for a draw.
@@ -394,7 +395,10 @@ void SummariseFrame() {
     w.phaseSteps++;
   }
   if (p.phase == PHASE_INJURY) s.longestInjury = std::max(s.longestInjury, w.phaseSteps);
-  if (p.phase != PHASE_OPEN_PLAY) s.longestRestart = std::max(s.longestRestart, w.phaseSteps);
+  if (p.phase != PHASE_OPEN_PLAY && w.phaseSteps > s.longestRestart) {
+    s.longestRestart = w.phaseSteps;
+    s.longestRestartPhase = p.phase;
+  }
   for (int slot = 0; slot < 2; slot++)
     s.goals[slot ^ simWorld.clock.swapAtEnd] = static_cast<uint8_t>(simWorld.score[slot]);
   if (++w.steps > w.stepLimit) {
@@ -434,7 +438,7 @@ MatchSummary PlaySummarised(const MatchPlan& plan, void (*change)(void)) {
 std::vector<MatchSummary> PlayMany(int count, MatchSummary (*play)(int index)) {
   SimTest_StartWorld();  // the data folder is chosen once, before the workers part
   std::vector<MatchSummary> out(count);
-  for (int i = 0; i < count; i++) out[i] = MatchSummary{i, {0, 0}, 1, 0, 0, 0, 0, 0};
+  for (int i = 0; i < count; i++) out[i] = MatchSummary{i, {0, 0}, 1, 0, 0, 0, 0, 0, -1};
   const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
   std::vector<std::pair<pid_t, int>> children;
   for (int w = 0; w < workers; w++) {
@@ -549,6 +553,58 @@ TEST(SimWholeMatchTest, TheStrongerTeamWinsMoreOftenOnEitherSide) {
               weakWins[1]);
   for (int side = 0; side < 2; side++)
     EXPECT_GT(strongWins[side], weakWins[side]) << "strong team as " << (side == 0 ? "A" : "B");
+}
+
+// ---- Match statistics at the default length ----
+
+constexpr int DEFAULT_LENGTH = 3;  // as the game plays its matches
+int statisticsTeams = 2;
+
+// A random pairing of two different teams with random skill, pitch and wind.
+MatchPlan RandomPlan(int index) {
+  std::mt19937 pick(static_cast<uint32_t>(index) * 0x9E3779B9u + 5);
+  const int teamA = static_cast<int>(pick() % statisticsTeams);
+  const int teamB = (teamA + 1 + static_cast<int>(pick() % (statisticsTeams - 1))) % statisticsTeams;
+  return {static_cast<uint32_t>(20000 + index), teamA, teamB, static_cast<int>(pick() % 4) + 1,
+          static_cast<int>(pick() % 4) + 1, static_cast<int>(pick() % 4) + 1, DEFAULT_LENGTH};
+}
+
+// A measurement, not a check: plays VEXO_MATCHES (default 500) computer matches at the default
+// length and prints what normal time looked like. Run it with
+//   test_sim --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_PrintMatchStatistics'
+TEST(SimWholeMatchTest, DISABLED_PrintMatchStatistics) {
+  const char* wanted = std::getenv("VEXO_MATCHES");
+  const int count = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 500;
+  SimTest_StartWorld();
+  statisticsTeams = std::max(simWorld.tables.teamCount, 2);
+  const std::vector<MatchSummary> matches = PlayMany(count, [](int i) { return PlaySummarised(RandomPlan(i), nullptr); });
+  int results[3] = {0, 0, 0};  // A won, drawn, B won
+  int64_t goals = 0, throwIns = 0, corners = 0, goalKicks = 0;
+  int goalless = 0, failed = 0, longInjuries = 0, longestInjury = 0;
+  const MatchSummary* longestRestart = &matches[0];
+  for (const MatchSummary& m : matches) {
+    failed += m.failed;
+    results[Winner(m) == 0 ? 0 : Winner(m) == 1 ? 2 : 1]++;
+    goals += m.goals[0] + m.goals[1];
+    goalless += m.goals[0] + m.goals[1] == 0;
+    throwIns += m.throwIns;
+    corners += m.corners;
+    goalKicks += m.goalKicks;
+    longInjuries += m.longestInjury > 1000;
+    longestInjury = std::max(longestInjury, m.longestInjury);
+    if (m.longestRestart > longestRestart->longestRestart) longestRestart = &m;
+  }
+  const double n = count;
+  std::printf("%d matches at length %d, after normal time:\n", count, DEFAULT_LENGTH);
+  std::printf("  A won %.1f %%, drawn %.1f %%, B won %.1f %%\n", 100 * results[0] / n, 100 * results[1] / n,
+              100 * results[2] / n);
+  std::printf("  goals per match %.2f, goalless %.1f %%\n", goals / n, 100 * goalless / n);
+  std::printf("  per match: throw-ins %.1f, corners %.1f, goal kicks %.1f\n", throwIns / n, corners / n, goalKicks / n);
+  std::printf("  longest injury break %d steps (%d matches over 1000)\n", longestInjury, longInjuries);
+  std::printf("  longest restart %d steps (phase %d, match %d)\n", longestRestart->longestRestart,
+              longestRestart->longestRestartPhase, longestRestart->index);
+  std::printf("  matches that did not finish normal time: %d\n", failed);
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

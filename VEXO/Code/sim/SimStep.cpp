@@ -54,12 +54,14 @@ int32_t KeeperBallDistance(const PitchObject* keeper, const PitchObject* ball) {
 // enormous, and their squares fit in 32 bits.
 int32_t ClampUnit(int32_t unit) { return unit < -16383 ? -16383 : unit > 16383 ? 16383 : unit; }
 
-// The body of the injured player walking off, or of the one walking on in his place: -1
-// outside an injury break. Pushing him aside could hold him for ever against a body running
-// the other way, so he passes through the others.
+// The body of a player walking to his place for a restart, who passes through the others:
+// pushing him aside could hold him against a body running the other way for thousands of
+// steps. These are the injured player walking off and the one walking on in his place, and
+// the throw-in taker fetching the ball; -1 at any other time.
 int WalkingBody() {
   const SimPhaseState& phase = simWorld.phase;
-  if (phase.phase != PHASE_INJURY || phase.lastToucher < 0 || phase.lastToucher >= SIM_PLAYERS) return -1;
+  const bool walking = phase.phase == PHASE_INJURY || (phase.phase == PHASE_THROW_IN && phase.subPhase == 0);
+  if (!walking || phase.lastToucher < 0 || phase.lastToucher >= SIM_PLAYERS) return -1;
   return simWorld.players[phase.possession & 1][phase.lastToucher];
 }
 
