@@ -509,7 +509,7 @@ bool Sanitized() {
 // A team against itself: whichever side kicks off, neither leads at full time much more often.
 // (While only one slot tired, the side that kicked off won four matches in five.)
 TEST(SimWholeMatchTest, ATeamAgainstItselfWinsAsOftenOnEitherSide) {
-  if (Sanitized()) GTEST_SKIP() << FAIRNESS_MATCHES << " matches take minutes under the sanitizers; the normal build runs them";
+  if (Sanitized()) GTEST_SKIP() << FAIRNESS_MATCHES << " matches cost about three CPU-minutes under the sanitizers; the normal build plays them";
   const std::vector<MatchSummary> matches =
       PlayMany(FAIRNESS_MATCHES, [](int i) { return PlaySummarised(FairnessPlan(i, FAIR_TEAM, FAIR_TEAM), nullptr); });
   for (const MatchSummary& m : matches)
@@ -535,7 +535,7 @@ void WeakenSecondTeam() {
 }
 
 TEST(SimWholeMatchTest, TheStrongerTeamWinsMoreOftenOnEitherSide) {
-  if (Sanitized()) GTEST_SKIP() << FAIRNESS_MATCHES << " matches take minutes under the sanitizers; the normal build runs them";
+  if (Sanitized()) GTEST_SKIP() << FAIRNESS_MATCHES << " matches cost about three CPU-minutes under the sanitizers; the normal build plays them";
   // Even matches: the strong team kicks off as A; odd ones: it plays as B.
   const std::vector<MatchSummary> matches = PlayMany(FAIRNESS_MATCHES, [](int i) {
     const bool strongFirst = i % 2 == 0;
