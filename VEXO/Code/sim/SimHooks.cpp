@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Error.h"
-#include "Input.h"
+#include "Keys.h"
 #include "SimCpu.h"
 #include "SimMatch.h"
 #include "SimWorld.h"
