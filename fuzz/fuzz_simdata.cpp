@@ -25,8 +25,9 @@
 
 namespace {
 
-// A length-1 match plays about 10,000 steps before any shoot-out; normal and extra time
-// together never need ten times that.
+// A length-1 match plays 11,000 to 17,000 steps before any shoot-out; every half ends at
+// the latest 300 clock seconds after its time, so normal and extra time never need more
+// than a few times that.
 constexpr int64_t PLAY_STEP_CAP = 100000;
 // The kicks of a shoot-out each end by the rules within 10,100 steps of the kick's start.
 constexpr int64_t KICK_STEP_CAP = 20000;
