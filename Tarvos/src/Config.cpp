@@ -498,6 +498,7 @@ void KeepName(char** slot, const char* name) {
 // Module
 
 void Config_Initialise(void) {
+  Error_SetLastEntrySource(Config_GetLastEntryRead);
   FreePool();
   configModule.initialised = 1;
   configModule.lastEntrySet = 0;

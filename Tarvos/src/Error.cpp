@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Config.h"
 #include "Files.h"
 #include "Utils.h"
 #include "platform/system/System.h"
@@ -25,6 +24,7 @@ struct ErrorModule {
   int fullScreen;
   int shuttingDown;  // a fatal error raised while the report is written must not start it again
   char formatBuffer[ERROR_TEXTSIZE];
+  const char* (*lastEntrySource)(void);  // the configuration's last entry read, once it runs
 };
 
 ErrorModule errorModule;
@@ -69,6 +69,8 @@ void Error_Initialise(void) {
 }
 
 void Error_SetFullScreen(int on) { errorModule.fullScreen = on; }
+
+void Error_SetLastEntrySource(const char* (*source)(void)) { errorModule.lastEntrySource = source; }
 
 int Error_SetLogFiles(const char* dumpLog, const char* loadLog, const char* errorLog, const char* unusedReport) {
   int ok = OpenLog(&errorModule.dumpLog, dumpLog);
@@ -153,7 +155,7 @@ void Error_CheckWarnings(int check) {
 
 void Error_Terminate(const char* text) {
   if (!errorModule.fullScreen) {
-    const char* lastEntry = Config_GetLastEntryRead();
+    const char* lastEntry = errorModule.lastEntrySource != nullptr ? errorModule.lastEntrySource() : nullptr;
     char box[2 * ERROR_TEXTSIZE + 128];
     std::snprintf(box, sizeof box,
                   "Error:\n%s\nLast entry read from config: \"%s\"\n\nSelect Retry to crash to debugger",

@@ -9,6 +9,9 @@ struct File;
 
 void Error_Initialise(void);
 void Error_SetFullScreen(int on);
+// The text a fatal error's box shows as the last entry read from configuration; the
+// configuration module names its own when it starts (the error module stands without it).
+void Error_SetLastEntrySource(const char* (*source)(void));
 int Error_SetLogFiles(const char* dumpLog, const char* loadLog, const char* errorLog, const char* unusedReport);
 void Error_CloseLogs(void);
 void Error_Shutdown(void);

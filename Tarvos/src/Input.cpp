@@ -14,9 +14,6 @@ namespace input = platform::input;
 using platform::Result;
 using platform::Succeeded;
 
-unsigned char Input_KeyState[256];
-unsigned char Input_PreviousKeyState[256];
-
 namespace {
 
 constexpr int kJoystickRange = 1000;

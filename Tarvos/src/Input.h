@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "KeyCodes.h"
+#include "Keys.h"
 
 namespace platform::input {
 class Joystick;
@@ -14,11 +14,7 @@ namespace platform::window {
 class Window;
 }
 
-// KeyStateTables: non-zero = the key is down; indexed by KeyCode. Both zero while the
-// application is inactive in a window.
-extern unsigned char Input_KeyState[256];
-extern unsigned char Input_PreviousKeyState[256];
-
+// The key tables (Keys.h) are read here once per frame.
 int Input_InitKeys(void);
 // Once per frame: the previous table takes the current one, the current one is read.
 void Input_ReadKeys(void);

@@ -1,7 +1,10 @@
-// Keys: the key-name table.
+// Keys: the key-name table and the key tables.
 #include "Keys.h"
 
 #include <strings.h>
+
+unsigned char Input_KeyState[256];
+unsigned char Input_PreviousKeyState[256];
 
 namespace {
 

@@ -1,12 +1,9 @@
-// Message boxes through SDL, with a stderr fallback when no display can show them.
+// Message boxes: shown by the display the window service installs, with a stderr fallback
+// when there is none or it cannot show them. Nothing here needs a display library.
 #include "System.h"
 
-#include <SDL.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
-#include <strings.h>
 
 namespace platform {
 
@@ -41,38 +38,8 @@ ButtonSet ButtonsOf(MessageBoxButtons buttons) {
 
 std::optional<MessageBoxAnswer> testAnswer;
 MessageBoxRecord lastBox;
-
-bool IsHeadlessDriver(const char* driver) {
-  return driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0);
-}
-
-// A box can only be answered when a driver with a real display is in use.
-bool DisplayAvailable() {
-  if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) return false;
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
-}
-
-std::optional<MessageBoxAnswer> ShowThroughSdl(const char* text, const char* caption, const ButtonSet& set) {
-  SDL_MessageBoxButtonData data[3];
-  for (int i = 0; i < set.count; i++) {
-    data[i].flags = 0;
-    data[i].buttonid = i;
-    data[i].text = set.labels[i];
-  }
-  // The safest answer is also what Return and Escape choose.
-  for (int i = 0; i < set.count; i++) {
-    if (set.answers[i] == set.safest) {
-      data[i].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    }
-  }
-  const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, set.count, data, nullptr};
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 || chosen >= set.count) return std::nullopt;
-  return set.answers[chosen];
-}
+MessageBoxDisplay display = nullptr;
+void (*showCursor)() = nullptr;
 
 }  // namespace
 
@@ -86,8 +53,11 @@ MessageBoxAnswer ShowMessageBox(const char* text, const char* caption, MessageBo
   if (testAnswer) return *testAnswer;
 
   const ButtonSet set = ButtonsOf(buttons);
-  if (DisplayAvailable()) {
-    if (const auto answer = ShowThroughSdl(text, caption, set)) return *answer;
+  if (display != nullptr) {
+    int safest = 0;
+    while (set.answers[safest] != set.safest) safest++;
+    const int chosen = display(text, caption, set.count, set.labels, safest);
+    if (chosen >= 0 && chosen < set.count) return set.answers[chosen];
   }
   std::fprintf(stderr, "[%s] %s\n", caption, text);
   std::fflush(stderr);
@@ -98,8 +68,13 @@ void SetMessageBoxAnswerForTesting(MessageBoxAnswer answer) { testAnswer = answe
 void ClearMessageBoxAnswerForTesting() { testAnswer.reset(); }
 const MessageBoxRecord& LastMessageBox() { return lastBox; }
 
+void SetMessageBoxDisplay(MessageBoxDisplay show, void (*showCursorOnDisplay)()) {
+  display = show;
+  showCursor = showCursorOnDisplay;
+}
+
 void ShowSystemCursor() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_ShowCursor(SDL_ENABLE);
+  if (showCursor != nullptr) showCursor();
 }
 
 }  // namespace platform

@@ -25,11 +25,19 @@ void DebugOutput(const char* text);
 enum class MessageBoxButtons { Ok, OkCancel, YesNo, AbortRetryIgnore };
 enum class MessageBoxAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
-// Shows a modal box through SDL when a video driver with a display is available; otherwise
-// (offscreen or dummy driver, no display, or SDL refuses) the caption and text go to stderr
-// and the safest answer is taken: Ok for Ok and OkCancel, No for YesNo, Abort for
-// Abort/Retry/Ignore.
+// Shows a modal box on the installed display when it can show one; otherwise (no display
+// installed, offscreen or dummy driver, no display, or the display refuses) the caption and
+// text go to stderr and the safest answer is taken: Ok for Ok and OkCancel, No for YesNo,
+// Abort for Abort/Retry/Ignore.
 MessageBoxAnswer ShowMessageBox(const char* text, const char* caption, MessageBoxButtons buttons);
+
+// A display for message boxes: shows the text with the labelled buttons (the default one
+// answers Return and Escape) and answers the index chosen, or -1 when it cannot show a box.
+// The window service installs its display when it is linked in, so that these system
+// services need no display library of their own.
+using MessageBoxDisplay = int (*)(const char* text, const char* caption, int count, const char* const labels[],
+                                  int defaultIndex);
+void SetMessageBoxDisplay(MessageBoxDisplay show, void (*showCursor)());
 
 // Tests replace the user: every following box answers this without showing anything, until
 // cleared. The last box asked for (shown or answered for a test) is kept for inspection.
@@ -44,7 +52,7 @@ struct MessageBoxRecord {
 const MessageBoxRecord& LastMessageBox();
 
 // Shows the mouse cursor again (before a box over a window that hid it); nothing when no
-// video subsystem runs.
+// display is installed or no video subsystem runs.
 void ShowSystemCursor();
 
 // Breaks into the debugger when one is attached (TracerPid in /proc/self/status).

@@ -5,12 +5,15 @@
 #include "Window.h"
 
 #include <SDL2/SDL.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <new>
+
+#include "platform/system/System.h"
 
 namespace platform::window {
 
@@ -180,6 +183,42 @@ void Translate(const SDL_Event& event) {
     default: break;
   }
 }
+
+// Message boxes through SDL, for every program that links the window service: SDL shows a
+// box with or without a window, but only on a driver with a real display.
+bool IsHeadlessDriver(const char* driver) {
+  return driver != nullptr && (strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0);
+}
+
+bool DisplayAvailable() {
+  if (IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER"))) return false;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) return false;
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+int ShowMessageBoxThroughSdl(const char* text, const char* caption, int count, const char* const labels[],
+                             int defaultIndex) {
+  if (!DisplayAvailable() || count < 1 || count > 3) return -1;
+  SDL_MessageBoxButtonData data[3];
+  for (int i = 0; i < count; i++) {
+    data[i].flags = i == defaultIndex ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0;
+    data[i].buttonid = i;
+    data[i].text = labels[i];
+  }
+  const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, count, data, nullptr};
+  int chosen = -1;
+  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 || chosen >= count) return -1;
+  return chosen;
+}
+
+void ShowCursorThroughSdl() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_ShowCursor(SDL_ENABLE);
+}
+
+// Installed before main runs, so that a fatal error at start-up has its box too.
+[[maybe_unused]] const bool messageBoxesInstalled = (SetMessageBoxDisplay(ShowMessageBoxThroughSdl, ShowCursorThroughSdl), true);
 
 }  // namespace
 

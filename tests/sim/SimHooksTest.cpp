@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Input.h"
+#include "Keys.h"
 #include "SimHooks.h"
 #include "SimMatch.h"
 #include "SimPhase.h"

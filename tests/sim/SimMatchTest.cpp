@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -346,18 +347,23 @@ TEST_F(SimMatchTest, TheLineUpStandsBesideThePitch) {
 
 namespace {
 
+// Every file but the square-root table (whose absence is fatal) may be missing.
 TEST(SimMissingDataTest, EachMissingFileIsNamedAndAMatchStillPlays) {
+  const std::string root = std::string(VEXO_BINARY_DIR) + "/sim-sqrt-only-data";
+  std::filesystem::create_directories(root + "/Data/sys");
+  std::filesystem::copy_file(std::string(SimTest_StockRoot()) + "/Data/sys/sqrt.dat", root + "/Data/sys/sqrt.dat",
+                             std::filesystem::copy_options::overwrite_existing);
   Sim_ResetState();
-  SimTest_UseDataRoot(SimTest_EmptyRoot());
+  SimTest_UseDataRoot(root.c_str());
   testing::internal::CaptureStderr();
   Sim_Initialise(239.68007f, 347.76166f);
   const std::string warnings = testing::internal::GetCapturedStderr();
-  for (const char* name :
-       {"team data/default.tdt", "sys/referee.dat", "sys/sqrt.dat", "sys/power.dat", "tactics/433.tac"})
+  for (const char* name : {"team data/default.tdt", "sys/referee.dat", "sys/power.dat", "tactics/433.tac"})
     EXPECT_NE(warnings.find(name), std::string::npos) << name;
+  EXPECT_EQ(warnings.find("sqrt"), std::string::npos) << warnings;
   EXPECT_EQ(simWorld.tables.tacticsFileCount, 0);
-  // Without the square-root table no kick goes in, so the match is drawn and its shoot-out
-  // never ends: it is left after a few rounds of sudden death.
+  // With empty team records, tactics and kick powers the match is drawn and goes to its
+  // shoot-out, which is left after a few rounds of sudden death.
   struct Local {
     static void Frame() {
       if (simWorld.match.shootOut && simWorld.phase.restartWord > 8) Sim_RequestQuit();

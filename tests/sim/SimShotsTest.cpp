@@ -85,6 +85,27 @@ TEST_F(SimShotsTest, APadShotAimsInsideThePostOfItsSide) {
   EXPECT_EQ(simWorld.play.stepsSinceShot, 0);
 }
 
+// The kick power table is held to +-2^14; a header hands on at most 2^14 and at least
+// -(2^14 + 102). Shot by the worst shooter from 143 units before the goal, where the power
+// grows most ((143 + 144) / 288 of it goes on), both keep their 32-bit products: the ball
+// flies along the power's sign at its length, power x 287 / 288 x 47.
+TEST_F(SimShotsTest, ShotsAtTheKickPowerBoundKeepTheirProductsInRange) {
+  for (const int power : {16384, -16486}) {
+    SimTest_PlaceBall(PITCH_CENTRE_X, PITCH_FAR_LINE - 143 * 1024, 0);
+    passer->x = ball->x;
+    passer->y = ball->y - 0x2000;
+    passer->direction = DIR_DOWN;
+    passer->shooting = 255;
+    passer->vx = passer->vy = 0;
+    Match_ComputeDistances();
+    ASSERT_EQ(simWorld.measure.goalDistance[1], 143 * 143 + 1);
+    Ball_Shoot(0, power);
+    const double length = static_cast<double>(power) * 287 / 288 * 47;
+    EXPECT_GT(ball->vy * static_cast<double>(power), 0) << power;
+    EXPECT_NEAR(Speed(), std::fabs(length), std::fabs(length) / 50) << power;
+  }
+}
+
 TEST_F(SimShotsTest, AComputerShotWithTheKeeperLevelWithTheBallStillAims) {
   simWorld.controllers[0].type = CONTROL_COMPUTER;
   passer->skill = 200;  // always turns the aim away from the keeper

@@ -32,6 +32,24 @@ TEST_F(SimStepTest, TheHalfEndsOnlyWithTheBallNearHalfway) {
   EXPECT_STREQ(simWorld.clock.text, "00:00");
 }
 
+// A ball kept far from halfway (computer teams that never take it on) holds the half open
+// for 300 further clock seconds, and no longer; the count starts again in the next half.
+TEST_F(SimStepTest, TheHalfEndsFiveClockMinutesAfterTimeWithTheBallFarFromHalfway) {
+  simWorld.match.clockStep = 120;  // one clock second a step
+  for (int half = 0; half < 2; half++) {
+    SetClock("00.01");
+    simWorld.phase.phase = PHASE_OPEN_PLAY;
+    simWorld.clock.half = half;
+    simWorld.clock.accumulator = 1;
+    SimTest_PlaceBall(PITCH_CENTRE_X, 600000, 0);
+    Match_UpdateClock();  // 00:00: time is up from the next second on
+    for (int second = 1; second <= 300; second++) Match_UpdateClock();
+    EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY) << half;
+    Match_UpdateClock();
+    EXPECT_EQ(simWorld.phase.phase, half == 0 ? PHASE_HALF_TIME : PHASE_FULL_TIME) << half;
+  }
+}
+
 TEST_F(SimStepTest, TimeUpInALaterHalfIsFullTime) {
   SetClock("00.01");
   simWorld.clock.half = 1;

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Error.h"
-#include "Input.h"
+#include "Keys.h"
 #include "SimCpu.h"
 #include "SimMatch.h"
 #include "SimWorld.h"
@@ -120,7 +120,9 @@ void Sim_RunMatches(int firstHuman, int secondHuman) {
   simHooks.runActive = 1;
   simHooks.quitAsked = 0;
   uint8_t result[5] = {1, 1, 1, 1, 0};
-  while (!simHooks.quitAsked) {
+  // Without its square roots no match is played (the table's fatal error was ignored):
+  // the run ends instead of asking for one match after another.
+  while (!simHooks.quitAsked && Sim_SqrtTableUsable()) {
     simWorld.play.keeperReactionDivisor = KEEPER_REACTION_DIVISOR;
     Match_Play(1, 2, result, MATCH_FIRST, firstHuman ? CONTROL_PAD1 : CONTROL_COMPUTER,
                secondHuman ? CONTROL_PAD2 : CONTROL_COMPUTER, 3, 4, 16, 1, 3);

@@ -277,6 +277,10 @@ void Match_Initialise(void) {
 uint8_t Match_Play(int teamA, int teamB, uint8_t* result, int type, int controlA, int controlB, int pitchCondition,
                    int wind, int referee, int skillLevel, int length) {
   if (SimPlatform_MatchStartQuery() != 0) return 0;
+  if (!Sim_SqrtTableUsable()) {
+    ERROR_WARNING("no match is played without the square roots of %s", SIM_SQRT_FILE);
+    return 0;
+  }
   if (!CheckSettings(teamA, teamB, referee, pitchCondition, wind, skillLevel, length)) return 0;
   SimMatchSettings& match = simWorld.match;
   if (result == nullptr) result = match.ownResult;

@@ -19,6 +19,7 @@ void Match_SetSkillLevel(TeamController* controller, int level);
 
 // Plays one match; non-zero when its last period ended at full time. Arguments outside
 // their ranges (teams 0..80, referee 0..16, pitch 1..5, wind 1..4, skill 1..4, length 1..5)
-// are refused with a warning and answer 0.
+// are refused with a warning and answer 0, as is every match without a usable square-root
+// table.
 uint8_t Match_Play(int teamA, int teamB, uint8_t* result, int type, int controlA, int controlB,
                    int pitchCondition, int wind, int referee, int skillLevel, int length);

@@ -142,19 +142,68 @@ int Sim_LoadReferees(const char* name) {
   return 1;
 }
 
+int Sim_FindBadSqrtEntry(const uint8_t* table) {
+  int root = 0;  // the truncated root of n
+  for (int n = 0; n < SIM_SQRT_ENTRIES; n++) {
+    while ((root + 1) * (root + 1) <= n) root++;
+    // The root rounds up once n passes root² + root (root + 0.5 squared lies between).
+    const int rounded = n > root * root + root ? root + 1 : root;
+    if (table[n] != root && table[n] != rounded) return n;
+  }
+  return -1;
+}
+
+int Sim_SqrtTableUsable(void) { return Sim_FindBadSqrtEntry(simWorld.tables.sqrt) < 0; }
+
+// Every distance of the match goes through the square-root table: with wrong roots the
+// players never bring the ball back to halfway and no half ends. A table that is missing,
+// short or wrong is a fatal error; when it is ignored the table is left empty, which no
+// match plays on.
 int Sim_LoadSqrtTable(void) {
   static uint8_t buffer[SIM_SQRT_ENTRIES];
-  const int got = ReadDataFile("sys/sqrt.dat", buffer, SIM_SQRT_ENTRIES, SIM_SQRT_ENTRIES);
-  if (got < 0) return 0;
+  std::memset(simWorld.tables.sqrt, 0, sizeof simWorld.tables.sqrt);
+  int got = 0;
+  if (!Sim_ReadFile(SIM_SQRT_FILE, buffer, SIM_SQRT_ENTRIES, &got)) {
+    ERROR_FATAL("missing data file %s", SIM_SQRT_FILE);
+    return 0;
+  }
+  if (got < SIM_SQRT_ENTRIES) {
+    ERROR_FATAL("data file %s is short: %d of %d bytes", SIM_SQRT_FILE, got, SIM_SQRT_ENTRIES);
+    return 0;
+  }
+  const int bad = Sim_FindBadSqrtEntry(buffer);
+  if (bad >= 0) {
+    ERROR_FATAL("data file %s: entry %d holds %d, which is no square root of %d", SIM_SQRT_FILE, bad, buffer[bad], bad);
+    return 0;
+  }
   Sim_SetSqrtTable(buffer, got);
   return 1;
 }
 
+// Bound of a kick power. A header or volley starts from the table's power P and only
+// weakens it (by sqrt(od) / 20 with od < 400, by at most 195 / 256, and by h / 800 with
+// 0 <= h < 40960 twice, which adds at most 102 to a negative P). Its products in 32 bits:
+// - the shot (Ball_Shoot): (P >> 1) x (100 - shooting) <= 78 |P|, P x (sqrt(goal
+//   distance) + 144) <= 287 |P| and P x 47;
+// - the kick along the pad (the pass): P x (3 x RUN.x + CP.vx). A body runs at most
+//   255 x 4500 / 75 = 15300 a step and gains 5 % a step over a jump of at most 39 steps
+//   (under 103000), so |3 x RUN.x + CP.vx| < 2^17.
+// |P| <= 2^14 keeps (2^14 + 102) x 2^17 and every shot product below 2^31. The ball's speed
+// cap is reached from a power of 327, so the bound changes no kick a table can mean.
+constexpr int32_t KICK_POWER_BOUND = 1 << 14;
+
 int Sim_LoadPowerTable(void) {
   uint8_t buffer[SIM_POWER_ENTRIES * 4];
-  const int got = ReadDataFile("sys/power.dat", buffer, static_cast<int>(sizeof buffer), static_cast<int>(sizeof buffer));
+  const int got = ReadDataFile(SIM_POWER_FILE, buffer, static_cast<int>(sizeof buffer), static_cast<int>(sizeof buffer));
   if (got < 0) return 0;
   Sim_SetPowerTable(buffer, got);
+  for (int d = 0; d < SIM_POWER_ENTRIES; d++) {
+    int32_t& power = simWorld.tables.power[d];
+    const int32_t held = std::clamp(power, -KICK_POWER_BOUND, KICK_POWER_BOUND);
+    if (held == power) continue;
+    ERROR_WARNING("data file %s: entry %d, kick power %d held to %d", SIM_POWER_FILE, d, power, held);
+    power = held;
+  }
   return 1;
 }
 
@@ -233,6 +282,24 @@ void Tactics_SetRaw(int slot, const uint8_t* bytes, int size) {
   DecodeInt32s(&simWorld.tables.rawTactics[slot & 1][0][0][0][0], TACTICS_VALUES, bytes, size);
 }
 
+// A place off the pitch is one the players could never reach (and its conversion to
+// simulation units would overflow): each is held to the pitch's edge.
+static void HoldPlacesOnPitch(int slot, const char* path) {
+  static const int32_t LIMITS[2] = {TACTICS_PITCH_WIDTH, TACTICS_PITCH_LENGTH};
+  static const char* const AXES[2] = {"x", "y"};
+  for (int block = 0; block < TACTICS_BLOCKS; block++)
+    for (int player = 0; player < TACTICS_PLAYERS; player++)
+      for (int position = 0; position < TACTICS_POSITIONS; position++)
+        for (int axis = 0; axis < 2; axis++) {
+          int32_t& value = simWorld.tables.rawTactics[slot][block][player][position][axis];
+          const int32_t held = std::clamp(value, 0, LIMITS[axis]);
+          if (held == value) continue;
+          ERROR_WARNING("data file %s: block %d, player %d, position %d: %s %d held to %d", path, block, player,
+                        position, AXES[axis], value, held);
+          value = held;
+        }
+}
+
 int Tactics_Load(int slot, const char* formation, int factor) {
   slot &= 1;
   char stem[32];
@@ -257,6 +324,7 @@ int Tactics_Load(int slot, const char* formation, int factor) {
   }
   WarnShort(path, got, TACTICS_FILE_SIZE);
   Tactics_SetRaw(slot, buffer, got);
+  HoldPlacesOnPitch(slot, path);
   Tactics_Stretch(slot, factor);
   return 1;
 }

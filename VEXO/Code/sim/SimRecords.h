@@ -147,6 +147,8 @@ constexpr int TACTICS_BLOCKS = 2;
 constexpr int TACTICS_PLAYERS = 11;
 constexpr int TACTICS_POSITIONS = 18;
 constexpr int TACTICS_FILE_SIZE = TACTICS_BLOCKS * TACTICS_PLAYERS * TACTICS_POSITIONS * 2 * 4;  // 3168
+constexpr int32_t TACTICS_PITCH_WIDTH = 1728;   // places: x across 0..1728 and y along 0..2752
+constexpr int32_t TACTICS_PITCH_LENGTH = 2752;  // in whole units
 
 // Tactics positions beyond the 12 zones.
 enum TacticsPosition {
@@ -163,11 +165,22 @@ enum TacticsPosition {
 int Sim_ReadFile(const char* name, void* buffer, int n, int* bytesRead);
 int Sim_FileExists(const char* name);
 
-// Loaders: a missing file leaves the table as it was and warns naming the file.
+constexpr const char* SIM_SQRT_FILE = "sys/sqrt.dat";
+constexpr const char* SIM_POWER_FILE = "sys/power.dat";
+
+// Loaders: a missing file leaves the table as it was and warns naming the file. The
+// square-root table is the exception: missing, short or wrong, it is a fatal error (and,
+// ignored, leaves an empty table). Kick powers are held to +-2^14 and tactics places to
+// the pitch, with a warning for each value held.
 int Sim_LoadTeamData(const char* name);
 int Sim_LoadReferees(const char* name);
 int Sim_LoadSqrtTable(void);
 int Sim_LoadPowerTable(void);
+// The first entry of a 65536-entry table that is neither the truncated nor the rounded
+// square root of its index, -1 when there is none.
+int Sim_FindBadSqrtEntry(const uint8_t* table);
+// Non-zero when the loaded table holds square roots: no match is played without it.
+int Sim_SqrtTableUsable(void);
 
 // In-memory forms of the loaders (the files' bytes; a short buffer fills what it has).
 int Sim_SetTeamData(const uint8_t* bytes, int size);

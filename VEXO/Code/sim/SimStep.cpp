@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int32_t TIME_UP_DISTANCE = 614400;  // the half ends only with the ball this near halfway
+// ...or once this many clock seconds have run off since time was up. Computer teams whose
+// tactics leave nobody to take the ball on can keep it far from halfway for ever; no half
+// of a playable match waits anywhere near this long.
+constexpr int32_t TIME_UP_WAIT_SECONDS = 300;
 constexpr int32_t CONTROL_TAKEOVER = 46656;   // 216 units: beyond it the team controls the player nearest P
 
 // Nearest and second nearest among players 1..10 of a distance row; ties keep the lower number.
@@ -268,9 +272,13 @@ void Match_UpdateClock(void) {
   clock.accumulator -= match.clockStep;
   while (clock.accumulator <= 0) {
     clock.accumulator += 120;
-    if (!CountSecondDown(clock.text)) continue;
+    if (!CountSecondDown(clock.text)) {
+      clock.secondsPastTime = 0;
+      continue;
+    }
     const int32_t y = Sim_BallObject()->y;
-    if (y - PITCH_HALFWAY < TIME_UP_DISTANCE && PITCH_HALFWAY - y < TIME_UP_DISTANCE)
+    const bool nearHalfway = y - PITCH_HALFWAY < TIME_UP_DISTANCE && PITCH_HALFWAY - y < TIME_UP_DISTANCE;
+    if (nearHalfway || ++clock.secondsPastTime > TIME_UP_WAIT_SECONDS)
       Match_SetPhase(clock.half == 0 ? PHASE_HALF_TIME : PHASE_FULL_TIME);
     std::memcpy(clock.text, "00:00", 6);
   }

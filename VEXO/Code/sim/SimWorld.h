@@ -103,6 +103,7 @@ struct SimClock {
   int half;
   uint8_t matchOver;
   uint8_t swapAtEnd;     // the teams are on swapped ends
+  int32_t secondsPastTime;  // clock seconds run off since time was up, the ball far from halfway
 };
 
 // Phase state (the phase machine's own record).
