@@ -137,34 +137,60 @@ TEST_F(SimDisciplineTest, ChangingEndsExchangesEverythingOfTheTwoSlots) {
   simWorld.match.result = nullptr;
 }
 
-TEST_F(SimDisciplineTest, FatigueTiresOnlyTheFirstSlotAndStopsAt50) {
+// One open-play step's fatigue: the phase counter advances at every step before the clock runs.
+void FatigueStep() {
+  simWorld.phase.stepCounter += 1;
+  Match_UpdateFatigue();
+}
+
+TEST_F(SimDisciplineTest, FatigueTiresBothTeamsAndStopsAt50) {
   simWorld.match.fatigueDivisor = 1;  // every draw below 10000: a point at every call
   for (int t = 0; t < 2; t++)
-    for (int n = 1; n < SIM_PLAYERS; n++) {
+    for (int n = 0; n < SIM_PLAYERS; n++) {
       Person(t, n).fitness = 60;
       Person(t, n).fatigueRate = 200;
     }
-  for (int i = 0; i < 2000; i++) Match_UpdateFatigue();
-  for (int n = 1; n < SIM_PLAYERS; n++) {
-    EXPECT_EQ(Person(0, n).fitness, 50) << n;
-    EXPECT_EQ(Sim_Player(0, n)->speed, (25 + 65) * simWorld.teams[0].strength / 100) << n;
-    EXPECT_EQ(Person(1, n).fitness, 60) << n;
-  }
+  for (int i = 0; i < 4000; i++) FatigueStep();
+  for (int t = 0; t < 2; t++) EXPECT_EQ(Person(t, 0).fitness, 60) << "keepers never tire";
+  for (int t = 0; t < 2; t++)
+    for (int n = 1; n < SIM_PLAYERS; n++) {
+      EXPECT_EQ(Person(t, n).fitness, 50) << t << " " << n;
+      EXPECT_EQ(Sim_Player(t, n)->speed, (25 + 65) * simWorld.teams[t].strength / 100) << t << " " << n;
+    }
+}
+
+TEST_F(SimDisciplineTest, FatigueAlternatesTeamsStepByStep) {
+  simWorld.match.fatigueDivisor = 1;
+  for (int t = 0; t < 2; t++)
+    for (int n = 1; n < SIM_PLAYERS; n++) {
+      Person(t, n).fitness = 90;
+      Person(t, n).fatigueRate = 200;
+    }
+  // Each step costs exactly one point to one team, the two in turn.
+  for (int i = 0; i < 21; i++) FatigueStep();
+  int lost[2] = {0, 0};
+  for (int t = 0; t < 2; t++)
+    for (int n = 1; n < SIM_PLAYERS; n++) lost[t] += 90 - Person(t, n).fitness;
+  EXPECT_EQ(lost[0] + lost[1], 21);
+  EXPECT_EQ(lost[0] > lost[1] ? lost[0] - lost[1] : lost[1] - lost[0], 1);
 }
 
 TEST_F(SimDisciplineTest, FatigueAtTheMatchRateIsSlow) {
   simWorld.match.fatigueDivisor = 2 * 14400;
-  for (int n = 1; n < SIM_PLAYERS; n++) {
-    Person(0, n).fitness = 90;
-    Person(0, n).fatigueRate = 20;
+  for (int t = 0; t < 2; t++)
+    for (int n = 1; n < SIM_PLAYERS; n++) {
+      Person(t, n).fitness = 90;
+      Person(t, n).fatigueRate = 20;
+    }
+  // Each team gets every other step; each of its calls costs the player it picks a point with
+  // probability 10000 / (20 x 28800): over a half about 7200 / 57.6 = 125 points for each ten.
+  for (int i = 0; i < 14400; i++) FatigueStep();
+  for (int t = 0; t < 2; t++) {
+    int lost = 0;
+    for (int n = 1; n < SIM_PLAYERS; n++) lost += 90 - Person(t, n).fitness;
+    EXPECT_GT(lost, 90) << t;
+    EXPECT_LT(lost, 160) << t;
   }
-  // Each call costs the player it picks a point with probability 10000 / (20 x 28800): over a
-  // half about 250 points for the ten, 25 each.
-  for (int i = 0; i < 14400; i++) Match_UpdateFatigue();
-  int lost = 0;
-  for (int n = 1; n < SIM_PLAYERS; n++) lost += 90 - Person(0, n).fitness;
-  EXPECT_GT(lost, 200);
-  EXPECT_LT(lost, 300);
 }
 
 }  // namespace

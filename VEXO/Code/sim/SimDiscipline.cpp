@@ -48,8 +48,10 @@ void Match_TakePlayerOff(void) {
   body->direction = DIR_LEFT;
 }
 
+// The team alternates with the phase's step counter, which advances at every open-play step, so
+// both sides tire at the same rate.
 void Match_UpdateFatigue(void) {
-  const int u = static_cast<int>(simWorld.platformFrameCounter & 1);
+  const int u = static_cast<int>(simWorld.phase.stepCounter & 1);
   const int n = Sim_Random(10) + 1;
   TeamRecord& team = simWorld.teams[u];
   PersonRecord& person = team.persons[n];
