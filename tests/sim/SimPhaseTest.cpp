@@ -209,6 +209,92 @@ TEST_F(SimPhaseTest, AnInjuredPlayerOfAComputerTeamIsReplacedBesideThePitch) {
   EXPECT_EQ(simWorld.phase.subPhase, 1);
 }
 
+// Two team-mates stand face to face across the injured player's path off the pitch, and
+// the pair keeps running the other way (they are held there every step). Separation must not
+// hold him between them: he walks through, off the pitch, and his replacement walks back
+// through them to the spot, each within a bound in steps.
+TEST_F(SimPhaseTest, AnInjuredPlayerAndHisReplacementWalkThroughBodiesInTheirPath) {
+  simWorld.controllers[1].type = CONTROL_COMPUTER;
+  FreeKickAt(1, PITCH_CENTRE_X, PITCH_HALFWAY);
+  simWorld.phase.restartSpot = {PITCH_CENTRE_X, PITCH_HALFWAY};
+  simWorld.phase.restartWord = 0;
+  simWorld.match.injuriesLeft[1] = 3;
+  const int32_t pairX = PITCH_CENTRE_X - 300 * U;
+  auto holdThePair = [&] {
+    for (int k = 0; k < 2; k++) {
+      PitchObject* mate = SimTest_PlacePlayer(1, 3 + k, pairX, PITCH_HALFWAY + (2 * k - 1) * 5 * U);
+      mate->direction = k == 0 ? DIR_DOWN : DIR_UP;
+      mate->vx = 3000;  // running toward the spot
+    }
+  };
+  auto stepWithSeparation = [&] {
+    holdThePair();
+    Match_ComputeDistances();
+    Match_SeparatePlayers();
+    Match_UpdatePhase();
+    Match_MoveObjects();
+  };
+  Enter(PHASE_INJURY, 0, 0);
+  // About 1000 units at the injured player's walking speed (about 3700 a step) take some 280
+  // steps; the bound allows twice that.
+  constexpr int BOUND = 600;
+  int steps = 0;
+  for (; steps < BOUND && simWorld.phase.subPhase == 0; steps++) stepWithSeparation();
+  ASSERT_EQ(simWorld.phase.subPhase, 1) << "still walking off after " << BOUND << " steps";
+  EXPECT_LT(Sim_Player(1, 5)->x, PITCH_LEFT);
+  for (steps = 0; steps < BOUND && simWorld.phase.phase == PHASE_INJURY; steps++) stepWithSeparation();
+  EXPECT_EQ(simWorld.phase.phase, PHASE_FREE_KICK) << "still walking on after " << BOUND << " steps";
+}
+
+// Outside those walks, bodies are pushed apart as always: the taker beside a mate is pushed
+// away from him at every other time, and during the walks the other bodies still are.
+TEST_F(SimPhaseTest, OnlyAPlayerWalkingToARestartPassesThroughOtherBodies) {
+  struct Case {
+    int phase, sub;
+    bool takerPushed;
+  };
+  const Case cases[] = {{PHASE_OPEN_PLAY, 1, true}, {PHASE_FREE_KICK, 1, true}, {PHASE_CORNER, 0, true},
+                        {PHASE_THROW_IN, 1, true},  {PHASE_INJURY, 0, false},   {PHASE_INJURY, 1, false},
+                        {PHASE_THROW_IN, 0, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    FreeKickAt(1, PITCH_CENTRE_X, PITCH_HALFWAY);
+    PitchObject* taker = Sim_Player(1, 5);
+    PitchObject* mate = SimTest_PlacePlayer(1, 3, PITCH_CENTRE_X - 10 * U, PITCH_HALFWAY);
+    PitchObject* a = SimTest_PlacePlayer(0, 7, PITCH_CENTRE_X, PITCH_HALFWAY + 400 * U);
+    PitchObject* b = SimTest_PlacePlayer(0, 8, PITCH_CENTRE_X - 10 * U, PITCH_HALFWAY + 400 * U);
+    Enter(c.phase, c.sub, 10);
+    Match_SeparatePlayers();
+    EXPECT_EQ(taker->vx > 0, c.takerPushed) << c.phase << "." << c.sub;
+    EXPECT_EQ(mate->vx < 0, c.takerPushed) << c.phase << "." << c.sub;
+    EXPECT_GT(a->vx, 0) << c.phase << "." << c.sub;
+    EXPECT_LT(b->vx, 0) << c.phase << "." << c.sub;
+  }
+}
+
+// Two opponents running back to their places stand face to face between the throw-in taker
+// and the ball (they are held there every step): the taker still reaches the ball.
+TEST_F(SimPhaseTest, AThrowInTakerWalksThroughBodiesInHisPath) {
+  simWorld.phase.possession = 1;  // the throw goes to team 0
+  SimTest_PlaceBall(0x1E4000, PITCH_HALFWAY + 100 * U, 0);
+  SimTest_PlacePlayer(0, 6, 0x1E2000 - 80 * U, PITCH_HALFWAY + 100 * U);
+  simWorld.measure.controlled[0] = 6;
+  Enter(PHASE_THROW_IN, 0, 0);
+  int steps = 0;
+  for (; steps < 400 && simWorld.phase.subPhase == 0; steps++) {
+    for (int k = 0; k < 2; k++) {
+      PitchObject* opponent = SimTest_PlacePlayer(1, 3 + k, 0x1E2000 - 40 * U, PITCH_HALFWAY + (100 + 10 * k - 5) * U);
+      opponent->direction = k == 0 ? DIR_DOWN : DIR_UP;
+      opponent->vx = -3000;
+    }
+    Match_ComputeDistances();
+    Match_SeparatePlayers();
+    Match_UpdatePhase();
+    Match_MoveObjects();
+  }
+  EXPECT_EQ(simWorld.phase.subPhase, 1) << "still fetching the ball after " << steps << " steps";
+}
+
 TEST_F(SimPhaseTest, APenaltyIsTakenWhereTheMarkerStood) {
   PitchObject* taker = FreeKickAt(1, PITCH_CENTRE_X, PENALTY_SPOT_NEAR_Y + 4 * 0x6000);
   simWorld.phase.restartWord = 1;
@@ -483,6 +569,27 @@ TEST_F(SimPhaseTest, AThrowInGoesToTheOtherTeamAtTheBallsPlace) {
   EXPECT_EQ(ball->x, 0x2E000);
   EXPECT_EQ(taker->state, STATE_THROW_IN);
   EXPECT_EQ(taker->frameStep, 0);
+}
+
+// Steering stops a player up to 8 units from the ball on each axis, which can be outside the
+// throw's reach (d2 72). A taker who comes to rest there takes the throw from where he stands,
+// instead of waiting for ever; one within reach takes it at once as before.
+TEST_F(SimPhaseTest, AThrowInTakerAtRestJustOutOfReachStillTakesIt) {
+  struct Case {
+    int32_t dx, dy;  // the taker's offset from the spot, in units
+  } cases[] = {{-3, 8}, {-8, 8}, {-1, 8}, {-4, 4}};
+  for (const Case& c : cases) {
+    SetUp();
+    simWorld.phase.possession = 1;  // the throw goes to team 0
+    SimTest_PlaceBall(0x2C000, PITCH_HALFWAY + 100 * U, 0);
+    PitchObject* taker = SimTest_PlacePlayer(0, 3, 0x2E000 + c.dx * U, PITCH_HALFWAY + (100 + c.dy) * U);
+    Enter(PHASE_THROW_IN, 0, 0);
+    int steps = 0;
+    for (; steps < 200 && simWorld.phase.subPhase == 0; steps++) StepAndMove();
+    EXPECT_EQ(simWorld.phase.subPhase, 1) << c.dx << "," << c.dy;
+    EXPECT_EQ(taker->state, STATE_THROW_IN) << c.dx << "," << c.dy;
+    EXPECT_LE(steps, 60) << c.dx << "," << c.dy;
+  }
 }
 
 TEST_F(SimPhaseTest, GoalKickSpeeds) {

@@ -2,13 +2,18 @@
 // the invariants of every step, the same match from the same seed, and a golden record of a
 // few matches (a hash chained over the state after every step, and a short trace).
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -344,6 +349,262 @@ TEST(SimWholeMatchTest, MatchesAgreeWithTheGoldenRecord) {
   const char* hint = "; after an intended change of behaviour write it again with VEXO_UPDATE_GOLDEN=1";
   ASSERT_EQ(golden.size(), lines.size()) << GOLDEN_FILE << hint;
   for (size_t i = 0; i < lines.size(); i++) EXPECT_EQ(lines[i], golden[i]) << GOLDEN_FILE << " line " << i + 1 << hint;
+}
+
+// ---- Many matches: side balance, strength, restarts ----
+
+// What normal time of a match leaves for the counts over many matches; plain bytes, so that
+// a worker process can hand it back through a pipe.
+struct MatchSummary {
+  int32_t index;
+  uint8_t goals[2];  // by the team that kicked off in that slot
+  uint8_t failed;    // normal time did not end within the step limit
+  int32_t throwIns, corners, goalKicks;
+  int32_t longestInjury;   // the longest injury break, in steps
+  int32_t longestRestart;  // the longest stretch of one phase other than open play
+  int32_t longestRestartPhase;
+};
+
+// 0 when team A led after normal time, 1 when team B did, -1 for a draw.
+int Winner(const MatchSummary& m) { return m.goals[0] > m.goals[1] ? 0 : m.goals[1] > m.goals[0] ? 1 : -1; }
+
+struct SummaryWatch {
+  MatchSummary* summary;
+  int lastPhase, phaseSteps;
+  int64_t steps, stepLimit;
+};
+
+SummaryWatch* summaryWatch = nullptr;
+
+void SummariseFrame() {
+  SummaryWatch& w = *summaryWatch;
+  MatchSummary& s = *w.summary;
+  // Only normal time is counted: extra periods end at their first step.
+  if (simWorld.match.extraTime || simWorld.match.shootOut) {
+    Sim_RequestQuit();
+    return;
+  }
+  const SimPhaseState& p = simWorld.phase;
+  if (p.phase != w.lastPhase) {
+    s.throwIns += p.phase == PHASE_THROW_IN;
+    s.corners += p.phase == PHASE_CORNER;
+    s.goalKicks += p.phase == PHASE_GOAL_KICK;
+    w.lastPhase = p.phase;
+    w.phaseSteps = 0;
+  } else {
+    w.phaseSteps++;
+  }
+  if (p.phase == PHASE_INJURY) s.longestInjury = std::max(s.longestInjury, w.phaseSteps);
+  if (p.phase != PHASE_OPEN_PLAY && w.phaseSteps > s.longestRestart) {
+    s.longestRestart = w.phaseSteps;
+    s.longestRestartPhase = p.phase;
+  }
+  for (int slot = 0; slot < 2; slot++)
+    s.goals[slot ^ simWorld.clock.swapAtEnd] = static_cast<uint8_t>(simWorld.score[slot]);
+  if (++w.steps > w.stepLimit) {
+    s.failed = 1;
+    Sim_RequestQuit();
+  }
+}
+
+struct MatchPlan {
+  uint32_t seed;
+  int teamA, teamB;
+  int pitch, wind, skill, length;
+};
+
+// Plays normal time of a match between two computer teams as the match runner does, counting
+// as it goes. change, when given, alters the freshly loaded team data before the kick-off.
+MatchSummary PlaySummarised(const MatchPlan& plan, void (*change)(void)) {
+  MatchSummary s{};
+  SimTest_StartWorld(plan.seed);
+  if (change != nullptr) change();
+  simWorld.play.keeperReactionDivisor = KEEPER_REACTION_DIVISOR;
+  // Two halves and their breaks, with room to spare.
+  SummaryWatch w{&s, -1, 0, 0, static_cast<int64_t>(3600 << (plan.length - 1)) * 4};
+  summaryWatch = &w;
+  Sim_SetHook(HOOK_FRAME, SummariseFrame);
+  uint8_t result[5] = {1, 1, 1, 0, 0};
+  Match_Play(plan.teamA, plan.teamB, result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, plan.pitch, plan.wind, 16,
+             plan.skill, plan.length);
+  Sim_SetHook(HOOK_FRAME, nullptr);
+  summaryWatch = nullptr;
+  return s;
+}
+
+// Plays count matches in worker processes (the simulation is one world in one process, so
+// threads cannot share it); answers the summaries in match order. A worker that dies leaves
+// its matches marked as failed.
+std::vector<MatchSummary> PlayMany(int count, MatchSummary (*play)(int index)) {
+  SimTest_StartWorld();  // the data folder is chosen once, before the workers part
+  std::vector<MatchSummary> out(count);
+  for (int i = 0; i < count; i++) out[i] = MatchSummary{i, {0, 0}, 1, 0, 0, 0, 0, 0, -1};
+  const int workers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  std::vector<std::pair<pid_t, int>> children;
+  for (int w = 0; w < workers; w++) {
+    int fds[2];
+    if (pipe(fds) != 0) break;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      for (int i = w; i < count; i += workers) {
+        MatchSummary s = play(i);
+        s.index = i;
+        if (write(fds[1], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) _exit(1);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      break;
+    }
+    children.push_back({pid, fds[0]});
+  }
+  for (const auto& [pid, fd] : children) {
+    MatchSummary s;
+    while (read(fd, &s, sizeof s) == static_cast<ssize_t>(sizeof s))
+      if (s.index >= 0 && s.index < count) out[s.index] = s;
+    close(fd);
+    waitpid(pid, nullptr, 0);
+  }
+  return out;
+}
+
+struct SideCount {
+  int wins[2] = {0, 0};
+  int failed = 0;
+};
+
+SideCount CountWinners(const std::vector<MatchSummary>& matches) {
+  SideCount c;
+  for (const MatchSummary& m : matches) {
+    if (m.failed) c.failed++;
+    if (Winner(m) >= 0) c.wins[Winner(m)]++;
+  }
+  return c;
+}
+
+constexpr int FAIRNESS_MATCHES = 300;
+constexpr int FAIR_TEAM = 1;
+constexpr int WEAK_TEAM = 2;  // its record is replaced by a weakened copy of FAIR_TEAM's
+
+MatchPlan FairnessPlan(int index, int teamA, int teamB) {
+  std::mt19937 pick(static_cast<uint32_t>(index) * 2654435761u + 17);
+  return {static_cast<uint32_t>(1000 + index), teamA, teamB, static_cast<int>(pick() % 4) + 1,
+          static_cast<int>(pick() % 4) + 1, static_cast<int>(pick() % 4) + 1, 2};
+}
+
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+// A team against itself: whichever side kicks off, neither leads at full time much more often.
+// (While only one slot tired, the side that kicked off won four matches in five.)
+TEST(SimWholeMatchTest, ATeamAgainstItselfWinsAsOftenOnEitherSide) {
+  if (Sanitized()) GTEST_SKIP() << FAIRNESS_MATCHES << " matches take minutes under the sanitizers; the normal build runs them";
+  const std::vector<MatchSummary> matches =
+      PlayMany(FAIRNESS_MATCHES, [](int i) { return PlaySummarised(FairnessPlan(i, FAIR_TEAM, FAIR_TEAM), nullptr); });
+  for (const MatchSummary& m : matches)
+    EXPECT_EQ(m.failed, 0) << "match " << m.index << ": longest restart " << m.longestRestart << " steps";
+  const SideCount c = CountWinners(matches);
+  std::printf("team %d against itself, %d matches: A won %d, B won %d\n", FAIR_TEAM, FAIRNESS_MATCHES, c.wins[0], c.wins[1]);
+  const int points = 100 * (c.wins[0] - c.wins[1]) / FAIRNESS_MATCHES;
+  EXPECT_LE(points < 0 ? -points : points, 15) << "A won " << c.wins[0] << ", B won " << c.wins[1];
+}
+
+// The same team with every outfield attribute cut to three fifths, less fitness and a
+// weaker keeper.
+void WeakenSecondTeam() {
+  TeamRecord weak = simWorld.tables.teamData[FAIR_TEAM];
+  for (int n = 0; n < TEAM_PERSONS; n++) {
+    PersonRecord& person = weak.persons[n];
+    for (uint8_t* value : {&person.skill, &person.shooting, &person.passing, &person.tackling})
+      *value = static_cast<uint8_t>(*value * 4 / 5);
+    person.baseFitness = static_cast<uint8_t>(person.baseFitness * 9 / 10);
+    if (n == 0) person.goalkeeping = static_cast<uint8_t>(person.goalkeeping * 9 / 10);
+  }
+  simWorld.tables.teamData[WEAK_TEAM] = weak;
+}
+
+TEST(SimWholeMatchTest, TheStrongerTeamWinsMoreOftenOnEitherSide) {
+  if (Sanitized()) GTEST_SKIP() << FAIRNESS_MATCHES << " matches take minutes under the sanitizers; the normal build runs them";
+  // Even matches: the strong team kicks off as A; odd ones: it plays as B.
+  const std::vector<MatchSummary> matches = PlayMany(FAIRNESS_MATCHES, [](int i) {
+    const bool strongFirst = i % 2 == 0;
+    return PlaySummarised(FairnessPlan(i, strongFirst ? FAIR_TEAM : WEAK_TEAM, strongFirst ? WEAK_TEAM : FAIR_TEAM),
+                          WeakenSecondTeam);
+  });
+  int strongWins[2] = {0, 0}, weakWins[2] = {0, 0};  // by the side the strong team played
+  for (const MatchSummary& m : matches) {
+    EXPECT_EQ(m.failed, 0) << "match " << m.index << ": longest restart " << m.longestRestart << " steps";
+    const int strongSide = m.index & 1;
+    if (Winner(m) == strongSide) strongWins[strongSide]++;
+    if (Winner(m) == 1 - strongSide) weakWins[strongSide]++;
+  }
+  std::printf("strong as A: won %d, lost %d; strong as B: won %d, lost %d\n", strongWins[0], weakWins[0], strongWins[1],
+              weakWins[1]);
+  for (int side = 0; side < 2; side++)
+    EXPECT_GT(strongWins[side], weakWins[side]) << "strong team as " << (side == 0 ? "A" : "B");
+}
+
+// ---- Match statistics at the default length ----
+
+constexpr int DEFAULT_LENGTH = 3;  // as the game plays its matches
+int statisticsTeams = 2;
+
+// A random pairing of two different teams with random skill, pitch and wind.
+MatchPlan RandomPlan(int index) {
+  std::mt19937 pick(static_cast<uint32_t>(index) * 0x9E3779B9u + 5);
+  const int teamA = static_cast<int>(pick() % statisticsTeams);
+  const int teamB = (teamA + 1 + static_cast<int>(pick() % (statisticsTeams - 1))) % statisticsTeams;
+  return {static_cast<uint32_t>(20000 + index), teamA, teamB, static_cast<int>(pick() % 4) + 1,
+          static_cast<int>(pick() % 4) + 1, static_cast<int>(pick() % 4) + 1, DEFAULT_LENGTH};
+}
+
+// A measurement, not a check: plays VEXO_MATCHES (default 500) computer matches at the default
+// length and prints what normal time looked like. Run it with
+//   test_sim --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_PrintMatchStatistics'
+TEST(SimWholeMatchTest, DISABLED_PrintMatchStatistics) {
+  const char* wanted = std::getenv("VEXO_MATCHES");
+  const int count = wanted != nullptr && std::atoi(wanted) > 0 ? std::atoi(wanted) : 500;
+  SimTest_StartWorld();
+  statisticsTeams = std::max(simWorld.tables.teamCount, 2);
+  const std::vector<MatchSummary> matches = PlayMany(count, [](int i) { return PlaySummarised(RandomPlan(i), nullptr); });
+  int results[3] = {0, 0, 0};  // A won, drawn, B won
+  int64_t goals = 0, throwIns = 0, corners = 0, goalKicks = 0;
+  int goalless = 0, failed = 0, longInjuries = 0, longestInjury = 0;
+  const MatchSummary* longestRestart = &matches[0];
+  for (const MatchSummary& m : matches) {
+    failed += m.failed;
+    results[Winner(m) == 0 ? 0 : Winner(m) == 1 ? 2 : 1]++;
+    goals += m.goals[0] + m.goals[1];
+    goalless += m.goals[0] + m.goals[1] == 0;
+    throwIns += m.throwIns;
+    corners += m.corners;
+    goalKicks += m.goalKicks;
+    longInjuries += m.longestInjury > 1000;
+    longestInjury = std::max(longestInjury, m.longestInjury);
+    if (m.longestRestart > longestRestart->longestRestart) longestRestart = &m;
+  }
+  const double n = count;
+  std::printf("%d matches at length %d, after normal time:\n", count, DEFAULT_LENGTH);
+  std::printf("  A won %.1f %%, drawn %.1f %%, B won %.1f %%\n", 100 * results[0] / n, 100 * results[1] / n,
+              100 * results[2] / n);
+  std::printf("  goals per match %.2f, goalless %.1f %%\n", goals / n, 100 * goalless / n);
+  std::printf("  per match: throw-ins %.1f, corners %.1f, goal kicks %.1f\n", throwIns / n, corners / n, goalKicks / n);
+  std::printf("  longest injury break %d steps (%d matches over 1000)\n", longestInjury, longInjuries);
+  std::printf("  longest restart %d steps (phase %d, match %d)\n", longestRestart->longestRestart,
+              longestRestart->longestRestartPhase, longestRestart->index);
+  std::printf("  matches that did not finish normal time: %d\n", failed);
+  EXPECT_EQ(failed, 0);
 }
 
 }  // namespace

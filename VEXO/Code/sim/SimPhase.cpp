@@ -17,6 +17,7 @@ constexpr int32_t KICK_REACH = 196;          // d2 at which a taker kicks
 constexpr int32_t KICK_OFF_REACH = 324;
 constexpr int32_t KEEPER_REACH = 256;
 constexpr int32_t THROW_REACH = 72;
+constexpr int32_t STEER_STOP_REACH = 8 * 8 + 8 * 8 + 1;  // d2 at which steering may stop short
 constexpr int32_t PASS_REACHED = 225;
 constexpr int32_t HELD_HEIGHT = 51200;       // the ball over a thrower's head, in a keeper's hands
 constexpr int32_t CARRIED_HEIGHT = 25600;
@@ -66,6 +67,14 @@ void EitherWhistle() {
 }
 
 void KickSound() { Sim_PlaySound(SAMPLE_FIRST_KICK, Sim_Random(8) + 24); }
+
+// Steering stops a player up to 8 units from the ball on each axis, which may lie outside a
+// thrower's reach; once he has come to rest there nothing would ever move him closer.
+bool StoppedShortOfBall(int team, int number) {
+  const PitchObject* player = Sim_Player(team, number);
+  return Distance(team, number) <= STEER_STOP_REACH && !player->run && player->vx == 0 && player->vy == 0 &&
+         player->state == STATE_NORMAL;
+}
 
 bool HasArrived(int team, int number) {
   const PitchObject* player = Sim_Player(team, number);
@@ -788,7 +797,7 @@ void ThrowIn() {
       RestBall(phase.restartSpot.x, phase.restartSpot.y);
     } else if (phase.stepCounter > 40) {
       StopBall();
-      if (Distance(p, taker) < THROW_REACH) {
+      if (Distance(p, taker) < THROW_REACH || StoppedShortOfBall(p, taker)) {
         Match_SetSubPhase(1);
         PitchObject* thrower = Sim_Player(p, taker);
         thrower->state = STATE_THROW_IN;

@@ -54,6 +54,17 @@ int32_t KeeperBallDistance(const PitchObject* keeper, const PitchObject* ball) {
 // enormous, and their squares fit in 32 bits.
 int32_t ClampUnit(int32_t unit) { return unit < -16383 ? -16383 : unit > 16383 ? 16383 : unit; }
 
+// The body of a player walking to his place for a restart, who passes through the others:
+// pushing him aside could hold him against a body running the other way for thousands of
+// steps. These are the injured player walking off and the one walking on in his place, and
+// the throw-in taker fetching the ball; -1 at any other time.
+int WalkingBody() {
+  const SimPhaseState& phase = simWorld.phase;
+  const bool walking = phase.phase == PHASE_INJURY || (phase.phase == PHASE_THROW_IN && phase.subPhase == 0);
+  if (!walking || phase.lastToucher < 0 || phase.lastToucher >= SIM_PLAYERS) return -1;
+  return simWorld.players[phase.possession & 1][phase.lastToucher];
+}
+
 int StateWeight(int state) { return state >= 0 && state < SIM_STATES ? simWorld.tables.stateWeights[state] : 0; }
 
 // Counts one clock second off "MM.SS"; answers true when the minutes' tens ran below 0.
@@ -199,6 +210,7 @@ void Match_SeparatePlayers(void) {
   int32_t unitY[SIM_BODIES];
   int32_t nearest[SIM_BODIES];
   PitchObject* objects = simWorld.objects;
+  const int walking = WalkingBody();
   for (int i = 0; i < SIM_BODIES; i++) {
     unitX[i] = ClampUnit(objects[i].x >> 10);
     unitY[i] = ClampUnit(objects[i].y >> 10);
@@ -213,7 +225,7 @@ void Match_SeparatePlayers(void) {
       const int32_t d = dx * dx + dy * dy;
       nearestI = d < nearestI ? d : nearestI;
       nearest[j] = d < nearest[j] ? d : nearest[j];
-      if (d < 1 || d > 323) continue;
+      if (d < 1 || d > 323 || i == walking || j == walking) continue;
       PitchObject& p = objects[i];
       PitchObject& q = objects[j];
       const int32_t fx = Sim_Random(4096) + (p.x - q.x) - 2048;
