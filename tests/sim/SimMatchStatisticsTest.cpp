@@ -137,7 +137,11 @@ void PlayOne(int index, const char* root, Tally& t) {
   watch = nullptr;
   t.matches++;
   t.steps += w.steps;
-  if (w.steps > STEP_LIMIT) t.endless++;
+  if (w.steps > STEP_LIMIT) {
+    t.endless++;
+    std::fprintf(stderr, "match %d (teams %d and %d, skill %d, pitch %d) stopped after %lld steps\n", index, teamA,
+                 teamB, skill, pitch, static_cast<long long>(w.steps));
+  }
   const int a = w.score[0], b = w.score[1];
   t.goals += a + b;
   t.goalless += a + b == 0;
