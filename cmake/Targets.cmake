@@ -132,6 +132,7 @@ endfunction()
 # driver replays the files given on its command line (the seed corpus in CTest).
 function(vexo_fuzzers)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+  set(replayer "")
   foreach(src ${files})
     get_filename_component(stem ${src} NAME_WE)
     if(VEXO_FUZZ)
@@ -143,7 +144,18 @@ function(vexo_fuzzers)
       # Every fuzz target replays its seed corpus as an ordinary test.
       add_test(NAME ${stem}_corpus COMMAND ${stem} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${stem})
       set_tests_properties(${stem}_corpus PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}")
+      set(replayer ${stem})
     endif()
     target_link_libraries(${stem} PRIVATE ${VEXO_LIBRARIES})
   endforeach()
+  if(replayer)
+    # The replay driver fails, with exit code 1, when it finds no input to replay: in an
+    # empty folder, at a missing path, and with no path at all.
+    set(empty ${CMAKE_BINARY_DIR}/fuzz-empty-corpus)
+    file(MAKE_DIRECTORY ${empty})
+    add_test(NAME fuzz_replay_fails_without_input
+      COMMAND sh -c "for a in \"$2\" \"$2/missing\"; do \"$1\" \"$a\"; test $? -eq 1 || exit 1; done; \"$1\"; test $? -eq 1"
+              sh $<TARGET_FILE:${replayer}> ${empty})
+    set_tests_properties(fuzz_replay_fails_without_input PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}")
+  endif()
 endfunction()

@@ -1,6 +1,7 @@
 // Replays fuzz inputs without libFuzzer: every file named on the command line, or every
 // file inside a named folder, is handed to the target once. CTest runs each target over
-// its seed corpus this way, so the corpus stays a regression suite in every build.
+// its seed corpus this way, so the corpus stays a regression suite in every build. Replaying
+// nothing fails: a corpus that went missing or empty would otherwise pass unnoticed.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,12 @@ int main(int argc, char** argv) {
     } else if (std::filesystem::exists(path)) {
       count += ReplayFile(path);
     }
+  }
+  if (count == 0) {
+    std::fprintf(stderr, "replayed no input: no file found in");
+    for (int i = 1; i < argc; i++) std::fprintf(stderr, " %s", argv[i]);
+    std::fprintf(stderr, argc > 1 ? "\n" : " (no path given)\n");
+    return 1;
   }
   std::printf("replayed %d inputs\n", count);
   return 0;

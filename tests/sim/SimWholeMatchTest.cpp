@@ -357,7 +357,7 @@ TEST(SimWholeMatchTest, MatchesAgreeWithTheGoldenRecord) {
 // a worker process can hand it back through a pipe.
 struct MatchSummary {
   int32_t index;
-  uint8_t goals[2];  // by the team that kicked off in that slot
+  uint8_t goals[2];  // of team A (slot 0 at the kick-off) and team B
   uint8_t failed;    // normal time did not end within the step limit
   int32_t throwIns, corners, goalKicks;
   int32_t longestInjury;   // the longest injury break, in steps
@@ -520,8 +520,8 @@ TEST(SimWholeMatchTest, ATeamAgainstItselfWinsAsOftenOnEitherSide) {
   EXPECT_LE(points < 0 ? -points : points, 15) << "A won " << c.wins[0] << ", B won " << c.wins[1];
 }
 
-// The same team with every outfield attribute cut to three fifths, less fitness and a
-// weaker keeper.
+// The same team with skill, shooting, passing and tackling cut by a fifth, and base fitness
+// and the keeper's goalkeeping by a tenth.
 void WeakenSecondTeam() {
   TeamRecord weak = simWorld.tables.teamData[FAIR_TEAM];
   for (int n = 0; n < TEAM_PERSONS; n++) {
