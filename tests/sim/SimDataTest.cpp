@@ -6,8 +6,11 @@
 #include <string>
 
 #include "SimBall.h"
+#include "SimDiscipline.h"
 #include "SimPhase.h"
 #include "SimRecords.h"
+#include "SimShots.h"
+#include "SimStep.h"
 #include "SimTestSupport.h"
 #include "SimWorld.h"
 
@@ -23,50 +26,119 @@ TEST_F(SimDataTest, SqrtTableHoldsTruncatedRoots) {
   }
 }
 
-TEST_F(SimDataTest, PowerTableFallsWithDistanceAndLevelsOff) {
+// A shot flies at power x 47 (Ball_Shoot); the ball's speed cap is Sim_Sqrt(250) x 1024.
+constexpr int32_t SHOT_FACTOR = 47;
+constexpr int32_t SPEED_CAP = 15 * 1024;
+constexpr int SHOT_READS = 380;  // a header or volley reads the entries below 380
+
+TEST_F(SimDataTest, PowerTableFallsWithDistanceAndStaysUnderTheSpeedCap) {
   const int32_t* power = simWorld.tables.power;
-  EXPECT_GE(power[0], 455);  // a standing kicker's volley reaches the speed cap
-  for (int d = 1; d < 380; d++) EXPECT_LE(power[d], power[d - 1]) << d;
-  for (int d = 380; d < SIM_POWER_ENTRIES; d++) EXPECT_EQ(power[d], power[379]) << d;
+  for (int d = 1; d < SHOT_READS; d++) EXPECT_LE(power[d], power[d - 1]) << d;
+  for (int d = SHOT_READS; d < SIM_POWER_ENTRIES; d++) EXPECT_EQ(power[d], power[SHOT_READS - 1]) << d;
+  // A keeper can only reach a ball slower than the cap: no shot leaves at it.
+  for (int d = 0; d < SHOT_READS; d++) EXPECT_LT(power[d] * SHOT_FACTOR, SPEED_CAP) << d;
 }
+
+// Bounce and rolling factors of the four pitch conditions, as the match rules give them.
+struct Pitch {
+  int condition, bounce, rolling;
+};
+constexpr Pitch PITCHES[] = {{1, 320, 1005}, {2, 384, 1008}, {3, 512, 1006}, {4, 640, 1007}};
 
 class SimDataFlightTest : public SimOpenPlayTest {
  protected:
-  void SetUp() override {
-    SimOpenPlayTest::SetUp();
-    simWorld.phase.possession = 0;
-    simWorld.phase.lastToucher = 9;
+  static void UsePitch(const Pitch& pitch) {
+    simWorld.match.bounceFactor = pitch.bounce;
+    simWorld.match.rollingFactor = pitch.rolling;
+  }
+
+  // An unhindered pad shot by team 0's player 9 at the ball at (x, y) on the ground, as the
+  // kick button plays it; the keeper stands aside on his line, out of the ball's way.
+  static void Shoot(int32_t x, int32_t y, int32_t power) {
+    SimTest_ClearPitch();
+    simWorld.phase.phase = PHASE_OPEN_PLAY;
+    simWorld.phase.subPhase = 1;
+    simWorld.score[0] = 0;
+    simWorld.controllers[0].type = CONTROL_PAD1;
+    PitchObject* shooter = SimTest_PlacePlayer(0, 9, x, y - 0x3000);
+    shooter->direction = DIR_DOWN;
+    shooter->shooting = 100;
+    SimTest_PlacePlayer(1, 0, GOAL_LEFT_POST - 0x20000, PITCH_FAR_LINE);
+    SimTest_PlaceBall(x, y, 0);
+    Match_ComputeDistances();
+    simWorld.measure.controlled[0] = 9;
+    Ball_Shoot(0, power);
+    Sim_BallObject()->vz = 100;  // what the kick gives a ball met on the ground
+  }
+
+  static bool RunsIntoTheGoal() {
+    for (int step = 0; step < 1000 && simWorld.score[0] == 0 && simWorld.phase.phase == PHASE_OPEN_PLAY; step++)
+      Ball_Update();
+    return simWorld.score[0] == 1;
   }
 };
 
-TEST_F(SimDataFlightTest, ShotsReachTheGoalFromTheEdgeOfTheBox) {
-  for (int d : {0, 100, 200, 300, 379}) {
-    simWorld.score[0] = 0;
-    simWorld.phase.subPhase = 1;
-    SimTest_PlaceBall(PITCH_CENTRE_X, PENALTY_AREA_FAR_END, 0);
+TEST_F(SimDataFlightTest, ShotsFromTheEdgeOfTheBoxReachTheGoalOnEveryPitch) {
+  for (const Pitch& pitch : PITCHES)
+    for (int d = 0; d < SHOT_READS; d++)
+      for (uint32_t seed = 1; seed <= 3; seed++) {  // the aim falls anywhere inside a post
+        UsePitch(pitch);
+        Sim_SeedRandom(seed);
+        Shoot(PITCH_CENTRE_X, PENALTY_AREA_FAR_END, simWorld.tables.power[d]);
+        ASSERT_TRUE(RunsIntoTheGoal()) << "pitch " << pitch.condition << ", kicked at squared distance " << d
+                                       << ", seed " << seed;
+      }
+}
+
+TEST_F(SimDataFlightTest, LongBallsCrossTheHalfwayLineOnEveryPitch) {
+  for (const Pitch& pitch : PITCHES) {
+    UsePitch(pitch);
+    // A volley up the pitch by a standing kicker at the edge of his own box (RUN[down] x 3 x
+    // power / 400), lifted while the aftertouch of a kicker of skill 70 runs.
+    SimTest_PlaceBall(PITCH_CENTRE_X, PENALTY_AREA_NEAR_END, 0);
     PitchObject* ball = Sim_BallObject();
-    ball->vy = simWorld.tables.power[d] * 47;  // a shot's length; the ball caps it
+    ball->vy = simWorld.tables.power[0] * 4500 * 3 / 400;
     ball->vz = 100;
-    for (int step = 0; step < 1000 && simWorld.score[0] == 0; step++) Ball_Update();
-    EXPECT_EQ(simWorld.score[0], 1) << "kicked at squared distance " << d;
+    TeamController& controller = simWorld.controllers[0];
+    controller.aftertouchTimer = Player_SkillFactor(70);
+    controller.aHeld = 1;
+    controller.direction = DIR_NONE;
+    for (int step = 0; step < 1000 && (ball->z > 0 || ball->vy > 100); step++) Ball_Update();
+    EXPECT_GT(ball->y, PITCH_HALFWAY) << "pitch " << pitch.condition;
+    EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY) << "pitch " << pitch.condition;
   }
 }
 
-TEST_F(SimDataFlightTest, LongBallsCrossHalfThePitch) {
-  // A volley of a standing kicker from the edge of his own box, lifted while the aftertouch
-  // of a kicker of skill 70 runs.
-  SimTest_PlaceBall(PITCH_CENTRE_X, PENALTY_AREA_NEAR_END, 0);
-  PitchObject* ball = Sim_BallObject();
-  ball->vy = simWorld.tables.power[0] * 4500 * 3 / 400;
-  ball->vz = 100;
-  TeamController& controller = simWorld.controllers[0];
-  controller.aftertouchTimer = Player_SkillFactor(70);
-  controller.aHeld = 1;
-  controller.direction = DIR_NONE;
-  for (int step = 0; step < 1000 && (ball->z > 0 || ball->vy > 100); step++) Ball_Update();
-  EXPECT_GT(ball->y, PITCH_HALFWAY);
-  EXPECT_GT(ball->y - PENALTY_AREA_NEAR_END, 1200 * 1024);
-  EXPECT_EQ(simWorld.phase.phase, PHASE_OPEN_PLAY);
+// One open-play step of fatigue: the phase counter advances before the clock runs.
+void FatigueStep() {
+  simWorld.phase.stepCounter += 1;
+  Match_UpdateFatigue();
+}
+
+TEST_F(SimDataTest, AWholeMatchTiresSomePlayersButNoOutfieldDownToTheFloor) {
+  constexpr int HALF_STEPS = 14727;  // open-play steps of a half of 45:00 at the default length
+  int atFloor = 0, lost = 0;
+  for (int t = 0; t < 16; t++) {
+    for (TeamRecord& team : simWorld.teams) {
+      team = simWorld.tables.teamData[t];
+      team.strength = 100;
+      for (PersonRecord& person : team.persons) person.fitness = person.baseFitness;
+    }
+    simWorld.match.fatigueDivisor = 2 * 14400;  // twice the default half length
+    for (int step = 0; step < 2 * HALF_STEPS; step++) FatigueStep();
+    for (const TeamRecord& team : simWorld.teams) {
+      int teamAtFloor = 0;
+      for (int n = 1; n < SIM_PLAYERS; n++) {
+        teamAtFloor += team.persons[n].fitness <= 50;
+        lost += team.persons[n].baseFitness - team.persons[n].fitness;
+      }
+      EXPECT_LE(teamAtFloor, 3) << team.name;
+      atFloor += teamAtFloor;
+    }
+  }
+  // Every player tires a little over a match; few of the 320 reach the floor.
+  EXPECT_GT(lost, 320 * 3);
+  EXPECT_LT(atFloor, 320 / 10);
 }
 
 TEST_F(SimDataTest, SixteenPlausibleTeams) {
@@ -90,10 +162,9 @@ TEST_F(SimDataTest, SixteenPlausibleTeams) {
         EXPECT_LE(rating, 95);
       }
       EXPECT_EQ(p.fitness, p.baseFitness);
-      EXPECT_GE(p.baseFitness, 70);
+      EXPECT_GE(p.baseFitness, 60);
       EXPECT_LE(p.baseFitness, 100);
-      EXPECT_GE(p.fatigueRate, 1);
-      EXPECT_LE(p.fatigueRate, 10);
+      EXPECT_GE(p.fatigueRate, 1);  // a rate of 0 would cost a point at every call
       EXPECT_EQ(p.cardState + p.cardPoints + p.goalsMatch + p.goalsTotal, 0);
       if (n == 0) {
         EXPECT_GE(p.goalkeeping, 75);

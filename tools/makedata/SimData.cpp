@@ -35,14 +35,21 @@ bool WriteSqrt(const std::filesystem::path& out) {
 }
 
 // Kick power of headers and volleys by the kicker's squared distance to the ball. A shot flies
-// at power x 47 (the speed cap sqrt(250) x 1024 is reached from 327), a volley at power x 33.75
-// from a standing kicker (the cap from 455): a ball met close flies at the cap and, lifted,
-// crosses half the pitch; one met at full stretch still reaches the goal from the box edge.
+// at power x 47 and a standing kicker's volley at power x 33.75. Every entry stays below 327,
+// where a shot would leave at the ball's speed cap (sqrt(250) x 1024) and no keeper could reach
+// it. A ball met at the feet (324) still carries a lifted volley from the own box over the
+// halfway line on the heaviest pitch; one met at full stretch (290, from 150 on) still rolls
+// into the goal from the edge of the box on every pitch (from about 286 it would stop short).
+constexpr int POWER_AT_FEET = 324;
+constexpr int POWER_AT_STRETCH = 290;
+constexpr int POWER_FALL_END = 150;
+
 bool WritePower(const std::filesystem::path& out) {
   std::vector<uint8_t> bytes;
   int last = 0;
   for (int d = 0; d < 512; d++) {
-    if (d < 380) last = static_cast<int>(std::lround(460.0 - 0.45 * d));
+    const int falling = POWER_AT_FEET - (POWER_AT_FEET - POWER_AT_STRETCH) * d / POWER_FALL_END;
+    if (d < 380) last = std::max(POWER_AT_STRETCH, falling);
     makedata::PutU32LE(bytes, static_cast<uint32_t>(last));
   }
   return makedata::WriteFile(out, "Data/sys/power.dat", bytes);
@@ -84,45 +91,59 @@ Role RoleOf(const Formation& f, int player) {
 
 // Person bytes from offset 23: skill, fitness, goalkeeping, shooting, passing, fatigue rate,
 // tackling, base fitness, goals in total, (unused), card state, goals this match, card points.
+// The values are set for matches of about three goals at the default length, with a few
+// goalless: outfield skill and shooting sit well below a team's quality (sharper computer
+// shots and dribbles make every match a goal feast), keepers rate at least 85 goalkeeping and
+// start fully fit (their speed is what lets them reach a shot). An outfield player starts at 65
+// to 95 fitness; a fatigue rate of 40 to 94 costs him about 13 to 5 points over a match at the
+// default length, so only the least fit and fastest tiring reach the floor of 50.
+constexpr int SKILL_BIAS = -35;
+constexpr int SHOOTING_BIAS = -40;
+constexpr int KEEPER_BIAS = 25;
+constexpr int FITNESS_LOWEST = 65;
+constexpr int FATIGUE_RATE_LOWEST = 40;
+constexpr int FATIGUE_RATE_STEP = 6;
+
 void PutPerson(std::vector<uint8_t>& record, int index, const std::string& name, Role role, int quality,
                Dice& dice) {
   const size_t at = 29 + static_cast<size_t>(index) * PERSON_SIZE;
   PutText(record, at, 23, name);
   auto rate = [&](int bias) { return std::clamp(quality + bias + dice.Between(-8, 8), 40, 95); };
-  const int fitness = dice.Between(70, 100);
+  const int form = dice.Between(0, 30);
   uint8_t* p = record.data() + at + 23;
   switch (role) {
     case KEEPER:
       p[0] = static_cast<uint8_t>(rate(-20));
-      p[2] = static_cast<uint8_t>(std::clamp(quality + 10 + dice.Between(-5, 8), 75, 99));
+      p[2] = static_cast<uint8_t>(std::clamp(quality + KEEPER_BIAS + dice.Between(-5, 8), 85, 99));
       p[3] = static_cast<uint8_t>(rate(-30));
       p[4] = static_cast<uint8_t>(rate(-10));
       p[6] = static_cast<uint8_t>(rate(-25));
       break;
     case DEFENDER:
-      p[0] = static_cast<uint8_t>(rate(-5));
+      p[0] = static_cast<uint8_t>(rate(SKILL_BIAS - 5));
       p[2] = static_cast<uint8_t>(dice.Between(10, 40));
-      p[3] = static_cast<uint8_t>(rate(-15));
+      p[3] = static_cast<uint8_t>(rate(SHOOTING_BIAS - 15));
       p[4] = static_cast<uint8_t>(rate(-3));
       p[6] = static_cast<uint8_t>(rate(+8));
       break;
     case MIDFIELDER:
-      p[0] = static_cast<uint8_t>(rate(+4));
+      p[0] = static_cast<uint8_t>(rate(SKILL_BIAS + 4));
       p[2] = static_cast<uint8_t>(dice.Between(10, 40));
-      p[3] = static_cast<uint8_t>(rate(-2));
+      p[3] = static_cast<uint8_t>(rate(SHOOTING_BIAS - 2));
       p[4] = static_cast<uint8_t>(rate(+8));
       p[6] = static_cast<uint8_t>(rate(-2));
       break;
     case FORWARD:
-      p[0] = static_cast<uint8_t>(rate(+6));
+      p[0] = static_cast<uint8_t>(rate(SKILL_BIAS + 6));
       p[2] = static_cast<uint8_t>(dice.Between(10, 40));
-      p[3] = static_cast<uint8_t>(rate(+9));
+      p[3] = static_cast<uint8_t>(rate(SHOOTING_BIAS + 9));
       p[4] = static_cast<uint8_t>(rate(-2));
       p[6] = static_cast<uint8_t>(rate(-15));
       break;
   }
+  const int fitness = role == KEEPER ? 100 : FITNESS_LOWEST + form;
   p[1] = static_cast<uint8_t>(fitness);
-  p[5] = static_cast<uint8_t>(dice.Between(1, 10));
+  p[5] = static_cast<uint8_t>(FATIGUE_RATE_LOWEST + FATIGUE_RATE_STEP * dice.Between(0, 9));
   p[7] = static_cast<uint8_t>(fitness);
 }
 
