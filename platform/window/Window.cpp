@@ -118,9 +118,10 @@ void Translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: message.type = MessageType::Close; gQueue.push_back(message); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The application's activation follows all its windows (NoteFocus); this is the
+          // main window's own.
+          if (!main || event.window.windowID != SDL_GetWindowID(static_cast<SDL_Window*>(main->NativeHandle()))) break;
           message.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
-          message.type = MessageType::ActivateApp;
-          gQueue.push_back(message);
           message.type = MessageType::Activate;
           gQueue.push_back(message);
           break;
@@ -151,6 +152,11 @@ void Translate(const SDL_Event& event) {
                                            : (down ? MessageType::KeyDown : MessageType::KeyUp),
                                     time);
       message.key = static_cast<uint32_t>(code);
+      message.virtualKey = VirtualKeyFromSdlKey(event.key.keysym.sym);
+      message.modifiers = ((event.key.keysym.mod & KMOD_CTRL) ? uint32_t{MODIFIER_CTRL} : 0u) |
+                          ((event.key.keysym.mod & KMOD_SHIFT) ? uint32_t{MODIFIER_SHIFT} : 0u) |
+                          ((event.key.keysym.mod & KMOD_ALT) ? uint32_t{MODIFIER_ALT} : 0u);
+      message.repeat = 1;
       gQueue.push_back(message);
       break;
     }
@@ -181,7 +187,105 @@ void Translate(const SDL_Event& event) {
   }
 }
 
+bool gAppActive = false;
+bool gFocusCheckPending = false;
+
+// The application is active while any of its windows has the focus: a window losing it
+// to another of ours changes nothing, so the loss is judged once the events are in.
+void NoteFocus(const SDL_Event& event) {
+  if (event.type != SDL_WINDOWEVENT) return;
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    gFocusCheckPending = false;
+    if (!gAppActive) {
+      gAppActive = true;
+      Message message = MakeMessage(MessageType::ActivateApp, event.common.timestamp);
+      message.active = 1;
+      gQueue.push_back(message);
+    }
+  } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    gFocusCheckPending = true;
+  }
+}
+
+void CheckFocusLost() {
+  if (!gFocusCheckPending) return;
+  gFocusCheckPending = false;
+  if (gAppActive && !SDL_GetKeyboardFocus()) {
+    gAppActive = false;
+    Message message = MakeMessage(MessageType::ActivateApp, SDL_GetTicks());
+    message.active = 0;
+    gQueue.push_back(message);
+  }
+}
+
+void TakeEvent(const SDL_Event& event) {
+  NoteFocus(event);
+  if (gHook && gHook(&event, gHookContext)) return;
+  Translate(event);
+}
+
 }  // namespace
+
+uint32_t VirtualKeyFromSdlKey(int32_t key) {
+  if (key >= 'a' && key <= 'z') return static_cast<uint32_t>(key - 'a' + 'A');
+  if (key >= '0' && key <= '9') return static_cast<uint32_t>(key);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
+  switch (key) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_KP_0: case SDLK_KP_1: case SDLK_KP_2: case SDLK_KP_3: case SDLK_KP_4:
+    case SDLK_KP_5: case SDLK_KP_6: case SDLK_KP_7: case SDLK_KP_8: case SDLK_KP_9:
+      return 0x60 + static_cast<uint32_t>(key == SDLK_KP_0 ? 0 : key - SDLK_KP_1 + 1);
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_PERIOD: return 0x6E;
+    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_BACKQUOTE: return 0xC0;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_QUOTE: return 0xDE;
+    default: return 0;
+  }
+}
+
+bool ApplicationHasFocus() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetKeyboardFocus() != nullptr; }
+
+bool WaitMessage(int32_t timeoutMs) {
+  if (!gQueue.empty()) return true;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Event event;
+  const int got = timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs);
+  if (!got) return false;
+  TakeEvent(event);
+  CheckFocusLost();
+  return true;
+}
 
 Window* Window::Create(const char* title, int32_t x, int32_t y, uint32_t width, uint32_t height,
                        WindowProc procedure) {
@@ -255,7 +359,7 @@ void Window::Place(Placement placement, int32_t x, int32_t y, uint32_t width, ui
   SDL_SetWindowFullscreen(sdl, 0);
   fullScreen_ = false;
   SDL_SetWindowBordered(sdl, SDL_TRUE);
-  SDL_SetWindowSize(sdl, static_cast<int>(std::max(width, 1u)), static_cast<int>(std::max(height, 1u)));
+  SDL_SetWindowSize(sdl, static_cast<int>(std::max(width, 1u)), static_cast<int>(std::max(height, 1u)) + topInset_);
   SDL_SetWindowPosition(sdl, x, y);
 }
 
@@ -282,7 +386,9 @@ void Window::GetDrawableSize(int32_t* width, int32_t* height) const {
 void Window::GetPresentationRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const {
   int32_t w = 0, h = 0;
   GetDrawableSize(&w, &h);
-  FitRect(w, h, renderWidth_, renderHeight_, x, y, width, height);
+  const int32_t inset = std::min(topInset_, h);
+  FitRect(w, h - inset, renderWidth_, renderHeight_, x, y, width, height);
+  *y += inset;
 }
 
 void Window::GetClientOrigin(int32_t* x, int32_t* y) const {
@@ -296,7 +402,9 @@ void Window::WindowToRender(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) co
   int w = 0, h = 0;
   if (sdlWindow_) SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow_), &w, &h);
   int32_t px, py, pw, ph;
-  FitRect(w, h, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  const int32_t inset = std::min(topInset_, static_cast<int32_t>(h));
+  FitRect(w, h - inset, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  py += inset;
   if (pw <= 0 || ph <= 0) {
     *rx = wx;
     *ry = wy;
@@ -314,6 +422,7 @@ bool Window::MakeCurrent() {
 }
 
 void Window::SwapBuffers() {
+  if (overlay_) overlay_(this, overlayContext_);
   if (sdlWindow_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
 }
 
@@ -333,7 +442,9 @@ void Window::SetCursorPos(int32_t x, int32_t y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow_), &w, &h);
   int32_t px, py, pw, ph;
-  FitRect(w, h, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  const int32_t inset = std::min(topInset_, static_cast<int32_t>(h));
+  FitRect(w, h - inset, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  py += inset;
   const int wx = renderWidth_ ? px + static_cast<int>(static_cast<int64_t>(x) * pw / renderWidth_) : x;
   const int wy = renderHeight_ ? py + static_cast<int>(static_cast<int64_t>(y) * ph / renderHeight_) : y;
   SDL_WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow_), wx, wy);
@@ -345,10 +456,8 @@ bool PeekMessage(Message* out) {
   if (!out) return false;
   if (gQueue.empty() && SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_Event event;
-    while (gQueue.empty() && SDL_PollEvent(&event)) {
-      if (gHook && gHook(&event, gHookContext)) continue;
-      Translate(event);
-    }
+    while (gQueue.empty() && SDL_PollEvent(&event)) TakeEvent(event);
+    CheckFocusLost();
   }
   if (gQueue.empty()) return false;
   *out = gQueue.front();
