@@ -37,8 +37,9 @@ int LowestMaskBit(uint32_t mask) { return mask ? __builtin_ctz(mask) : 0; }
 
 // ---- Palettes ------------------------------------------------------------------------------
 
-Palette* Palette::Create(const PaletteEntry* entries) {
+Palette* Palette::Create(const PaletteEntry* entries, uint32_t caps) {
   Palette* palette = new (std::nothrow) Palette();
+  if (palette) palette->caps_ = caps;
   if (palette && entries) std::memcpy(palette->entries_, entries, sizeof(palette->entries_));
   return palette;
 }

@@ -99,10 +99,13 @@ struct PaletteEntry {
   uint8_t red, green, blue, flags;
 };
 
+// The kind of colour table a palette stands for; every palette holds 256 entries.
+enum : uint32_t { PALETTECAPS_4BIT = 0x1, PALETTECAPS_8BIT = 0x4 };
+
 class Palette {
  public:
-  // An 8-bit palette of 256 entries, copied from entries (all black when null).
-  static Palette* Create(const PaletteEntry* entries);
+  // A palette of 256 entries, copied from entries (all black when null).
+  static Palette* Create(const PaletteEntry* entries, uint32_t caps = PALETTECAPS_8BIT);
 
   uint32_t AddRef();
   uint32_t Release();
@@ -112,10 +115,12 @@ class Palette {
   // Grows with every change of the entries; a texture made from a palettised surface
   // looks at it to know when to take the colours again.
   uint64_t Version() const { return version_; }
+  uint32_t GetCaps() const { return caps_; }
 
  private:
   Palette() = default;
   uint32_t refCount_ = 1;
+  uint32_t caps_ = PALETTECAPS_8BIT;
   uint64_t version_ = 1;
   PaletteEntry entries_[256] = {};
 };

@@ -1,12 +1,76 @@
 // File: checked, counted file access.
 #include "File.h"
 
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
 #include "Dbug.h"
 
 static int32_t g_openCount;
 
+static bool LibFile_PathExists(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0;
+}
+
+// Replaces the component that starts at `start` (and runs to the next '/' or the end) with
+// the entry of its folder that matches it ignoring case, when the folder has one.
+static void LibFile_MatchComponent(char* out, size_t start) {
+  char* end = std::strchr(out + start, '/');
+  const size_t length = end != nullptr ? static_cast<size_t>(end - (out + start)) : std::strlen(out + start);
+  const char saved = out[start + length];
+  out[start + length] = 0;
+  if (LibFile_PathExists(out)) {
+    out[start + length] = saved;
+    return;
+  }
+  const char savedFolderEnd = start > 0 ? out[start - 1] : 0;
+  if (start > 0) out[start - 1] = 0;
+  DIR* folder = opendir(start == 0 ? "." : (start == 1 ? "/" : out));
+  if (start > 0) out[start - 1] = savedFolderEnd;
+  if (folder != nullptr) {
+    for (const dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
+      if (std::strlen(entry->d_name) == length && strcasecmp(entry->d_name, out + start) == 0) {
+        std::memcpy(out + start, entry->d_name, length);
+        break;
+      }
+    }
+    closedir(folder);
+  }
+  out[start + length] = saved;
+}
+
+bool LibFile_ResolveName(const char* path, char* out, size_t size, bool matchLast) {
+  const size_t length = std::strlen(path);
+  if (size == 0 || length >= size) return false;
+  for (size_t i = 0; i <= length; i++) out[i] = path[i] == '\\' ? '/' : path[i];
+  if (LibFile_PathExists(out)) return true;
+  // Walk the components left to right, each matched in the folder the earlier ones name.
+  size_t start = out[0] == '/' ? 1 : 0;
+  while (start < length) {
+    const char* slash = std::strchr(out + start, '/');
+    const bool last = slash == nullptr;
+    if (!last || matchLast) LibFile_MatchComponent(out, start);
+    if (last) break;
+    start = static_cast<size_t>(slash - out) + 1;
+  }
+  return true;
+}
+
+// Names from data use '\' and any case: reads find the file whatever its case, writes land
+// on the name as given (only its folders are matched).
+static FILE* LibFile_OpenResolved(const char* path, const char* mode) {
+  char resolved[LIBFILE_NAME_SIZE];
+  const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  if (!LibFile_ResolveName(path, resolved, sizeof resolved, !writes)) return std::fopen(path, mode);
+  return std::fopen(resolved, mode);
+}
+
 FILE* LibFile_Open(const char* path, const char* mode) {
-  FILE* file = std::fopen(path, mode);
+  FILE* file = LibFile_OpenResolved(path, mode);
   if (file == nullptr) {
     DBUG_WARNING(Dbug_Format("Could not open file %s - mode %s", path, mode));
     return nullptr;
@@ -77,7 +141,7 @@ int64_t LibFile_Length(FILE* file) {
 }
 
 bool LibFile_Exists(const char* path) {
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = LibFile_OpenResolved(path, "rb");
   if (file == nullptr) return false;
   std::fclose(file);
   return true;

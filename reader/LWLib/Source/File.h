@@ -7,9 +7,19 @@
 #include <cstdint>
 #include <cstdio>
 
+enum { LIBFILE_NAME_SIZE = 4096 };
+
 enum LibFileOrigin { LIBFILE_START = SEEK_SET, LIBFILE_CURRENT = SEEK_CUR, LIBFILE_END = SEEK_END };
 
+// Names from data use '\' and any case, as the engine's file layer takes them: every open
+// and existence check turns '\' into '/' and, when the name does not exist as written,
+// matches each component ignoring case. A file opened for writing keeps its own name as
+// given (only its folders are matched), so it never lands on another file differing in case.
 FILE* LibFile_Open(const char* path, const char* mode);
+// The name as the file system knows it: '\' turned into '/', components that do not exist
+// as written replaced by a folder entry matching them ignoring case (the last one only when
+// matchLast). False when the name does not fit `size`.
+bool LibFile_ResolveName(const char* path, char* out, size_t size, bool matchLast);
 void LibFile_Close(FILE* file);
 // Items read or written; 0 after a null-handle or null-buffer warning.
 size_t LibFile_Read(void* buffer, size_t size, size_t count, FILE* file);

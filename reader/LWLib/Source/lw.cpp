@@ -529,3 +529,17 @@ bool Lw_LoadModel(char* objectName, Model* out, uint32_t flags) {
   Iff_Free(&file);
   return loaded;
 }
+
+platform::scene::Mesh* Lw_LoadObject(char* objectName, platform::scene::SceneLayer* rm,
+                                     platform::scene::TextureLoadCallback callback, void* arg, uint32_t flags) {
+  if (rm == nullptr) return nullptr;
+  Model model = {};
+  if (!Lw_LoadModel(objectName, &model, flags)) return nullptr;
+  platform::scene::Mesh* mesh = Model_CreateD3DRMMesh(&model, rm, callback, arg);
+  Model_Free(&model);
+  if (mesh == nullptr) return nullptr;
+  char name[LW_MESH_NAME_SIZE];
+  Lw_GetMeshName(objectName, name);
+  mesh->SetName(name);
+  return mesh;
+}

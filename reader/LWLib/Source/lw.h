@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/scene/SceneLayer.h"
 #include "uv.h"
 
 struct Model;
@@ -128,6 +129,10 @@ enum { LW_FLAG_CORNER_VERTICES = 1, LW_FLAG_DEFAULT_MATERIALS = 2 };
 // A name longer than 5 characters that ends in ".lwo" (any case) loses that ending in the
 // caller's own text. False, with the model empty, for a missing or bad file.
 bool Lw_LoadModel(char* objectName, Model* out, uint32_t flags);
+// Lw_LoadModel, then a retained mesh of it (Model_CreateD3DRMMesh) named after the object's
+// file name without directory or extension. Null for a missing or bad file or a refused mesh.
+platform::scene::Mesh* Lw_LoadObject(char* objectName, platform::scene::SceneLayer* rm,
+                                     platform::scene::TextureLoadCallback callback, void* arg, uint32_t flags);
 // The name a loaded object's mesh carries: the file-name part of the (shortened) object
 // name, without directory or extension, cut to LW_MESH_NAME_SIZE - 1 characters.
 void Lw_GetMeshName(const char* objectName, char* out);

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+namespace platform::scene {
+class Frame;
+class Light;
+}
+
 // One key of a motion.
 struct MotionKey {
   float position[3];
@@ -48,6 +53,8 @@ struct SceneObject {
 enum { SCENE_LIGHT_POINT = 1, SCENE_LIGHT_SPOT = 2, SCENE_LIGHT_DIRECTIONAL = 3 };
 
 struct SceneLight {
+  platform::scene::Light* light;  // set when an animation creates the scene's lights; the
+  platform::scene::Frame* frame;  // animation holds the references
   int32_t type;  // 0 until a "LightType" gives one of the three
   float colour[3];
   char* name;

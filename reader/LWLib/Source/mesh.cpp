@@ -21,6 +21,12 @@ static const uint32_t MODEL_NONE = 0xFFFFFFFFu;
 static const uint32_t MODEL_MAX_SURFACE = 0xFFFF;
 
 void Model_Free(Model* model) {
+  if (model->materials != nullptr) {
+    for (uint32_t g = 0; g < model->groupCount; g++) {
+      if (model->materials[g].material != nullptr) model->materials[g].material->Release();
+      if (model->materials[g].texture != nullptr) model->materials[g].texture->Release();
+    }
+  }
   if (model->groups != nullptr) {
     for (uint32_t g = 0; g < model->groupCount; g++) {
       LIBMEM_FREE(model->groups[g].faceData);
@@ -634,6 +640,12 @@ static void Msh_PutFloats(MshWriter* writer, const float* values, int count) {
   for (int i = 0; i < count; i++) Msh_PutFloat(writer, values[i]);
 }
 
+// The texture's own name when the group has a named texture, else the name the record keeps.
+static const char* Model_GroupTextureName(const ModelMaterial* material) {
+  if (material->texture != nullptr && material->texture->GetName()[0] != 0) return material->texture->GetName();
+  return material->textureName == nullptr ? "" : material->textureName;
+}
+
 static void Msh_WriteGroup(MshWriter* writer, const ModelGroup* group, const ModelMaterial* material) {
   Msh_PutU32(writer, 0);  // reserved: material reference
   Msh_PutU32(writer, 0);  // reserved: texture reference
@@ -641,7 +653,7 @@ static void Msh_WriteGroup(MshWriter* writer, const ModelGroup* group, const Mod
   Msh_PutFloats(writer, material->emissive, 3);
   Msh_PutFloat(writer, material->power);
   Msh_PutFloats(writer, material->colour, 3);
-  const char* name = material->textureName == nullptr ? "" : material->textureName;
+  const char* name = Model_GroupTextureName(material);
   const uint32_t length = static_cast<uint32_t>(std::min<size_t>(std::strlen(name), MSH_MAX_NAME));
   Msh_PutU32(writer, length);
   if (writer->ok && length > 0 && LibFile_Write(name, 1, length, writer->file) != length) writer->ok = false;
@@ -773,7 +785,26 @@ static bool Msh_ReadModel(Model* out, MshReader* reader) {
   return true;
 }
 
-bool Model_ReadMsh(Model* out, const char* path) {
+// Every group's texture name, "" too, is offered; only a delivered texture is kept.
+static void Msh_LoadTextures(Model* model, platform::scene::SceneLayer* rm, ModelTextureCallback callback, void* arg) {
+  if (rm == nullptr && callback == nullptr) return;
+  for (uint32_t g = 0; g < model->groupCount; g++) {
+    ModelMaterial* material = &model->materials[g];
+    const char* name = material->textureName;
+    if (callback != nullptr) {
+      platform::scene::Texture* texture = nullptr;
+      if (callback(name, arg, &texture) == platform::Result::Ok && texture != nullptr) {
+        texture->SetName(name);
+        material->texture = texture;
+      }
+    } else {
+      material->texture = Model_LoadTexture(nullptr, nullptr, name, rm);
+    }
+  }
+}
+
+bool Model_ReadMsh(Model* out, const char* path, platform::scene::SceneLayer* rm, ModelTextureCallback callback,
+                   void* arg) {
   if (out == nullptr) return false;
   std::memset(out, 0, sizeof *out);
   uint32_t length = 0;
@@ -782,9 +813,370 @@ bool Model_ReadMsh(Model* out, const char* path) {
   MshReader reader = {bytes, length, 0};
   const bool read = Msh_ReadModel(out, &reader);
   LIBMEM_FREE(bytes);
+  if (read) Msh_LoadTextures(out, rm, callback, arg);
   if (!read) {
     DBUG_WARNING(Dbug_Format("%s is not a mesh file or is damaged", path));
     Model_Free(out);
   }
   return read;
 }
+
+// ---------------------------------------------------------------------------------------
+// Retained meshes
+
+using platform::Result;
+using platform::scene::SceneVertex;
+
+static void Model_ToSceneVertex(SceneVertex* out, const ModelVertex* in) {
+  out->position = {in->position[0], in->position[1], in->position[2]};
+  out->normal = {in->normal[0], in->normal[1], in->normal[2]};
+  out->tu = in->tu;
+  out->tv = in->tv;
+  out->color = in->colour;
+}
+
+static void Model_FromSceneVertex(ModelVertex* out, const SceneVertex* in) {
+  out->position[0] = in->position.x, out->position[1] = in->position.y, out->position[2] = in->position.z;
+  out->normal[0] = in->normal.x, out->normal[1] = in->normal.y, out->normal[2] = in->normal.z;
+  out->tu = in->tu;
+  out->tv = in->tv;
+  out->colour = in->color;
+}
+
+// Adds the group's faces and vertices to the mesh; -1 when the mesh refuses them.
+static int Model_AddMeshGroup(platform::scene::Mesh* mesh, const ModelGroup* group) {
+  int index = -1;
+  if (mesh->AddGroup(group->vertexCount, group->faceCount, group->verticesPerFace, group->faceData, &index) !=
+      Result::Ok)
+    return -1;
+  if (group->vertexCount == 0) return index;
+  SceneVertex* vertices = static_cast<SceneVertex*>(LIBMEM_ALLOC(group->vertexCount * sizeof(SceneVertex)));
+  if (vertices == nullptr) return -1;
+  for (uint32_t i = 0; i < group->vertexCount; i++) Model_ToSceneVertex(&vertices[i], &group->vertices[i]);
+  const Result set = mesh->SetVertices(index, 0, group->vertexCount, vertices);
+  LIBMEM_FREE(vertices);
+  return set == Result::Ok ? index : -1;
+}
+
+platform::scene::Texture* Model_LoadTexture(ModelTextureCallback callback, void* arg, const char* fileName,
+                                            platform::scene::SceneLayer* rm) {
+  char name[UV_LINE_SIZE];
+  Model_FileNamePart(fileName, true, name, sizeof name);
+  platform::scene::Texture* texture = nullptr;
+  if (callback != nullptr) {
+    if (callback(name, arg, &texture) != Result::Ok) return nullptr;
+  } else if (rm != nullptr && name[0] != 0) {
+    // The scene layer opens names as given; a name from a file may differ in case.
+    char resolved[LIBFILE_NAME_SIZE];
+    texture = rm->LoadTexture(LibFile_ResolveName(name, resolved, sizeof resolved, true) ? resolved : name);
+  }
+  if (texture != nullptr) texture->SetName(name);
+  return texture;
+}
+
+// The group's material of its values, colour, perspective mapping and texture.
+static void Model_ApplyGroupLook(platform::scene::Mesh* mesh, int index, const ModelMaterial* values,
+                                 platform::scene::SceneLayer* rm, ModelTextureCallback callback, void* arg) {
+  platform::scene::Material* material = rm->CreateMaterial(values->power);
+  if (material != nullptr) {
+    material->SetSpecular(values->specular[0], values->specular[1], values->specular[2]);
+    material->SetEmissive(values->emissive[0], values->emissive[1], values->emissive[2]);
+    mesh->SetGroupMaterial(index, material);
+    material->Release();
+  }
+  mesh->SetGroupColorRGB(index, values->colour[0], values->colour[1], values->colour[2]);
+  mesh->SetGroupMapping(index, platform::scene::Mapping::PerspectiveCorrect);
+  if (values->textureName == nullptr) return;
+  platform::scene::Texture* texture = Model_LoadTexture(callback, arg, values->textureName, rm);
+  if (texture == nullptr) return;
+  mesh->SetGroupTexture(index, texture);
+  texture->Release();
+}
+
+platform::scene::Mesh* Model_CreateD3DRMMesh(const Model* model, platform::scene::SceneLayer* rm,
+                                             ModelTextureCallback callback, void* arg) {
+  if (model == nullptr || rm == nullptr) return nullptr;
+  platform::scene::Mesh* mesh = rm->CreateMesh();
+  if (mesh == nullptr) return nullptr;
+  for (uint32_t g = 0; g < model->groupCount; g++) {
+    const int index = Model_AddMeshGroup(mesh, &model->groups[g]);
+    if (index < 0) {
+      mesh->Release();
+      return nullptr;
+    }
+    Model_ApplyGroupLook(mesh, index, &model->materials[g], rm, callback, arg);
+  }
+  return mesh;
+}
+
+platform::scene::Mesh* Model_ToD3DRMMesh(const Model* model, platform::scene::SceneLayer* rm) {
+  if (model == nullptr || rm == nullptr) return nullptr;
+  platform::scene::Mesh* mesh = rm->CreateMesh();
+  if (mesh == nullptr) return nullptr;
+  for (uint32_t g = 0; g < model->groupCount; g++) {
+    const int index = Model_AddMeshGroup(mesh, &model->groups[g]);
+    if (index < 0) continue;  // a refused group is left out, as the mesh refuses it
+    if (model->materials[g].material != nullptr) mesh->SetGroupMaterial(index, model->materials[g].material);
+    if (model->materials[g].texture != nullptr) mesh->SetGroupTexture(index, model->materials[g].texture);
+  }
+  return mesh;
+}
+
+void Model_ReadGroupMaterial(Model* model, uint32_t group) {
+  if (model == nullptr || group >= model->groupCount) return;
+  ModelMaterial* record = &model->materials[group];
+  if (record->material == nullptr) {
+    // Only the material values: the texture reference and colour stay with the record.
+    std::memset(record->specular, 0, sizeof record->specular);
+    std::memset(record->emissive, 0, sizeof record->emissive);
+    record->power = 0.0f;
+    return;
+  }
+  record->material->GetSpecular(&record->specular[0], &record->specular[1], &record->specular[2]);
+  record->material->GetEmissive(&record->emissive[0], &record->emissive[1], &record->emissive[2]);
+  record->power = record->material->GetPower();
+}
+
+static bool Model_CopyMeshGroup(Model* model, uint32_t g, const platform::scene::Mesh* mesh) {
+  ModelGroup* group = &model->groups[g];
+  const int index = static_cast<int>(g);
+  size_t words = 0;
+  if (mesh->GetGroup(index, &group->vertexCount, &group->faceCount, &group->verticesPerFace, &words, nullptr) !=
+      Result::Ok)
+    return false;
+  group->faceDataLength = static_cast<uint32_t>(words);
+  if (words > 0) {
+    group->faceData = static_cast<uint32_t*>(LIBMEM_ALLOC(words * sizeof(uint32_t)));
+    if (group->faceData == nullptr ||
+        mesh->GetGroup(index, nullptr, nullptr, nullptr, &words, group->faceData) != Result::Ok)
+      return false;
+  }
+  if (group->vertexCount > 0) {
+    const std::vector<platform::scene::MeshGroup>& groups = mesh->GetGroups();
+    group->vertices = static_cast<ModelVertex*>(LIBMEM_ALLOC(group->vertexCount * sizeof(ModelVertex)));
+    if (group->vertices == nullptr) return false;
+    for (uint32_t i = 0; i < group->vertexCount; i++) Model_FromSceneVertex(&group->vertices[i], &groups[g].vertices[i]);
+  }
+  ModelMaterial* record = &model->materials[g];
+  mesh->GetGroupMaterial(index, &record->material);
+  mesh->GetGroupTexture(index, &record->texture);
+  if (record->texture != nullptr && record->texture->GetName()[0] != 0) {
+    const char* name = record->texture->GetName();
+    record->textureName = LIBMEM_COPY_TEXT(name, std::strlen(name));
+  }
+  const uint32_t colour = mesh->GetGroupColor(index);
+  record->colour[0] = ((colour >> 16) & 0xFF) / 255.0f;
+  record->colour[1] = ((colour >> 8) & 0xFF) / 255.0f;
+  record->colour[2] = (colour & 0xFF) / 255.0f;
+  Model_ReadGroupMaterial(model, g);
+  return true;
+}
+
+bool Model_FromD3DRMMesh(Model* out, const platform::scene::Mesh* mesh) {
+  if (out == nullptr) return false;
+  std::memset(out, 0, sizeof *out);
+  if (mesh == nullptr || mesh->GetGroupCount() == 0) return false;
+  bool copied = Model_AllocGroups(out, mesh->GetGroupCount());
+  for (uint32_t g = 0; copied && g < out->groupCount; g++) copied = Model_CopyMeshGroup(out, g, mesh);
+  if (!copied) Model_Free(out);
+  return copied;
+}
+
+bool Model_SaveX(const platform::scene::Mesh* mesh, platform::scene::SceneLayer* rm, const char* path) {
+  if (mesh == nullptr || rm == nullptr || path == nullptr) return false;
+  platform::scene::MeshBuilder* builder = rm->CreateMeshBuilder();
+  if (builder == nullptr) return false;
+  builder->SetName(mesh->GetName());
+  bool saved = builder->AddMesh(mesh) == Result::Ok;
+  // Written on the name as given: '\' as '/', folders matched ignoring case.
+  char resolved[LIBFILE_NAME_SIZE];
+  if (saved) saved = builder->Save(LibFile_ResolveName(path, resolved, sizeof resolved, false) ? resolved : path,
+                                   platform::scene::XSave::All) == Result::Ok;
+  builder->Release();
+  return saved;
+}
+
+// ---------------------------------------------------------------------------------------
+// Immediate objects
+
+bool D3DTexture_Load(D3DTexture* texture, platform::render::Device* device, platform::scene::Texture* source) {
+  std::memset(texture, 0, sizeof *texture);
+  if (device == nullptr || source == nullptr) return false;
+  const platform::scene::TextureImage& image = source->GetImageData();
+  if (image.width <= 0 || image.height <= 0) return false;
+  platform::display::SurfaceDesc desc = {};
+  desc.width = static_cast<uint32_t>(image.width);
+  desc.height = static_cast<uint32_t>(image.height);
+  desc.caps = platform::display::SURFACECAPS_TEXTURE | platform::display::SURFACECAPS_SYSTEMMEMORY;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = platform::display::PixelFormat::Argb8888();
+  Result result = Result::Ok;
+  platform::display::Surface* surface = platform::display::Surface::Create(desc, &result);
+  if (surface == nullptr) return false;
+  const std::vector<uint32_t> pixels = source->GetArgbPixels();
+  uint8_t* bits = surface->RawBits();
+  for (int y = 0; y < image.height; y++)
+    std::memcpy(bits + static_cast<size_t>(y) * surface->GetPitch(), pixels.data() + static_cast<size_t>(y) * image.width,
+                static_cast<size_t>(image.width) * 4);
+  surface->MarkMemoryChanged({0, 0, image.width, image.height});
+  platform::render::Texture* made = platform::render::Texture::FromSurface(surface, &result);
+  if (made == nullptr) {
+    surface->Release();
+    return false;
+  }
+  texture->surface = surface;
+  texture->texture = made;
+  texture->handle = made->GetHandle();
+  return true;
+}
+
+uint32_t D3DTexture_GetHandle(const D3DTexture* texture) { return texture == nullptr ? 0 : texture->handle; }
+
+void D3DTexture_Release(D3DTexture* texture) {
+  if (texture == nullptr) return;
+  if (texture->texture != nullptr) texture->texture->Release();
+  if (texture->surface != nullptr) texture->surface->Release();
+  std::memset(texture, 0, sizeof *texture);
+}
+
+bool Model_CreateMaterial(platform::render::Device* device, const platform::render::ColourValue& diffuse,
+                          const platform::render::ColourValue& ambient, const platform::render::ColourValue& specular,
+                          const platform::render::ColourValue& emissive, float power, uint32_t textureHandle,
+                          uint32_t rampSize, platform::render::Material** material, uint32_t* handle) {
+  *material = nullptr;
+  *handle = 0;
+  if (device == nullptr || device->CreateMaterial(material) != Result::Ok || *material == nullptr) return false;
+  platform::render::MaterialDesc desc = {diffuse, ambient, specular, emissive, power, textureHandle, rampSize};
+  (*material)->SetMaterial(desc);
+  *handle = (*material)->GetHandle();
+  return true;
+}
+
+// Triangles of a group's faces: a face of n vertices is a fan of n - 2 triangles.
+static uint32_t Model_CountTriangles(const ModelGroup* group) {
+  uint32_t triangles = 0;
+  uint32_t word = 0;
+  for (uint32_t f = 0; f < group->faceCount; f++) {
+    const uint32_t count = group->verticesPerFace != 0 ? group->verticesPerFace : group->faceData[word++];
+    triangles += count - 2;
+    word += count;
+  }
+  return triangles;
+}
+
+static void Model_FanIndices(const ModelGroup* group, uint16_t* indices) {
+  uint32_t word = 0;
+  for (uint32_t f = 0; f < group->faceCount; f++) {
+    const uint32_t count = group->verticesPerFace != 0 ? group->verticesPerFace : group->faceData[word++];
+    const uint32_t* corners = group->faceData + word;
+    for (uint32_t k = 1; k + 1 < count; k++) {
+      *indices++ = static_cast<uint16_t>(corners[0]);
+      *indices++ = static_cast<uint16_t>(corners[k]);
+      *indices++ = static_cast<uint16_t>(corners[k + 1]);
+    }
+    word += count;
+  }
+}
+
+static bool Model_FillImmediateGroup(ImmediateGroup* out, const ModelGroup* group, bool prelit) {
+  if (group->vertexCount > MODEL_MAX_IMMEDIATE_VERTICES) {
+    DBUG_WARNING(Dbug_Format("A group of %u vertices is more than an immediate object can address", group->vertexCount));
+    return false;
+  }
+  out->vertexCount = group->vertexCount;
+  out->triangleCount = Model_CountTriangles(group);
+  if (out->triangleCount > 0) {
+    out->indices = static_cast<uint16_t*>(LIBMEM_ALLOC(static_cast<size_t>(out->triangleCount) * 3 * sizeof(uint16_t)));
+    if (out->indices == nullptr) return false;
+    Model_FanIndices(group, out->indices);
+  }
+  if (group->vertexCount == 0) return true;
+  if (prelit) {
+    out->litVertices = static_cast<platform::render::LitVertex*>(
+        LIBMEM_ALLOC_CLEARED(group->vertexCount * sizeof(platform::render::LitVertex)));
+    if (out->litVertices == nullptr) return false;
+  } else {
+    out->vertices = static_cast<platform::render::Vertex*>(LIBMEM_ALLOC(group->vertexCount * sizeof(platform::render::Vertex)));
+    if (out->vertices == nullptr) return false;
+  }
+  for (uint32_t i = 0; i < group->vertexCount; i++) {
+    const ModelVertex* v = &group->vertices[i];
+    if (prelit) {
+      out->litVertices[i] = {v->position[0], v->position[1], v->position[2], 0, v->colour, 0xFF000000u, v->tu, v->tv};
+    } else {
+      out->vertices[i] = {v->position[0], v->position[1], v->position[2], v->normal[0], v->normal[1], v->normal[2],
+                          v->tu, v->tv};
+    }
+  }
+  return true;
+}
+
+static void Model_MakeGroupMaterial(ImmediateGroup* out, const ModelMaterial* values, platform::render::Device* device,
+                                    const platform::render::ColourValue& ambient) {
+  const platform::render::ColourValue diffuse = {values->colour[0], values->colour[1], values->colour[2], 0.0f};
+  const platform::render::ColourValue specular = {values->specular[0], values->specular[1], values->specular[2], 0.0f};
+  const platform::render::ColourValue emissive = {values->emissive[0], values->emissive[1], values->emissive[2], 0.0f};
+  Model_CreateMaterial(device, diffuse, ambient, specular, emissive, values->power, out->textureHandle, 8,
+                       &out->material, &out->materialHandle);
+}
+
+static bool Model_BuildImmediate(ImmediateObject* out, const Model* model, platform::scene::Device* device,
+                                 const platform::render::ColourValue& ambient, bool prelit) {
+  platform::render::Device* immediate = device != nullptr ? device->GetImmediateDevice() : nullptr;
+  out->groups = static_cast<ImmediateGroup*>(LIBMEM_ALLOC_CLEARED(model->groupCount * sizeof(ImmediateGroup)));
+  if (out->groups == nullptr && model->groupCount > 0) return false;
+  out->groupCount = model->groupCount;
+  for (uint32_t g = 0; g < model->groupCount; g++) {
+    ImmediateGroup* group = &out->groups[g];
+    if (!Model_FillImmediateGroup(group, &model->groups[g], prelit)) return false;
+    // A texture without a name is drawn untextured, as one whose picture does not load.
+    platform::scene::Texture* texture = model->materials[g].texture;
+    if (!prelit && texture != nullptr && texture->GetName()[0] != 0 && D3DTexture_Load(&group->texture, immediate, texture))
+      group->textureHandle = D3DTexture_GetHandle(&group->texture);
+    Model_MakeGroupMaterial(group, &model->materials[g], immediate, ambient);
+  }
+  return true;
+}
+
+bool Model_CreateImmediateObject(ImmediateObject* out, const platform::scene::Mesh* mesh,
+                                 platform::scene::Device* device, float ambientRed, float ambientGreen,
+                                 float ambientBlue, float ambientAlpha) {
+  if (out == nullptr) return false;
+  std::memset(out, 0, sizeof *out);
+  Model model = {};
+  if (!Model_FromD3DRMMesh(&model, mesh)) return false;
+  const bool built =
+      Model_BuildImmediate(out, &model, device, {ambientRed, ambientGreen, ambientBlue, ambientAlpha}, false);
+  Model_Free(&model);
+  if (!built) Model_FreeImmediateObject(out);
+  return built;
+}
+
+bool Model_CreatePrelitObject(ImmediateObject* out, const Model* model, platform::scene::Device* device,
+                              float ambientRed, float ambientGreen, float ambientBlue, float ambientAlpha) {
+  if (out == nullptr) return false;
+  std::memset(out, 0, sizeof *out);
+  if (model == nullptr) return false;
+  const bool built =
+      Model_BuildImmediate(out, model, device, {ambientRed, ambientGreen, ambientBlue, ambientAlpha}, true);
+  if (!built) Model_FreeImmediateObject(out);
+  return built;
+}
+
+void Model_FreeImmediateObject(ImmediateObject* object) {
+  if (object == nullptr) return;
+  if (object->groups != nullptr) {
+    for (uint32_t g = 0; g < object->groupCount; g++) {
+      ImmediateGroup* group = &object->groups[g];
+      LIBMEM_FREE(group->indices);
+      LIBMEM_FREE(group->vertices);
+      LIBMEM_FREE(group->litVertices);
+      if (group->material != nullptr) group->material->Release();
+      D3DTexture_Release(&group->texture);
+    }
+    LIBMEM_FREE(object->groups);
+  }
+  std::memset(object, 0, sizeof *object);
+}
+
+void Model_FreePrelitObject(ImmediateObject* object) { Model_FreeImmediateObject(object); }

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/render/Device.h"
+#include "platform/scene/SceneLayer.h"
+#include "platform/scene/XFile.h"
+
 struct LwPoints;
 struct LwSurface;
 struct LwSurfaces;
@@ -36,6 +40,8 @@ struct ModelGroup {
 };
 
 struct ModelMaterial {
+  platform::scene::Material* material;  // one reference, or null
+  platform::scene::Texture* texture;    // one reference, or null
   float specular[3];
   float emissive[3];
   float power;
@@ -44,8 +50,8 @@ struct ModelMaterial {
                       // ".msh" names one for every group, "" where the file gives no name
 };
 
-// Owns its arrays, face data, vertices and texture names (tracked blocks); the record itself
-// belongs to the caller.
+// Owns its arrays, face data, vertices and texture names (tracked blocks) and one reference on
+// each material and texture; the record itself belongs to the caller.
 struct Model {
   ModelGroup* groups;
   ModelMaterial* materials;  // one per group, same index
@@ -110,10 +116,102 @@ uint32_t Model_CountSurfaceIndices(uint32_t surfaceNumber, const LwPolygons* pol
 // extension, cut to size - 1 characters.
 void Model_FileNamePart(const char* path, bool keepExtension, char* out, size_t size);
 
+// Frees the arrays and releases every material and texture; the record is left empty.
 void Model_Free(Model* model);
+
+// ---------------------------------------------------------------------------------------
+// Retained meshes
+
+// The texture callback of a load: the texture's file name without directory, the callback
+// argument, the out texture; Ok when it delivered one.
+using ModelTextureCallback = platform::scene::TextureLoadCallback;
+
+// A retained mesh of the model's groups: per group its faces and vertices, a material of its
+// values, its colour, perspective-correct mapping and the texture its material record names,
+// from the callback, else from the scene layer's LoadTexture. Null when the scene layer is
+// missing or a group is refused.
+platform::scene::Mesh* Model_CreateD3DRMMesh(const Model* model, platform::scene::SceneLayer* rm,
+                                             ModelTextureCallback callback, void* arg);
+// A texture by file name (directory dropped): from the callback when there is one, otherwise
+// through the scene layer, named with that file name. Null when none is delivered.
+platform::scene::Texture* Model_LoadTexture(ModelTextureCallback callback, void* arg, const char* fileName,
+                                            platform::scene::SceneLayer* rm);
+
+// Copies a retained mesh into the model, with one reference on each group's material and
+// texture. False, with the model empty, for a missing argument or a mesh without groups.
+bool Model_FromD3DRMMesh(Model* out, const platform::scene::Mesh* mesh);
+// The material values of one record from its group's material; without a material only the
+// material values are cleared (texture and colour stay).
+void Model_ReadGroupMaterial(Model* model, uint32_t group);
+// A retained mesh of the model's groups with their materials and textures (colours and
+// material values are not applied). Null when the scene layer refuses it.
+platform::scene::Mesh* Model_ToD3DRMMesh(const Model* model, platform::scene::SceneLayer* rm);
+// Saves the mesh as a text ".x" file with normals, texture coordinates, materials and
+// texture names; true when the file was written.
+bool Model_SaveX(const platform::scene::Mesh* mesh, platform::scene::SceneLayer* rm, const char* path);
+
+// ---------------------------------------------------------------------------------------
+// Immediate objects
+
+// The texture of an immediate group: the group texture's picture on a surface of its own,
+// made into a texture of the immediate device. An empty record has handle 0.
+struct D3DTexture {
+  platform::display::Surface* surface;
+  platform::render::Texture* texture;
+  uint32_t handle;
+};
+
+// Makes the record's texture from the scene texture's picture; false (record left empty)
+// when there is no picture or the device refuses it.
+bool D3DTexture_Load(D3DTexture* texture, platform::render::Device* device, platform::scene::Texture* source);
+uint32_t D3DTexture_GetHandle(const D3DTexture* texture);
+void D3DTexture_Release(D3DTexture* texture);
+
+struct ImmediateGroup {
+  uint32_t materialHandle;
+  platform::render::Material* material;
+  uint32_t textureHandle;  // 0: no texture
+  D3DTexture texture;
+  uint32_t vertexCount;
+  uint32_t triangleCount;
+  uint16_t* indices;                       // 3 per triangle
+  platform::render::Vertex* vertices;      // lit objects, else null
+  platform::render::LitVertex* litVertices;  // pre-lit objects, else null
+};
+
+struct ImmediateObject {
+  uint32_t groupCount;
+  ImmediateGroup* groups;
+};
+
+// Immediate groups address their vertices with 16-bit indices.
+enum { MODEL_MAX_IMMEDIATE_VERTICES = 65536 };
+
+// A lit object of the mesh's groups: faces of more than three vertices become triangle fans,
+// each group's material comes from its colour and material values with the given ambient
+// colour, and its texture from the group texture's picture. False, with the object empty,
+// when the mesh cannot be copied, memory runs out or a group has more than 65,536 vertices.
+bool Model_CreateImmediateObject(ImmediateObject* out, const platform::scene::Mesh* mesh,
+                                 platform::scene::Device* device, float ambientRed, float ambientGreen,
+                                 float ambientBlue, float ambientAlpha);
+// A pre-lit object of the model: vertex colours, specular 0xFF000000, no texture.
+bool Model_CreatePrelitObject(ImmediateObject* out, const Model* model, platform::scene::Device* device,
+                              float ambientRed, float ambientGreen, float ambientBlue, float ambientAlpha);
+// Both free the arrays and release the groups' materials and textures; the record is left empty.
+void Model_FreeImmediateObject(ImmediateObject* object);
+void Model_FreePrelitObject(ImmediateObject* object);
+// A material of the immediate device with the four colours, power, texture handle and ramp size.
+bool Model_CreateMaterial(platform::render::Device* device, const platform::render::ColourValue& diffuse,
+                          const platform::render::ColourValue& ambient, const platform::render::ColourValue& specular,
+                          const platform::render::ColourValue& emissive, float power, uint32_t textureHandle,
+                          uint32_t rampSize, platform::render::Material** material, uint32_t* handle);
 
 // The ".msh" file: little-endian, "MESH", the group count, then per group its material
 // values, texture name, group record, face words and vertices. False on any failed write.
 bool Model_WriteMsh(const Model* model, const char* path);
-// False, with the model empty, for a missing, short or inconsistent file.
-bool Model_ReadMsh(Model* out, const char* path);
+// False, with the model empty, for a missing, short or inconsistent file. Every group's
+// texture name ("" too) goes to the callback when there is one, else to the scene layer's
+// LoadTexture when there is one; a texture delivered is named with it. The model keeps the
+// stored material values but no material object.
+bool Model_ReadMsh(Model* out, const char* path, platform::scene::SceneLayer* rm = nullptr,
+                   ModelTextureCallback callback = nullptr, void* arg = nullptr);
