@@ -11,6 +11,9 @@
 
 namespace reader {
 
+using platform::Result;
+using platform::Succeeded;
+
 namespace scene = platform::scene;
 namespace display = platform::display;
 

@@ -8,6 +8,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/scene/SceneLayer.h"
+#include "platform/ui/MenuBar.h"
 #include "platform/window/Window.h"
 
 struct SceneFile;
@@ -15,6 +16,9 @@ struct SceneAnimation;
 struct ImmediateObject;
 
 namespace reader {
+
+using platform::Result;
+using platform::Succeeded;
 
 namespace scene = platform::scene;
 
@@ -100,6 +104,8 @@ void QuitProgram(bool error);
 void ShutdownScene();
 // One pass of the message loop: false when the loop ends.
 bool RunLoopPass();
+// The menu bar's items (menu resource 101).
+const platform::ui::MenuItem* MainMenu(int* count);
 
 intptr_t MainWndProc(platform::window::Window* window, platform::window::Message& message);
 void OnMouseMove(const platform::window::Message& message);
@@ -117,6 +123,8 @@ void FitToView(const scene::Box3& box);
 void UpdateFrame();
 void ApplyWindowSize();
 void ApplyRenderOptions();
+// After a display set-up every render option is pushed again at the next frame.
+void ReapplyRenderOptions();
 void UpdateView();
 // Step 5 of the frame: the scene time advanced by the milliseconds elapsed; answers the
 // frames added.
