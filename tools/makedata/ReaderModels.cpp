@@ -1,8 +1,8 @@
 // The tool's sample models: a cube, a planar-mapped crate, a textured sphere with a side
 // file, a cube with its texture coordinates in UVIM and UVCV chunks, a shirt-printed torso
 // and a box of three surfaces with side files, a room with inner walls for the BSP command,
-// a jointed figure with an animated scene (parents, a pivot, a null, lights, camera,
-// envelopes) and a desk lamp scene of three objects.
+// a rolling terrain of 10,000 triangles, a jointed figure with an animated scene (parents, a
+// pivot, a null, lights, camera, envelopes) and a desk lamp scene of three objects.
 #include <array>
 #include <cmath>
 #include <utility>
@@ -344,6 +344,32 @@ Object LampShade() {
   return shade;
 }
 
+// Rolling ground of 50 x 100 squares, each two triangles (10,000 in all), under the grid
+// picture: the load the tool's benchmarks time.
+Object Terrain() {
+  const int across = 100, deep = 50;
+  const float step = 0.5f;
+  Object terrain;
+  terrain.surfaces.push_back(MakeSurface("Ground", 255, 255, 255, 32, 16));
+  terrain.images = {"grid.bmp"};
+  for (int j = 0; j <= deep; j++)
+    for (int i = 0; i <= across; i++) {
+      const float x = (i - across / 2) * step, z = (j - deep / 2) * step;
+      terrain.points.push_back({x, 0.6f * std::sin(0.21f * i) * std::cos(0.17f * j), z});
+    }
+  auto point = [&](int i, int j) { return static_cast<uint16_t>(j * (across + 1) + i); };
+  auto uv = [&](int i, int j) { return std::array<float, 2>{static_cast<float>(i) / 10, static_cast<float>(j) / 10}; };
+  for (int j = 0; j < deep; j++)
+    for (int i = 0; i < across; i++) {
+      // Clockwise seen from above (+y) in the left-handed frame: x right, z away.
+      terrain.polygons.push_back({{point(i, j), point(i, j + 1), point(i + 1, j + 1)}, 1});
+      terrain.uvs.push_back({uv(i, j), uv(i, j + 1), uv(i + 1, j + 1)});
+      terrain.polygons.push_back({{point(i, j), point(i + 1, j + 1), point(i + 1, j)}, 1});
+      terrain.uvs.push_back({uv(i, j), uv(i + 1, j + 1), uv(i + 1, j)});
+    }
+  return terrain;
+}
+
 bool WriteObjectFile(const std::filesystem::path& out, const std::string& name, const Object& object) {
   return WriteFile(out, kSamples + name + ".lwo", WriteObject(object));
 }
@@ -354,7 +380,8 @@ bool WriteReaderModels(const std::filesystem::path& out) {
             WriteObjectFile(out, "sphere", sphere) &&
             WriteText(out, std::string(kSamples) + "sphere.uv", WriteUvFile(sphere)) &&
             WriteObjectFile(out, "uvchunks", UvChunkCube()) && WriteObjectFile(out, "room", Room());
-  for (const auto& [name, object] : {std::pair{"torso", Torso()}, std::pair{"multi", Multi()}})
+  for (const auto& [name, object] :
+       {std::pair{"torso", Torso()}, std::pair{"multi", Multi()}, std::pair{"terrain", Terrain()}})
     ok = ok && WriteObjectFile(out, name, object) &&
          WriteText(out, std::string(kSamples) + name + ".uv", WriteUvFile(object));
   ok = ok && WriteObjectFile(out, "scene/lamp_base", LampBase()) && WriteObjectFile(out, "scene/lamp_arm", LampArm()) &&

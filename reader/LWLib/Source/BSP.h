@@ -52,7 +52,8 @@ struct BspStats {
 
 // Triangles of every face (fans for faces of more than three vertices), then the tree; the
 // report "Model with %i polys generated %i nodes with %i splits in BSP tree" goes to the debug
-// channel. False for an unknown type or when the list cannot be made.
+// channel. False for an unknown type or when the list cannot be made. With a null `out` the
+// tree is freed right after its report.
 bool Bsp_GenerateFromModel(BspTree* out, const Model* model, uint32_t type);
 bool Bsp_PolygonsFromModel(BspList* out, const Model* model);
 // Consumes the list. Type 1: builds, reports, true (an empty list gives no root, still true).

@@ -97,7 +97,3 @@ float (*Anim_MatrixFromAxes(AnimMatrix out, const float* direction, const float*
 bool Anim_InvertAffineMatrix(AnimMatrix out, const AnimMatrix in);
 float* Anim_CatmullRomPoint(float* out, float t, const float* p0, const float* p1, const float* p2, const float* p3);
 void Anim_FreeLightKeys(SceneLight* light);
-
-// Scene_Load then Anim_Create; null when the file does not open or is no scene.
-SceneAnimation* Scene_LoadAnimation(SceneFile* scene, const char* path, int32_t frame,
-                                    platform::scene::SceneLayer* rm);

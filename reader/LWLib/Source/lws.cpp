@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Dbug.h"
+#include "anim.h"
 #include "File.h"
 #include "parse.h"
 
@@ -645,4 +646,10 @@ int32_t Scene_GetFramesPerSecond(const SceneFile* scene) {
   const float rate = scene->scene.framesPerSecond;
   if (!(rate > -2147483648.0f && rate < 2147483648.0f)) return 0;
   return static_cast<int32_t>(rate);
+}
+
+SceneAnimation* Scene_LoadAnimation(SceneFile* scene, const char* path, int32_t, platform::scene::SceneLayer* rm) {
+  // A scene whose scene block failed never reached its objects block.
+  if (!Scene_Load(scene, path) && scene->objects.blockStart == nullptr) return nullptr;
+  return Anim_Create(scene, rm);
 }

@@ -10,7 +10,9 @@
 namespace platform::scene {
 class Frame;
 class Light;
+class SceneLayer;
 }
+struct SceneAnimation;
 
 // One key of a motion.
 struct MotionKey {
@@ -125,3 +127,8 @@ bool Scene_ReadMotionKeys(MotionKey** keys, const char* text, uint32_t textSize,
 // Reads an envelope into the target, or over it when the target is null.
 bool Scene_ReadEnvelope(SceneEnvelope* target, const char* text, uint32_t textSize, uint32_t* position);
 void Scene_FreeEnvelope(SceneEnvelope* envelope);
+
+// Scene_Load, then the animation of what was read (anim); null when the file does not open or
+// is no scene. The frame argument is not used.
+SceneAnimation* Scene_LoadAnimation(SceneFile* scene, const char* path, int32_t frame,
+                                    platform::scene::SceneLayer* rm);
