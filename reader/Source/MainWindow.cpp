@@ -467,7 +467,7 @@ void ShutdownScene() {
 
 bool RunLoopPass() {
   if (!gMain.running) return false;
-  if (!gMain.active || gMain.inMenu) window::WaitMessage(100);
+  if (!gMain.active || gMain.inMenu) window::WaitMessage();
   window::Message message;
   if (!window::PeekMessage(&message)) {
     UpdateFrame();
