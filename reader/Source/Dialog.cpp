@@ -7,6 +7,7 @@
 
 #include "Bitmap.h"
 #include "Debug.h"
+#include "Display.h"
 #include "MainWindow.h"
 #include "anim.h"
 #include "control.h"
@@ -212,7 +213,7 @@ void TexBrowse(Dialog& dialog) {
   // The chooser leaves the working directory alone: nothing to remember or restore.
   char* fileName = nullptr;
   if (AskOpenFile("Load .bmp file", nullptr, "Bitmap file\0*.bmp\0", &fileName, nullptr, false, false, true, true)) {
-    platform::display::Surface* surface = Bitmap_LoadSurface(nullptr, fileName, 0, 0);
+    platform::display::Surface* surface = Bitmap_LoadSurface(GetDirectDraw2(), fileName, 0, 0);
     if (!surface) {
       // A bitmap that does not load leaves the dialog as it was.
       FreeFileName(fileName);
