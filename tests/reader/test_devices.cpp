@@ -111,8 +111,9 @@ TEST_F(Devices, CancelKeepsTheCallersDeviceAndStillSetsTheDisplayUp) {
     d.Select(1015, 5);
     d.Click(1017);
   });
+  Guid* before = reader::Main_State().device;
   reader::ChooseDevice();
-  EXPECT_EQ(reader::Main_State().device, nullptr);
+  EXPECT_EQ(reader::Main_State().device, before);
   OnDialog("Choose 3D Device...", [](Dialog& d) {
     d.Click(platform::ui::DIALOG_CANCEL);  // the close box and Escape do nothing
     EXPECT_FALSE(d.IsEnded());
