@@ -74,6 +74,7 @@ struct ChooserState {
   int filter = 0;
   Listing listing;
   bool dirty = true;
+  bool focused = false;  // the name field takes the keyboard once, at the opening
   int answer = -1;  // -1 running, 0 cancelled, 1 chosen
   std::string chosen;
 };
@@ -126,6 +127,10 @@ void DrawChooser(ChooserState& state, int width, int height) {
     ImGui::EndListBox();
   }
   ImGui::SetNextItemWidth(-1);
+  if (!state.focused) {
+    ImGui::SetKeyboardFocusHere();
+    state.focused = true;
+  }
   if (ImGui::InputText("##name", state.name, sizeof(state.name), ImGuiInputTextFlags_EnterReturnsTrue)) Accept(state);
   if (!request.filters.empty()) {
     const FileFilter& current = request.filters[state.filter];
@@ -155,9 +160,7 @@ bool RunHostLoop(const char* title, int width, int height, Draw draw, Done done,
   if (!host) return false;
   while (!done()) {
     window::WaitMessage(15);
-    window::Message message;
-    while (window::PeekMessage(&message)) {
-    }
+    Host_PumpWhileModal();
     if (host->closeAsked) {
       *closed = true;
       break;

@@ -450,9 +450,7 @@ int RunModal(const DialogTemplate& layout, DialogProc procedure, void* context) 
   // only as far as the window system keeps them.
   while (!dialog.ended_) {
     window::WaitMessage(15);
-    window::Message message;
-    while (window::PeekMessage(&message)) {
-    }
+    Host_PumpWhileModal();
     DrawInHost(dialog, true);
   }
   Host_Destroy(static_cast<Host*>(dialog.host));

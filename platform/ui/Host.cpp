@@ -87,6 +87,27 @@ void Register(Host* host) {
 
 }  // namespace
 
+void Host_PumpWhileModal() {
+  using window::MessageType;
+  window::Message message;
+  while (window::PeekMessage(&message)) {
+    switch (message.type) {
+      case MessageType::KeyDown: case MessageType::KeyUp: case MessageType::SysKeyDown: case MessageType::SysKeyUp:
+      case MessageType::MouseMove: case MessageType::LButtonDown: case MessageType::LButtonUp:
+      case MessageType::LButtonDblClk: case MessageType::RButtonDown: case MessageType::RButtonUp:
+      case MessageType::RButtonDblClk: case MessageType::Command: case MessageType::EnterMenuLoop:
+      case MessageType::ExitMenuLoop:
+        break;
+      case MessageType::Quit:
+        window::PostMessage(message);  // for the program's own loop, after the dialog
+        return;
+      default:
+        window::DispatchMessage(message);
+        break;
+    }
+  }
+}
+
 bool Host_VideoReady() { return window::AcquireGLContext(); }
 
 Host* Host_Create(const char* title, int x, int y, int width, int height) {
@@ -142,6 +163,11 @@ void Host_Destroy(Host* host) {
     if (window::Window::Main()) window::Window::Main()->MakeCurrent();
     else window::AcquireGLContext();
     SDL_DestroyWindow(host->window);
+    // As an owned window does, a closing dialog hands the focus back to the main window.
+    if (window::Window::Main()) {
+      SDL_Window* main = static_cast<SDL_Window*>(window::Window::Main()->NativeHandle());
+      SDL_SetWindowInputFocus(main);
+    }
   }
   delete host;
 }

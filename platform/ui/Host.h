@@ -34,6 +34,9 @@ void Host_Destroy(Host* host);
 bool Host_BeginFrame(Host* host);
 // Renders the frame; clear paints the background first; swap shows it.
 void Host_EndFrame(Host* host, bool clear, bool swap);
+// While a modal window runs: the program's windows still get their other messages
+// (activation, size, move), but no input, as an owner disabled by its dialog.
+void Host_PumpWhileModal();
 // Whether video exists, so that hosts can be made.
 bool Host_VideoReady();
 

@@ -6,10 +6,16 @@
 
 #include <SDL2/SDL.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <new>
 
 namespace platform::window {
@@ -224,6 +230,117 @@ void TakeEvent(const SDL_Event& event) {
   Translate(event);
 }
 
+// The input script named by VEXO_INPUT_SCRIPT, counted in frames presented by the main
+// window: "<frame> save <file.bmp>", "<frame> key <[ctrl+]name>", "<frame> click <x> <y>"
+// (window pixels) and "<frame> quit".
+struct ScriptStep {
+  uint32_t frame;
+  std::string action, argument;
+  int x = 0, y = 0;
+};
+std::vector<ScriptStep> gScript;
+bool gScriptRead = false;
+uint32_t gPresented = 0;
+
+void ReadScript() {
+  gScriptRead = true;
+  const char* name = std::getenv("VEXO_INPUT_SCRIPT");
+  if (!name || !*name) return;
+  std::ifstream in(name);
+  ScriptStep step;
+  while (in >> step.frame >> step.action) {
+    step.argument.clear();
+    if (step.action == "save" || step.action == "key") in >> step.argument;
+    if (step.action == "click") in >> step.x >> step.y;
+    gScript.push_back(step);
+  }
+}
+
+// The drawable as a 24-bit bottom-up BMP.
+void SaveDrawable(SDL_Window* window, const std::string& path) {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+  const uint32_t imageSize = static_cast<uint32_t>(pixels.size());
+  uint8_t header[54] = {'B', 'M'};
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(2, 54 + imageSize);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  header[26] = 1;
+  header[28] = 24;
+  put32(34, imageSize);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), sizeof(header));
+  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+}
+
+void PushKey(Window* window, const std::string& spec) {
+  const bool ctrl = spec.rfind("ctrl+", 0) == 0;
+  const std::string name = ctrl ? spec.substr(5) : spec;
+  const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+  if (key == SDLK_UNKNOWN) return;
+  SDL_Event event = {};
+  event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  event.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+void PushClick(Window* window, int x, int y) {
+  SDL_Event event = {};
+  event.button.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.clicks = 1;
+  event.button.x = x;
+  event.button.y = y;
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.state = SDL_PRESSED;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+  event.type = SDL_MOUSEBUTTONUP;
+  event.button.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+// Runs the script's steps for the frame about to be presented.
+void RunScript(Window* window) {
+  if (!gScriptRead) ReadScript();
+  if (gScript.empty() || window != gMain) return;
+  ++gPresented;
+  for (const ScriptStep& step : gScript) {
+    if (step.frame != gPresented) continue;
+    if (step.action == "save") SaveDrawable(static_cast<SDL_Window*>(window->NativeHandle()), step.argument);
+    if (step.action == "key") PushKey(window, step.argument);
+    if (step.action == "click") PushClick(window, step.x, step.y);
+    if (step.action == "quit") {
+      Message message = MakeMessage(MessageType::Quit, SDL_GetTicks());
+      gQueue.push_back(message);
+    }
+  }
+}
+
 }  // namespace
 
 uint32_t VirtualKeyFromSdlKey(int32_t key) {
@@ -423,6 +540,7 @@ bool Window::MakeCurrent() {
 
 void Window::SwapBuffers() {
   if (overlay_) overlay_(this, overlayContext_);
+  RunScript(this);
   if (sdlWindow_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
 }
 
