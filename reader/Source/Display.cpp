@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "MainWindow.h"
 #include "platform/ui/Text.h"
@@ -146,6 +147,11 @@ bool CreateScene(int width, int height, const display::Guid* device) {
   DisplayState& d = gDisplay;
   d.retainedMode = scene::SceneLayer::Create();
   if (!d.retainedMode) return false;
+  // As the retained layer's default search path holds the current folder, textures named by
+  // .x files are found in the tool's start folder too.
+  const char* folder = Main_State().toolFolder;
+  if (folder[0] && d.retainedMode->GetSearchPath().find(folder) == std::string::npos)
+    d.retainedMode->AddSearchPath(folder);
   Result result;
   d.device = d.retainedMode->CreateDeviceFromSurface(device, d.directDraw, d.back, 0, &result);
   if (!d.device) return false;
