@@ -353,6 +353,19 @@ TreeItem Dialog::TreeGetDropTarget(int id) const {
   return c ? c->dropTarget : 0;
 }
 
+// Where the user left the window, once it exists.
+int Dialog::X() const {
+  int x = x_, y = y_;
+  if (const Host* h = static_cast<const Host*>(host)) SDL_GetWindowPosition(h->window, &x, &y);
+  return x;
+}
+
+int Dialog::Y() const {
+  int x = x_, y = y_;
+  if (const Host* h = static_cast<const Host*>(host)) SDL_GetWindowPosition(h->window, &x, &y);
+  return y;
+}
+
 void Dialog::MoveTo(int x, int y) {
   x_ = x;
   y_ = y;

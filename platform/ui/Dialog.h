@@ -125,8 +125,8 @@ class Dialog {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Where the dialog's window stands on the desktop (pixels); moved by MoveTo.
-  int X() const { return x_; }
-  int Y() const { return y_; }
+  int X() const;
+  int Y() const;
   void MoveTo(int x, int y);
   bool IsModeless() const { return modeless_; }
 
