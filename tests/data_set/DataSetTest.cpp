@@ -107,6 +107,7 @@ std::vector<std::string> ToolFiles() {
       "football/hair_long.lwo", "football/Button.wav", "football/football.wav", "samples/crate.lwo", "samples/torso.lwo",
       "samples/torso.uv", "samples/uvchunks.lwo", "samples/multi.lwo", "samples/multi.uv", "samples/crate.msh",
       "samples/coloured.msh", "samples/notex.msh", "samples/crate.x", "samples/scene/demo.lws", "samples/room.lwo",
+      "samples/terrain.lwo", "samples/terrain.uv",
       "crate.tim", "grid.tim", "photo.tim", "hmd/hmd.def", "crate.bmp", "white.bmp", "samples/crate.bmp",
       "samples/white.bmp"};
   return files;

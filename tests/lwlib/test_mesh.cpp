@@ -189,6 +189,23 @@ TEST_F(MeshTest, ImageNamesOfTheUvDataNameTextures) {
   EXPECT_EQ(model_.groups[2].vertices[0].tu, 0.0f);
 }
 
+TEST_F(MeshTest, AZeroTextureSizeMapsToTheMiddle) {
+  HandObject object = TwoTriangles();
+  LwSurface& surface = object.Surface("Skin");
+  LwTexture& slot = surface.textures[LW_SLOT_COLOUR];
+  slot.present = LWTEX_TYPE | LWTEX_IMAGE | LWTEX_FLAGS | LWTEX_SIZE;
+  slot.typeName = "Planar Image Map";
+  slot.image = "skin.bmp";
+  slot.flags = LWTEX_AXIS_Z;
+  slot.size[0] = 0.0f, slot.size[1] = 0.0f, slot.size[2] = 1.0f;
+  object.Finish({"Skin"});
+  ASSERT_TRUE(Build(object, nullptr));
+  for (uint32_t i = 0; i < model_.groups[0].vertexCount; i++) {
+    EXPECT_EQ(model_.groups[0].vertices[i].tu, 0.5f) << i;
+    EXPECT_EQ(model_.groups[0].vertices[i].tv, 0.5f) << i;
+  }
+}
+
 TEST_F(MeshTest, PlanarMappingOfTheYAxisWithoutSize) {
   HandObject object;
   LwSurface& surface = object.Surface("Wood");

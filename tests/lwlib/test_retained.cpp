@@ -10,7 +10,9 @@
 
 #include "File.h"
 #include "LwTestSupport.h"
+#include "anim.h"
 #include "lw.h"
+#include "lws.h"
 #include "mesh.h"
 #include "platform/scene/SceneLayer.h"
 
@@ -342,6 +344,88 @@ TEST(LibFileNames, SideFilesAreFoundWhateverTheirCase) {
   ASSERT_NE(model.materials[0].textureName, nullptr);
   EXPECT_STREQ(model.materials[0].textureName, "grid.bmp");
   Model_Free(&model);
+}
+
+}  // namespace
+
+namespace {
+
+// The tool's stock objects and scenes: every object loads as a mesh whose textures are all
+// found (in its own folder or the tool's picture folders, names matched ignoring case), and
+// every scene builds its hierarchy, gives its named objects their meshes and poses.
+struct FolderTextures {
+  std::vector<std::string> folders;
+  std::vector<std::string> missing;
+
+  static Result Load(const char* name, void* arg, Texture** out) {
+    FolderTextures* self = static_cast<FolderTextures*>(arg);
+    for (const std::string& folder : self->folders) {
+      char resolved[LIBFILE_NAME_SIZE];
+      LibFile_ResolveName((folder + "/" + name).c_str(), resolved, sizeof resolved, true);
+      if ((*out = Texture::Load(resolved)) != nullptr) return Result::Ok;
+    }
+    self->missing.push_back(name);
+    return Result::SceneFileNotFound;
+  }
+};
+
+std::vector<std::filesystem::path> StockFiles(const char* extension) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(VEXO_STAGE_DIR) + "/reader"))
+    if (entry.path().extension() == extension) files.push_back(entry.path());
+  return files;
+}
+
+TEST(StockModels, EveryObjectLoadsWithItsTextures) {
+  const uint32_t live = lwtest::LiveBlocks();
+  SceneLayer* rm = SceneLayer::Create();
+  const std::vector<std::filesystem::path> objects = StockFiles(".lwo");
+  ASSERT_GE(objects.size(), 30u);
+  for (const std::filesystem::path& path : objects) {
+    SCOPED_TRACE(path.string());
+    FolderTextures textures;
+    textures.folders = {path.parent_path().string(), std::string(VEXO_STAGE_DIR) + "/reader",
+                        std::string(VEXO_STAGE_DIR) + "/reader/samples", std::string(VEXO_STAGE_DIR) + "/reader/football"};
+    std::string name = path.string();
+    Mesh* mesh = Lw_LoadObject(name.data(), rm, FolderTextures::Load, &textures, 0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_GT(mesh->GetGroupCount(), 0u);
+    EXPECT_EQ(textures.missing, std::vector<std::string>{});
+    mesh->Release();
+  }
+  rm->Release();
+  EXPECT_EQ(lwtest::LiveBlocks(), live);
+}
+
+TEST(StockModels, EveryScenePosesItsObjects) {
+  SceneLayer* rm = SceneLayer::Create();
+  for (const std::filesystem::path& path : StockFiles(".lws")) {
+    SCOPED_TRACE(path.string());
+    SceneFile scene = {};
+    SceneAnimation* animation = Scene_LoadAnimation(&scene, path.string().c_str(), 0, rm);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_GT(animation->objectCount, 0);
+    Anim_AddVisuals(animation, rm, Anim_LoadObjectFile, path.parent_path().string().c_str(), nullptr, nullptr, 0);
+    for (int32_t i = 0; i < animation->objectCount; i++)
+      EXPECT_EQ(animation->objectFrames[i]->GetVisuals().size(), animation->objects[i].fileName != nullptr ? 1u : 0u)
+          << animation->objects[i].fileName;
+    Anim_LoadObjects(&scene, animation, rm, nullptr);
+    Anim_GetSceneInfo(&scene, animation);
+    Frame* camera = rm->CreateFrame(nullptr);
+    // Every object with keys takes its first key's position at its first key's frame.
+    for (int32_t i = 0; i < animation->objectCount; i++) {
+      const SceneObject& object = animation->objects[i];
+      if (object.keyCount == 0) continue;
+      Anim_SetTime(animation, static_cast<float>(object.keys[0].frame), camera, ANIM_CAMERA | ANIM_OBJECTS | ANIM_LIGHTS);
+      if (object.pivot[0] != 0 || object.pivot[1] != 0 || object.pivot[2] != 0) continue;
+      for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ(animation->objectFrames[i]->GetLocalTransform().m[3][k], object.keys[0].position[k]);
+    }
+    camera->Release();
+    Anim_Free(animation);
+    Scene_Free(&scene);
+  }
+  rm->Release();
 }
 
 }  // namespace

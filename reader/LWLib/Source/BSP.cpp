@@ -23,7 +23,12 @@ static BspStats g_stats;
 
 const BspStats* Bsp_GetStats(void) { return &g_stats; }
 
-static void Bsp_Error(const char* text) { DBUG_WARNING(Dbug_Format("BSP Tree Error : %s\n", text)); }
+// The text may sit in Dbug_Format's buffer, so the line is made in one of its own.
+static void Bsp_Error(const char* text) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "BSP Tree Error : %s\n", text);
+  DBUG_WARNING(line);
+}
 
 // A record of `size` bytes from the head chunk of a chain, a new chunk when it is full.
 static void* Bsp_ChunkRecord(BspChunk** chain, size_t size) {
@@ -152,15 +157,19 @@ bool Bsp_IsValidTriangle(const BspPolygon* polygon) {
          Bsp_Distance(polygon->p2, polygon->p0) >= BSP_EPSILON;
 }
 
-int Bsp_ClassifyPoint(const BspPolygon* splitter, const float* point) {
+// The side is the sign of d = (unit vector from the point to the splitter's first point) .
+// normal; |d| < 0.001 is compared as dot^2 < 0.001^2 |p0 - q|^2, which needs no root.
+static inline int Bsp_PointSide(const BspPolygon* splitter, const float* point) {
   float towards[3];
   Bsp_Sub(towards, splitter->p0, point);
-  if (Bsp_Length(towards) < BSP_EPSILON) return BSP_ON_PLANE;
-  Bsp_Unit(towards);
-  const float d = Bsp_Dot(towards, splitter->normal);
-  if (d > -BSP_EPSILON && d < BSP_EPSILON) return BSP_ON_PLANE;
-  return d >= 0.0f ? BSP_BACK : BSP_FRONT;
+  const float lengthSquared = Bsp_Dot(towards, towards);
+  if (lengthSquared < BSP_EPSILON * BSP_EPSILON) return BSP_ON_PLANE;
+  const float dot = Bsp_Dot(towards, splitter->normal);
+  if (dot * dot < BSP_EPSILON * BSP_EPSILON * lengthSquared) return BSP_ON_PLANE;
+  return dot >= 0.0f ? BSP_BACK : BSP_FRONT;
 }
+
+int Bsp_ClassifyPoint(const BspPolygon* splitter, const float* point) { return Bsp_PointSide(splitter, point); }
 
 void Bsp_ResolveOnPlane(int* sides) {
   bool front = false, back = false;
@@ -178,9 +187,9 @@ void Bsp_ResolveOnPlane(int* sides) {
 }
 
 static void Bsp_PointSides(const BspPolygon* splitter, const BspPolygon* polygon, int* sides) {
-  sides[0] = Bsp_ClassifyPoint(splitter, polygon->p0);
-  sides[1] = Bsp_ClassifyPoint(splitter, polygon->p1);
-  sides[2] = Bsp_ClassifyPoint(splitter, polygon->p2);
+  sides[0] = Bsp_PointSide(splitter, polygon->p0);
+  sides[1] = Bsp_PointSide(splitter, polygon->p1);
+  sides[2] = Bsp_PointSide(splitter, polygon->p2);
   if (sides[0] == BSP_ON_PLANE || sides[1] == BSP_ON_PLANE || sides[2] == BSP_ON_PLANE) Bsp_ResolveOnPlane(sides);
 }
 
@@ -257,16 +266,23 @@ static bool Bsp_SplitOrPlace(const BspPolygon* splitter, const BspPolygon* polyg
   return true;
 }
 
+// Items move from the input to their side lists as they are, without copies.
 static bool Bsp_Partition(const BspPolygon* splitter, BspList* input, BspList* sideLists) {
-  BspPolygon polygon;
-  while (Bsp_PopPolygon(input, &polygon)) {
-    const int side = Bsp_ClassifyTriangle(splitter, &polygon);
-    if (side == BSP_SPANNING) {
-      g_stats.splits++;
-      if (!Bsp_SplitOrPlace(splitter, &polygon, input, sideLists)) return false;
-    } else if (!Bsp_PushPolygon(&sideLists[side], &polygon)) {
-      return false;
+  while (input->top != nullptr) {
+    BspItem* item = input->top;
+    input->top = item->next;
+    input->count--;
+    const int side = Bsp_ClassifyTriangle(splitter, &item->polygon);
+    if (side != BSP_SPANNING) {
+      item->next = sideLists[side].top;
+      sideLists[side].top = item;
+      sideLists[side].count++;
+      continue;
     }
+    g_stats.splits++;
+    const BspPolygon polygon = item->polygon;
+    Bsp_FreeItem(item);
+    if (!Bsp_SplitOrPlace(splitter, &polygon, input, sideLists)) return false;
   }
   return true;
 }

@@ -31,7 +31,11 @@ bool Bitmap_LoadImage(const char* name, BitmapImage* out) {
   if (decoded) {
     const uint32_t headerSize = bytes[14] | bytes[15] << 8 | bytes[16] << 16 | static_cast<uint32_t>(bytes[17]) << 24;
     out->bitCount = headerSize == 12 ? (bytes[24] | bytes[25] << 8) : (bytes[28] | bytes[29] << 8);
-    out->colourCount = out->image.rgb ? 0 : static_cast<uint32_t>(out->image.palette.size());
+    // The table's length as the header gives it: colours used, or 2 to the bit count.
+    const uint32_t used = headerSize >= 40 ? (bytes[46] | bytes[47] << 8 | bytes[48] << 16 |
+                                              static_cast<uint32_t>(bytes[49]) << 24)
+                                           : 0;
+    if (!out->image.rgb) out->colourCount = std::min<uint32_t>(used != 0 ? used : 1u << out->bitCount, 256);
   }
   LIBMEM_FREE(bytes);
   return decoded;
@@ -299,7 +303,7 @@ bool Bitmap_ConvertTgaPixels(TgaImage* image, const uint8_t* pixels, uint32_t bi
 }
 
 void Bitmap_FlipImage(TgaImage* image) {
-  if (image->pixels == nullptr) return;
+  if (image->pixels == nullptr || image->width == 0 || image->height < 2) return;
   uint16_t* low = image->pixels;
   uint16_t* high = image->pixels + static_cast<size_t>(image->height - 1) * image->width;
   for (; low < high; low += image->width, high -= image->width)

@@ -517,7 +517,9 @@ bool Anim_InterpolateKey(const MotionKey* keys, int32_t keyCount, float time, Mo
   if (k <= 0) return true;
   const MotionKey* a = &keys[k - 1];
   const MotionKey* b = &keys[k];
-  const float t = (time - static_cast<float>(a->frame)) / static_cast<float>(b->frame - a->frame);
+  // Frames are subtracted as floats: whole numbers from a file may span more than 32 bits.
+  const float from = static_cast<float>(a->frame), to = static_cast<float>(b->frame);
+  const float t = (time - from) / (to - from);
   for (int i = 0; i < 3; i++) {
     out->position[i] = a->position[i] + (b->position[i] - a->position[i]) * t;
     out->scale[i] = a->scale[i] + (b->scale[i] - a->scale[i]) * t;

@@ -309,9 +309,10 @@ static bool Model_AllocBuild(ModelBuild* build) {
   build->bySurface = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(polygons * sizeof(uint32_t)));
   build->pointNormals = static_cast<float*>(LIBMEM_ALLOC_CLEARED(points * 3 * sizeof(float)));
   build->pointToVertex = static_cast<uint32_t*>(LIBMEM_ALLOC(points * sizeof(uint32_t)));
-  build->vertices = static_cast<BuildVertex*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(BuildVertex)));
-  build->faceWords = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(uint32_t)));
-  build->pairPool = static_cast<UvPair*>(LIBMEM_ALLOC_CLEARED(indices * sizeof(UvPair)));
+  // Vertices, face words and pairs are each written before they are read.
+  build->vertices = static_cast<BuildVertex*>(LIBMEM_ALLOC(indices * sizeof(BuildVertex)));
+  build->faceWords = static_cast<uint32_t*>(LIBMEM_ALLOC(indices * sizeof(uint32_t)));
+  build->pairPool = static_cast<UvPair*>(LIBMEM_ALLOC(indices * sizeof(UvPair)));
   if (build->pointToVertex != nullptr)
     for (size_t i = 0; i < points; i++) build->pointToVertex[i] = MODEL_NONE;
   return build->polygonStart != nullptr && build->surfaceFirst != nullptr && build->bySurface != nullptr &&
@@ -503,8 +504,9 @@ static bool Model_WrapOfSurface(ModelFlatWrap* out, const char** image, const Lw
   static const int kUpward[3] = {1, 2, 1};
   wrap->direction[axis] = direction;
   wrap->up[kUpAxis[axis]] = up;
-  wrap->scaleU = u / size[kAcross[axis]];
-  wrap->scaleV = v / size[kUpward[axis]];
+  // A zero size would scale by infinity; its coordinates stay at the wrap's origin instead.
+  wrap->scaleU = size[kAcross[axis]] != 0.0f ? u / size[kAcross[axis]] : 0.0f;
+  wrap->scaleV = size[kUpward[axis]] != 0.0f ? v / size[kUpward[axis]] : 0.0f;
   wrap->originU = 0.5f;
   wrap->originV = 0.5f;
   *out = made;
