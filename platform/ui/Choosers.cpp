@@ -107,7 +107,7 @@ void DrawChooser(ChooserState& state, int width, int height) {
                ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoTitleBar |
                    ImGuiWindowFlags_NoSavedSettings);
   ImGui::TextUnformatted(state.folder.c_str());
-  const float listHeight = static_cast<float>(height) - 4 * ImGui::GetFrameHeightWithSpacing() - 8;
+  const float listHeight = static_cast<float>(height) - 5 * ImGui::GetFrameHeightWithSpacing() - 4;
   if (ImGui::BeginListBox("##files", ImVec2(-1, listHeight))) {
     if (ImGui::Selectable("[..]")) {
       state.folder = FolderOf(state.folder);

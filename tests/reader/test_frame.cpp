@@ -112,6 +112,27 @@ TEST_F(Frame, CtrlSSavesThroughTheLoopAndPlainKeysFillTheKeyTable) {
   EXPECT_TRUE(reader::RunLoopPass());
 }
 
+TEST_F(Frame, EscapeReleasedTogglesFullScreenAtTheFittingMode) {
+  reader::MainWindowState& m = reader::Main_State();
+  Message down = Key(MessageType::KeyDown, 0x1B, false);
+  platform::window::DispatchMessage(down);
+  EXPECT_FALSE(m.fullScreen);
+  Message up = Key(MessageType::KeyUp, 0x1B, false);
+  platform::window::DispatchMessage(up);
+  EXPECT_TRUE(m.fullScreen);
+  EXPECT_EQ(m.clientWidth, 640);  // 400 x 362 fits 640 x 480
+  EXPECT_EQ(m.clientHeight, 480);
+  EXPECT_EQ(reader::GetBackSurface()->GetWidth(), 640u);
+  EXPECT_TRUE(m.mainWindow->IsFullScreen());
+  platform::window::DispatchMessage(up);
+  EXPECT_FALSE(m.fullScreen);
+  EXPECT_FALSE(m.mainWindow->IsFullScreen());
+  EXPECT_EQ(reader::GetBackSurface()->GetWidth(), 640u);  // the mode's size stays
+  m.clientWidth = 400;
+  m.clientHeight = 362;
+  reader::SetupDisplay(&m.clientWidth, &m.clientHeight, &m.fullScreen, &m.with3D, m.device);
+}
+
 int gExitStatus = -1;
 
 TEST_F(Frame, AKeyCodeOutsideTheTableTakesTheFatalPath) {
