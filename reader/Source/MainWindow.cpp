@@ -443,13 +443,9 @@ void ShutdownScene() {
   Grid_State().on = false;
   if (gViewer.directionalLight) gViewer.directionalLight->Release();
   if (gViewer.ambientLight) gViewer.ambientLight->Release();
-  if (gViewer.lightFrame) {
-    if (gViewer.lightFrame->GetParent()) gViewer.lightFrame->GetParent()->DeleteChild(gViewer.lightFrame);
-    gViewer.lightFrame->Release();
-  }
-  if (GetSceneFrame() && gViewer.ambientLight) GetSceneFrame()->DeleteLight(gViewer.ambientLight);
+  if (gViewer.lightFrame) gViewer.lightFrame->Release();
+  // The scene frame keeps its children until the display goes; these are our own references.
   for (scene::Frame** frame : {&gViewer.objectFrame, &gViewer.cameraDummy}) {
-    if (*frame && (*frame)->GetParent() && *frame != GetCameraFrame()->GetParent()) (*frame)->GetParent()->DeleteChild(*frame);
     if (*frame) (*frame)->Release();
     *frame = nullptr;
   }
@@ -494,8 +490,14 @@ intptr_t MainWndProc(window::Window* w, window::Message& message) {
       gMain.clientY = message.y;
       break;
     case MessageType::Size:
-      gMain.clientWidth = message.x;
-      gMain.clientHeight = message.y - (gMain.fullScreen ? 0 : ui::MenuBar_Height());
+      if (gMain.fullScreen && w) {
+        // Full screen covers the desktop; the picture keeps the mode's size.
+        gMain.clientWidth = static_cast<int>(w->RenderWidth());
+        gMain.clientHeight = static_cast<int>(w->RenderHeight());
+      } else {
+        gMain.clientWidth = message.x;
+        gMain.clientHeight = message.y - ui::MenuBar_Height();
+      }
       SetupDisplay(&gMain.clientWidth, &gMain.clientHeight, &gMain.fullScreen, &gMain.with3D, gMain.device);
       UVis_ForgetDevice(gViewer.userVisual);
       ReapplyRenderOptions();

@@ -124,6 +124,12 @@ TEST_F(Frame, EscapeReleasedTogglesFullScreenAtTheFittingMode) {
   EXPECT_EQ(m.clientHeight, 480);
   EXPECT_EQ(reader::GetBackSurface()->GetWidth(), 640u);
   EXPECT_TRUE(m.mainWindow->IsFullScreen());
+  // The window covering the desktop reports the desktop's size; the mode stays.
+  Message size = Make(MessageType::Size);
+  size.x = 1024;
+  size.y = 768;
+  platform::window::DispatchMessage(size);
+  EXPECT_EQ(reader::GetBackSurface()->GetWidth(), 640u);
   platform::window::DispatchMessage(up);
   EXPECT_FALSE(m.fullScreen);
   EXPECT_FALSE(m.mainWindow->IsFullScreen());
