@@ -17,8 +17,8 @@ static platform::Result RefuseTexture(const char*, void*, platform::scene::Textu
   return platform::Result::SceneFileNotFound;
 }
 
-// The model as a mesh, the mesh as a model again, and a tree of its triangles.
-static void UseModel(const Model* model) {
+// The model as a mesh, the mesh as a model again, and (when asked) a tree of its triangles.
+static void UseModel(const Model* model, bool tree) {
   static platform::scene::SceneLayer* rm = platform::scene::SceneLayer::Create();
   platform::scene::Mesh* mesh = Model_CreateD3DRMMesh(model, rm, RefuseTexture, nullptr);
   if (mesh == nullptr) return;
@@ -27,7 +27,7 @@ static void UseModel(const Model* model) {
     // Trees cost the square of the triangles: only small models make one.
     uint64_t words = 0;
     for (uint32_t g = 0; g < copy.groupCount; g++) words += copy.groups[g].faceDataLength;
-    if (words <= 2000) Bsp_GenerateFromModel(nullptr, &copy, BSP_TYPE_TREE);
+    if (tree && words <= 400) Bsp_GenerateFromModel(nullptr, &copy, BSP_TYPE_TREE);
     Model_Free(&copy);
   }
   mesh->Release();
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name = base;
     Model model;
     if (Lw_LoadModel(name.data(), &model, flags)) {
-      UseModel(&model);
+      UseModel(&model, flags == 0);  // the flags do not change the triangles
       Model_Free(&model);
     }
     if (LibMem_ReportLeaks() != live) std::abort();  // a load must free what it allocated

@@ -1003,6 +1003,7 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
   wanted.keyDiscard = textured && texture->GetSurface() && texture->GetSurface()->HasColourKey() &&
                       rs[RENDERSTATE_COLORKEYENABLE];
   wanted.textureHasAlpha = hasAlpha;
+  wanted.affine = rs[RENDERSTATE_TEXTUREPERSPECTIVE] == 0;
   const uint32_t colourOp[3] = {stage[TSS_COLOROP], stage[TSS_COLORARG1], stage[TSS_COLORARG2]};
   const uint32_t alphaOps[3] = {alphaOp, alphaArg1, alphaArg2};
   for (int i = 0; i < 3; ++i) {

@@ -46,7 +46,11 @@ uniform vec3 uVertexFog;      // start, end, density
 
 out vec4 vColour;
 out vec4 vSpecular;
+#if AFFINE
+noperspective out vec2 vTexCoord;
+#else
 out vec2 vTexCoord;
+#endif
 out float vFog;
 out float vDepth;
 #if FLAT
@@ -164,7 +168,11 @@ void main() {
 const char* const kFragmentBody = R"(
 in vec4 vColour;
 in vec4 vSpecular;
+#if AFFINE
+noperspective in vec2 vTexCoord;
+#else
 in vec2 vTexCoord;
+#endif
 in float vFog;
 in float vDepth;
 #if FLAT
@@ -275,7 +283,7 @@ int FoldArgument(int argument) {
 }
 
 std::string Switches(const PipelineVariant& v) {
-  char text[640];
+  char text[700];
   std::snprintf(text, sizeof(text),
                 "#version 330 core\n"
                 "#define MODE %d\n#define HAS_DIFFUSE %d\n#define COLOUR_VERTEX %d\n#define SPECULAR %d\n"
@@ -284,11 +292,11 @@ std::string Switches(const PipelineVariant& v) {
                 "#define COLOUR_OP %d\n#define COLOUR_ARG1 %d\n#define COLOUR_ARG2 %d\n"
                 "#define ALPHA_OP %d\n#define ALPHA_ARG1 %d\n#define ALPHA_ARG2 %d\n#define FLAT %d\n"
                 "#define SPECULAR_ADD %d\n#define ALPHA_TEST %d\n#define ALPHA_FUNC %d\n#define FOG %d\n"
-                "#define TABLE_FOG_MODE %d\n",
+                "#define TABLE_FOG_MODE %d\n#define AFFINE %d\n",
                 v.vertexMode, v.hasDiffuse, v.colourVertex, v.specular, v.vertexFogMode, v.rangeFog,
                 v.positionalLights, v.spotLights, v.textured, v.keyDiscard, v.textureHasAlpha, v.colourOp[0],
                 v.colourOp[1], v.colourOp[2], v.alphaOp[0], v.alphaOp[1], v.alphaOp[2], v.flat, v.specularAdd,
-                v.alphaTest, v.alphaFunc, v.fog, v.tableFogMode);
+                v.alphaTest, v.alphaFunc, v.fog, v.tableFogMode, v.affine);
   return text;
 }
 
@@ -316,6 +324,7 @@ PipelineVariant MakeVariant(const PipelineVariant& wanted) {
   if (v.textured) {
     v.keyDiscard = wanted.keyDiscard;
     v.textureHasAlpha = wanted.textureHasAlpha;
+    v.affine = wanted.affine;
     v.colourOp[0] = FoldOperation(wanted.colourOp[0]);
     v.alphaOp[0] = FoldOperation(wanted.alphaOp[0]);
     for (int i = 1; i < 3; ++i) {
@@ -359,7 +368,8 @@ uint64_t PipelineVariant::Key() const {
   put(static_cast<uint64_t>(alphaFunc), 3);
   put(fog, 1);
   put(static_cast<uint64_t>(tableFogMode), 2);
-  return key;  // 59 bits
+  put(affine, 1);
+  return key;  // 60 bits
 }
 
 std::string PipelineVertexSource(const PipelineVariant& variant) { return Switches(variant) + kVertexBody; }

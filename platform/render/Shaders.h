@@ -35,6 +35,7 @@ struct PipelineVariant {
   bool textured;
   bool keyDiscard;       // keyed texels are left out
   bool textureHasAlpha;
+  bool affine;           // texture coordinates interpolated in screen space (no perspective correction)
   int colourOp[3], alphaOp[3];  // operation, argument 1, argument 2 of the first stage
   bool flat;
   bool specularAdd;      // the specular colour is added

@@ -322,6 +322,9 @@ class SceneRenderer {
       d_.SetRenderState(render::RENDERSTATE_DESTBLEND, render::BLEND_INVSRCALPHA);
     }
     d_.SetRenderState(render::RENDERSTATE_ZWRITEENABLE, translucent ? 0 : 1);
+    // A group without perspective-correct mapping has its textures interpolated affinely.
+    d_.SetRenderState(render::RENDERSTATE_TEXTUREPERSPECTIVE,
+                      (group.mapping & Mapping::PerspectiveCorrect) ? 1u : 0u);
     const uint32_t flags = lit ? 0u : static_cast<uint32_t>(render::DP_DONOTLIGHT);
     const uint32_t fill = quality & FILL_MASK;
     if (fill == FILL_POINTS)

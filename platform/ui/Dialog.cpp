@@ -2,15 +2,11 @@
 
 #include <SDL2/SDL.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "Host.h"
 #include "imgui.h"
-#include "imgui_impl_opengl3.h"
-#include "imgui_impl_sdl.h"
 #include "platform/window/Window.h"
 
 namespace platform::ui {
@@ -19,53 +15,50 @@ namespace {
 
 DialogScript gScript = nullptr;
 void* gScriptContext = nullptr;
-bool gHostReady = false;
+std::vector<Dialog*> gModeless;
+std::vector<Dialog*> gDoomed;  // destroyed modeless dialogs, freed after the drawing pass
+bool gDrawing = false;
 
-// Dialog units to pixels: a little larger than the classic 8-point font's units, so that
-// the DejaVu texts fit the controls.
-constexpr float kUnitX = 1.75f, kUnitY = 1.875f;
-constexpr float kFontSize = 14.0f;
-const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-bool StartHost(window::Window* window) {
-  if (gHostReady) return true;
-  if (!window->MakeCurrent()) return false;
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // nothing is written beside the program
-  io.LogFilename = nullptr;
-  if (!io.Fonts->AddFontFromFileTTF(kFontPath, kFontSize)) io.Fonts->AddFontDefault();
-  ImGui::StyleColorsLight();
-  ImGuiStyle& style = ImGui::GetStyle();
-  style.WindowRounding = 0.0f;
-  style.FrameBorderSize = 1.0f;
-  if (!ImGui_ImplSDL2_InitForOpenGL(static_cast<SDL_Window*>(window->NativeHandle()), window->GLContext()) ||
-      !ImGui_ImplOpenGL3_Init("#version 330 core")) {
-    ImGui::DestroyContext();
-    return false;
+void DrawTree(Dialog& dialog, Dialog::Control& control, Dialog::TreeNode& node) {
+  const std::vector<TreeItem> children = dialog.TreeChildren(control.layout.id, node.handle);
+  ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;
+  if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
+  if (control.dropTarget == node.handle) flags |= ImGuiTreeNodeFlags_Selected;
+  const bool open = ImGui::TreeNodeEx(reinterpret_cast<void*>(static_cast<intptr_t>(node.handle)), flags, "%s",
+                                      node.text.c_str());
+  const TreeItem handle = node.handle;
+  if (ImGui::BeginDragDropSource()) {
+    ImGui::SetDragDropPayload("TREEITEM", &handle, sizeof(handle));
+    ImGui::TextUnformatted(node.text.c_str());
+    ImGui::EndDragDropSource();
   }
-  gHostReady = true;
-  return true;
-}
-
-struct LoopState {
-  bool closeAsked = false;
-};
-
-// While a dialog runs, every event goes to ImGui; closing the window cancels the dialog.
-bool HookEvent(const void* event, void* context) {
-  const SDL_Event* e = static_cast<const SDL_Event*>(event);
-  LoopState* state = static_cast<LoopState*>(context);
-  if (e->type == SDL_QUIT || (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_CLOSE))
-    state->closeAsked = true;
-  ImGui_ImplSDL2_ProcessEvent(e);
-  return true;
+  // The drop target is the item under the mouse in the tree's own coordinates.
+  if (ImGui::BeginDragDropTarget()) {
+    control.dropTarget = handle;
+    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("TREEITEM")) {
+      const TreeItem dragged = *static_cast<const TreeItem*>(payload->Data);
+      ImGui::EndDragDropTarget();
+      if (open) ImGui::TreePop();
+      dialog.DragTreeItem(control.layout.id, dragged, handle);
+      return;
+    }
+    ImGui::EndDragDropTarget();
+  }
+  if (open) {
+    for (TreeItem child : children) {
+      Dialog::Control* c = &control;
+      auto it = std::find_if(c->tree.begin(), c->tree.end(), [&](const Dialog::TreeNode& n) { return n.handle == child; });
+      if (it == c->tree.end()) continue;
+      Dialog::TreeNode copy = *it;  // the tree may change while its items are drawn
+      DrawTree(dialog, control, copy);
+    }
+    ImGui::TreePop();
+  }
 }
 
 void DrawControl(Dialog& dialog, Dialog::Control& control) {
   const ControlTemplate& c = control.layout;
-  const ImVec2 at(c.x * kUnitX, c.y * kUnitY + ImGui::GetFrameHeight());
+  const ImVec2 at(c.x * kUnitX + 4.0f, c.y * kUnitY + 4.0f);
   const ImVec2 size(c.width * kUnitX, c.height * kUnitY);
   ImGui::PushID(&control);
   ImGui::SetCursorPos(at);
@@ -103,29 +96,103 @@ void DrawControl(Dialog& dialog, Dialog::Control& control) {
       if (ImGui::Checkbox(control.text.c_str(), &checked)) dialog.Click(c.id);
       break;
     }
+    case ControlKind::GroupBox: {
+      ImDrawList* draw = ImGui::GetWindowDrawList();
+      const ImVec2 origin = ImGui::GetWindowPos();
+      const float half = ImGui::GetTextLineHeight() / 2;
+      draw->AddRect(ImVec2(origin.x + at.x, origin.y + at.y + half),
+                    ImVec2(origin.x + at.x + size.x, origin.y + at.y + size.y), IM_COL32(120, 120, 120, 255));
+      ImGui::SetCursorPos(ImVec2(at.x + 6, at.y));
+      ImGui::TextUnformatted(control.text.c_str());
+      break;
+    }
+    case ControlKind::Edit: {
+      char buffer[256];
+      std::snprintf(buffer, sizeof(buffer), "%s", control.text.c_str());
+      ImGui::SetNextItemWidth(size.x);
+      if (ImGui::InputText("##edit", buffer, sizeof(buffer))) dialog.Type(c.id, buffer);
+      break;
+    }
+    case ControlKind::TrackBar: {
+      int position = control.position;
+      ImGui::SetNextItemWidth(size.x);
+      if (ImGui::SliderInt("##track", &position, control.low, control.high, "%d", ImGuiSliderFlags_AlwaysClamp) &&
+          position != control.position)
+        dialog.MoveTrack(c.id, position);
+      break;
+    }
+    case ControlKind::TreeView:
+      if (ImGui::BeginChild("##tree", size, true)) {
+        std::vector<TreeItem> top = dialog.TreeChildren(c.id, 0);
+        for (TreeItem item : top) {
+          auto it = std::find_if(control.tree.begin(), control.tree.end(),
+                                 [&](const Dialog::TreeNode& n) { return n.handle == item; });
+          if (it == control.tree.end()) continue;
+          Dialog::TreeNode copy = *it;
+          DrawTree(dialog, control, copy);
+        }
+        if (!ImGui::GetDragDropPayload()) control.dropTarget = 0;
+      }
+      ImGui::EndChild();
+      break;
   }
   if (!control.enabled) ImGui::EndDisabled();
   ImGui::PopID();
 }
 
-void DrawDialog(Dialog& dialog, int width, int height) {
+void DrawDialog(Dialog& dialog, int width, int height, bool keys) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
-  ImGui::Begin(dialog.Title(), nullptr,
+  ImGui::Begin("##dialog", nullptr,
                ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
-  for (Dialog::Control& control : dialog.Controls()) DrawControl(dialog, control);
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) dialog.Click(DIALOG_CANCEL);
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)))
-    for (Dialog::Control& control : dialog.Controls())
-      if (control.layout.kind == ControlKind::DefaultButton) {
-        dialog.Click(control.layout.id);
-        break;
-      }
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoTitleBar);
+  // Controls may be added to or removed from the dialog by its procedure while it is drawn.
+  for (size_t i = 0; i < dialog.Controls().size() && !dialog.IsEnded(); ++i) DrawControl(dialog, dialog.Controls()[i]);
+  if (keys && !dialog.IsEnded()) {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) dialog.Click(DIALOG_CANCEL);
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)))
+      for (Dialog::Control& control : dialog.Controls())
+        if (control.layout.kind == ControlKind::DefaultButton) {
+          dialog.Click(control.layout.id);
+          break;
+        }
+  }
   ImGui::End();
 }
 
+int PixelWidth(const Dialog& dialog) { return static_cast<int>(dialog.Width() * kUnitX) + 8; }
+int PixelHeight(const Dialog& dialog) { return static_cast<int>(dialog.Height() * kUnitY) + 8; }
+
+// Draws one dialog in its window, making the window at the first call.
+void DrawInHost(Dialog& dialog, bool keys) {
+  Host* host = static_cast<Host*>(dialog.host);
+  if (!host) {
+    host = Host_Create(dialog.Title(), dialog.X(), dialog.Y(), PixelWidth(dialog), PixelHeight(dialog));
+    dialog.host = host;
+    if (!host) return;
+  }
+  SDL_SetWindowTitle(host->window, dialog.Title());
+  if (host->closeAsked) {
+    host->closeAsked = false;
+    dialog.Click(DIALOG_CANCEL);
+  }
+  if (dialog.IsEnded() || !Host_BeginFrame(host)) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(host->window, &w, &h);
+  DrawDialog(dialog, w, h, keys);
+  Host_EndFrame(host, true, true);
+}
+
+void FreeDialog(Dialog* dialog) {
+  Host_Destroy(static_cast<Host*>(dialog->host));
+  dialog->host = nullptr;
+  delete dialog;
+}
+
 }  // namespace
+
+int DialogUnitsToPixelsX(int units) { return static_cast<int>(units * kUnitX); }
+int DialogUnitsToPixelsY(int units) { return static_cast<int>(units * kUnitY); }
 
 // ---- Controls ----------------------------------------------------------------------------------
 
@@ -206,6 +273,105 @@ void Dialog::End(int result) {
   result_ = result;
 }
 
+void Dialog::TrackSetRange(int id, int low, int high) {
+  if (Control* c = Find(id)) {
+    c->low = low;
+    c->high = std::max(low, high);
+    c->position = std::clamp(c->position, c->low, c->high);
+  }
+}
+
+void Dialog::TrackSetPosition(int id, int position) {
+  if (Control* c = Find(id)) c->position = std::clamp(position, c->low, c->high);
+}
+
+int Dialog::TrackGetPosition(int id) const {
+  const Control* c = Find(id);
+  return c ? c->position : 0;
+}
+
+TreeItem Dialog::TreeInsert(int id, TreeItem parent, const char* text) {
+  Control* c = Find(id);
+  if (!c) return 0;
+  if (parent != 0 && !TreeGetText(id, parent)) return 0;
+  const TreeItem handle = c->nextHandle++;
+  c->tree.push_back({handle, parent, text ? text : ""});
+  return handle;
+}
+
+void Dialog::TreeDelete(int id, TreeItem item) {
+  Control* c = Find(id);
+  if (!c || item == 0) return;
+  for (TreeItem child : TreeChildren(id, item)) TreeDelete(id, child);
+  c->tree.erase(std::remove_if(c->tree.begin(), c->tree.end(), [&](const TreeNode& n) { return n.handle == item; }),
+                c->tree.end());
+  if (c->dropTarget == item) c->dropTarget = 0;
+}
+
+void Dialog::TreeReset(int id) {
+  if (Control* c = Find(id)) {
+    c->tree.clear();
+    c->dropTarget = 0;
+  }
+}
+
+int Dialog::TreeCount(int id) const {
+  const Control* c = Find(id);
+  return c ? static_cast<int>(c->tree.size()) : 0;
+}
+
+const char* Dialog::TreeGetText(int id, TreeItem item) const {
+  const Control* c = Find(id);
+  if (!c) return nullptr;
+  for (const TreeNode& n : c->tree)
+    if (n.handle == item) return n.text.c_str();
+  return nullptr;
+}
+
+TreeItem Dialog::TreeGetParent(int id, TreeItem item) const {
+  const Control* c = Find(id);
+  if (!c) return 0;
+  for (const TreeNode& n : c->tree)
+    if (n.handle == item) return n.parent;
+  return 0;
+}
+
+std::vector<TreeItem> Dialog::TreeChildren(int id, TreeItem parent) const {
+  std::vector<TreeItem> out;
+  if (const Control* c = Find(id))
+    for (const TreeNode& n : c->tree)
+      if (n.parent == parent) out.push_back(n.handle);
+  return out;
+}
+
+void Dialog::TreeSetDropTarget(int id, TreeItem item) {
+  if (Control* c = Find(id)) c->dropTarget = TreeGetText(id, item) ? item : 0;
+}
+
+TreeItem Dialog::TreeGetDropTarget(int id) const {
+  const Control* c = Find(id);
+  return c ? c->dropTarget : 0;
+}
+
+// Where the user left the window, once it exists.
+int Dialog::X() const {
+  int x = x_, y = y_;
+  if (const Host* h = static_cast<const Host*>(host)) SDL_GetWindowPosition(h->window, &x, &y);
+  return x;
+}
+
+int Dialog::Y() const {
+  int x = x_, y = y_;
+  if (const Host* h = static_cast<const Host*>(host)) SDL_GetWindowPosition(h->window, &x, &y);
+  return y;
+}
+
+void Dialog::MoveTo(int x, int y) {
+  x_ = x;
+  y_ = y;
+  if (Host* h = static_cast<Host*>(host)) SDL_SetWindowPosition(h->window, x, y);
+}
+
 void Dialog::Click(int id) {
   Control* c = Find(id);
   if (c && !c->enabled) return;
@@ -218,7 +384,7 @@ void Dialog::Click(int id) {
   }
   // Cancel works without a control of its own (Escape, the close box).
   if (!c && id != DIALOG_CANCEL) return;
-  if (procedure_) procedure_(*this, DialogEvent::Command, id, NOTIFY_CLICKED, context_);
+  SendCommand(id, NOTIFY_CLICKED);
 }
 
 void Dialog::Select(int id, int index) {
@@ -226,7 +392,48 @@ void Dialog::Select(int id, int index) {
   if (!c || !c->enabled || c->layout.kind != ControlKind::ListBox) return;
   if (index < 0 || index >= static_cast<int>(c->lines.size())) return;
   c->selection = index;
-  if (procedure_) procedure_(*this, DialogEvent::Command, id, NOTIFY_SELCHANGE, context_);
+  SendCommand(id, NOTIFY_SELCHANGE);
+}
+
+void Dialog::Type(int id, const char* text) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || c->layout.kind != ControlKind::Edit) return;
+  c->text = text ? text : "";
+  SendCommand(id, NOTIFY_CHANGE);
+}
+
+void Dialog::MoveTrack(int id, int position) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || c->layout.kind != ControlKind::TrackBar) return;
+  c->position = std::clamp(position, c->low, c->high);
+  SendCommand(id, NOTIFY_SCROLL);
+}
+
+void Dialog::DragTreeItem(int id, TreeItem item, TreeItem target) {
+  Control* c = Find(id);
+  if (!c || !c->enabled || c->layout.kind != ControlKind::TreeView || !TreeGetText(id, item)) return;
+  dragItem_ = item;
+  dropItem_ = TreeGetText(id, target) ? target : 0;
+  SendCommand(id, NOTIFY_BEGINDRAG);
+  SendCommand(id, NOTIFY_DROP);
+}
+
+void Dialog::SendCommand(int id, int notification) {
+  if (procedure_) procedure_(*this, DialogEvent::Command, id, notification, context_);
+}
+
+void Dialog::Fill(const DialogTemplate& layout, DialogProc procedure, void* context) {
+  title_ = layout.title ? layout.title : "";
+  width_ = layout.width;
+  height_ = layout.height;
+  procedure_ = procedure;
+  context_ = context;
+  for (int i = 0; i < layout.controlCount; ++i) {
+    Control control;
+    control.layout = layout.controls[i];
+    control.text = layout.controls[i].text ? layout.controls[i].text : "";
+    controls_.push_back(control);
+  }
 }
 
 // ---- The modal loop --------------------------------------------------------------------------
@@ -239,83 +446,67 @@ void SetDialogScriptForTesting(DialogScript script, void* context) {
 int RunModal(const DialogTemplate& layout, DialogProc procedure, void* context) {
   if (!procedure) return -1;
   Dialog dialog;
-  dialog.title_ = layout.title ? layout.title : "";
-  dialog.width_ = layout.width;
-  dialog.height_ = layout.height;
-  dialog.procedure_ = procedure;
-  dialog.context_ = context;
-  for (int i = 0; i < layout.controlCount; ++i) {
-    Dialog::Control control;
-    control.layout = layout.controls[i];
-    control.text = layout.controls[i].text ? layout.controls[i].text : "";
-    dialog.controls_.push_back(control);
-  }
+  dialog.Fill(layout, procedure, context);
+  dialog.x_ = dialog.y_ = -1;
 
-  window::Window* window = window::Window::Main();
-  if (!gScript && (!window || !StartHost(window))) return -1;
-
+  if (!gScript && !Host_VideoReady()) return -1;
   procedure(dialog, DialogEvent::Init, 0, 0, context);
   if (gScript) {
     if (!dialog.ended_) gScript(dialog, gScriptContext);
     return dialog.ended_ ? dialog.result_ : DIALOG_CANCEL;
   }
-
-  // The window takes the dialog's size while it runs and gets its own back afterwards.
-  const uint32_t oldWidth = window->RenderWidth(), oldHeight = window->RenderHeight();
-  SDL_Window* sdl = static_cast<SDL_Window*>(window->NativeHandle());
-  int oldX = 0, oldY = 0, oldW = 0, oldH = 0;
-  SDL_GetWindowPosition(sdl, &oldX, &oldY);
-  SDL_GetWindowSize(sdl, &oldW, &oldH);
-  const bool wasShown = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0;
-  const int width = static_cast<int>(layout.width * kUnitX);
-  const int height = static_cast<int>(layout.height * kUnitY + ImGui::GetFrameHeight() + 4.0f);
-  uint32_t desktopWidth, desktopHeight;
-  window::GetDesktopSize(&desktopWidth, &desktopHeight);
-  SDL_SetWindowTitle(sdl, dialog.title_.c_str());
-  SDL_SetWindowBordered(sdl, SDL_TRUE);
-  SDL_SetWindowSize(sdl, width, height);
-  SDL_SetWindowPosition(sdl, (static_cast<int>(desktopWidth) - width) / 2, (static_cast<int>(desktopHeight) - height) / 2);
-  SDL_ShowWindow(sdl);
-
-  LoopState state;
-  window::SetEventHook(HookEvent, &state);
-  while (!dialog.ended_) {
-    window::Message message;
-    while (window::PeekMessage(&message)) {
-    }
-    if (state.closeAsked) {
-      state.closeAsked = false;
-      dialog.Click(DIALOG_CANCEL);
-      if (!dialog.ended_) dialog.End(DIALOG_CANCEL);
-      break;
-    }
-    window->MakeCurrent();
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    int w = 0, h = 0;
-    SDL_GetWindowSize(sdl, &w, &h);
-    DrawDialog(dialog, w, h);
-    ImGui::Render();
-    int dw = 0, dh = 0;
-    SDL_GL_GetDrawableSize(sdl, &dw, &dh);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, dw, dh);
-    glClearColor(0.9f, 0.9f, 0.9f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    window->SwapBuffers();
-    SDL_Delay(15);
+  if (!dialog.ended_) {
+    DrawInHost(dialog, true);
+    if (!dialog.host) return -1;
   }
-  window::SetEventHook(nullptr, nullptr);
-
-  SDL_SetWindowSize(sdl, oldW, oldH);
-  SDL_SetWindowPosition(sdl, oldX, oldY);
-  SDL_SetWindowTitle(sdl, "");
-  if (!wasShown) SDL_HideWindow(sdl);
-  window->SetRenderSize(oldWidth, oldHeight);
+  // The program's own windows keep their last picture; their messages wait in the queue
+  // only as far as the window system keeps them.
+  while (!dialog.ended_) {
+    window::WaitMessage(15);
+    Host_PumpWhileModal();
+    DrawInHost(dialog, true);
+  }
+  Host_Destroy(static_cast<Host*>(dialog.host));
+  dialog.host = nullptr;
+  if (window::Window::Main()) window::Window::Main()->MakeCurrent();
   return dialog.result_;
 }
+
+// ---- Modeless dialogs ------------------------------------------------------------------------
+
+Dialog* CreateModeless(const DialogTemplate& layout, DialogProc procedure, void* context, int x, int y) {
+  if (!procedure) return nullptr;
+  Dialog* dialog = new Dialog();
+  dialog->Fill(layout, procedure, context);
+  dialog->modeless_ = true;
+  dialog->x_ = x;
+  dialog->y_ = y;
+  gModeless.push_back(dialog);
+  procedure(*dialog, DialogEvent::Init, 0, 0, context);
+  return dialog;
+}
+
+void DestroyModeless(Dialog* dialog) {
+  auto it = std::find(gModeless.begin(), gModeless.end(), dialog);
+  if (it == gModeless.end()) return;
+  gModeless.erase(it);
+  dialog->ended_ = true;
+  if (gDrawing) gDoomed.push_back(dialog);
+  else FreeDialog(dialog);
+}
+
+void DrawModelessDialogs() {
+  if (gScript || gDrawing) return;  // scripted runs have no windows
+  gDrawing = true;
+  const std::vector<Dialog*> dialogs = gModeless;
+  for (Dialog* dialog : dialogs)
+    if (std::find(gModeless.begin(), gModeless.end(), dialog) != gModeless.end()) DrawInHost(*dialog, false);
+  gDrawing = false;
+  for (Dialog* dialog : gDoomed) FreeDialog(dialog);
+  gDoomed.clear();
+  if (window::Window::Main()) window::Window::Main()->MakeCurrent();
+}
+
+std::vector<Dialog*> ModelessDialogs() { return gModeless; }
 
 }  // namespace platform::ui

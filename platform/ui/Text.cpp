@@ -23,16 +23,22 @@ struct TextFont {
   int width = 0, height = 0;
 };
 
-TextFont* GetFont() {
-  static std::unique_ptr<TextFont> font;
-  if (font) return font.get();
+TextFont* GetFont(float size) {
+  static std::unique_ptr<TextFont> fonts[2];
+  static float sizes[2] = {0, 0};
+  int slot = 0;
+  while (slot < 2 && fonts[slot] && sizes[slot] != size) ++slot;
+  if (slot == 2) slot = 1;  // a third size replaces the second
+  if (fonts[slot] && sizes[slot] == size) return fonts[slot].get();
+  sizes[slot] = size;
+  std::unique_ptr<TextFont>& font = fonts[slot];
   font = std::make_unique<TextFont>();
   // One atlas pixel per surface pixel: no oversampling.
   ImFontConfig config;
   config.OversampleH = 1;
   config.OversampleV = 1;
   config.PixelSnapH = true;
-  font->font = font->atlas.AddFontFromFileTTF(kTextFont, kTextSize, &config);
+  font->font = font->atlas.AddFontFromFileTTF(kTextFont, size, &config);
   if (!font->font) font->font = font->atlas.AddFontDefault(&config);
   font->atlas.GetTexDataAsAlpha8(&font->pixels, &font->width, &font->height);
   return font.get();
@@ -50,8 +56,13 @@ ImWchar CodePoint(unsigned char byte) {
 }  // namespace
 
 Result DrawTextOnSurface(display::Surface* surface, int32_t x, int32_t y, const char* text, uint32_t colourRGB) {
-  if (!surface || !text) return Result::DisplayInvalidParams;
-  TextFont* font = GetFont();
+  return DrawTextOnSurfaceSized(surface, x, y, text, colourRGB, kTextSize);
+}
+
+Result DrawTextOnSurfaceSized(display::Surface* surface, int32_t x, int32_t y, const char* text, uint32_t colourRGB,
+                              float pixelSize) {
+  if (!surface || !text || pixelSize <= 0) return Result::DisplayInvalidParams;
+  TextFont* font = GetFont(pixelSize);
   if (!font->font || !font->pixels) return Result::DisplayNoDc;
   display::LockedArea area;
   const Result locked = surface->Lock(nullptr, display::LOCK_WAIT, &area);

@@ -7,10 +7,16 @@
 #include <SDL2/SDL.h>
 #include <strings.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <new>
 
 #include "platform/system/System.h"
@@ -121,9 +127,10 @@ void Translate(const SDL_Event& event) {
         case SDL_WINDOWEVENT_CLOSE: message.type = MessageType::Close; gQueue.push_back(message); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // The application's activation follows all its windows (NoteFocus); this is the
+          // main window's own.
+          if (!main || event.window.windowID != SDL_GetWindowID(static_cast<SDL_Window*>(main->NativeHandle()))) break;
           message.active = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? 1 : 0;
-          message.type = MessageType::ActivateApp;
-          gQueue.push_back(message);
           message.type = MessageType::Activate;
           gQueue.push_back(message);
           break;
@@ -154,6 +161,11 @@ void Translate(const SDL_Event& event) {
                                            : (down ? MessageType::KeyDown : MessageType::KeyUp),
                                     time);
       message.key = static_cast<uint32_t>(code);
+      message.virtualKey = VirtualKeyFromSdlKey(event.key.keysym.sym);
+      message.modifiers = ((event.key.keysym.mod & KMOD_CTRL) ? uint32_t{MODIFIER_CTRL} : 0u) |
+                          ((event.key.keysym.mod & KMOD_SHIFT) ? uint32_t{MODIFIER_SHIFT} : 0u) |
+                          ((event.key.keysym.mod & KMOD_ALT) ? uint32_t{MODIFIER_ALT} : 0u);
+      message.repeat = 1;
       gQueue.push_back(message);
       break;
     }
@@ -220,7 +232,216 @@ void ShowCursorThroughSdl() {
 // Installed before main runs, so that a fatal error at start-up has its box too.
 [[maybe_unused]] const bool messageBoxesInstalled = (SetMessageBoxDisplay(ShowMessageBoxThroughSdl, ShowCursorThroughSdl), true);
 
+bool gAppActive = false;
+bool gFocusCheckPending = false;
+
+// The application is active while any of its windows has the focus: a window losing it
+// to another of ours changes nothing, so the loss is judged once the events are in.
+void NoteFocus(const SDL_Event& event) {
+  if (event.type != SDL_WINDOWEVENT) return;
+  if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    gFocusCheckPending = false;
+    if (!gAppActive) {
+      gAppActive = true;
+      Message message = MakeMessage(MessageType::ActivateApp, event.common.timestamp);
+      message.active = 1;
+      gQueue.push_back(message);
+    }
+  } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    gFocusCheckPending = true;
+  }
+}
+
+void CheckFocusLost() {
+  if (!gFocusCheckPending) return;
+  gFocusCheckPending = false;
+  if (gAppActive && !SDL_GetKeyboardFocus()) {
+    gAppActive = false;
+    Message message = MakeMessage(MessageType::ActivateApp, SDL_GetTicks());
+    message.active = 0;
+    gQueue.push_back(message);
+  }
+}
+
+void TakeEvent(const SDL_Event& event) {
+  NoteFocus(event);
+  if (gHook && gHook(&event, gHookContext)) return;
+  Translate(event);
+}
+
+// The input script named by VEXO_INPUT_SCRIPT, counted in frames presented by the main
+// window: "<frame> save <file.bmp>", "<frame> key <[ctrl+]name>", "<frame> click <x> <y>"
+// (window pixels) and "<frame> quit".
+struct ScriptStep {
+  uint32_t frame;
+  std::string action, argument;
+  int x = 0, y = 0;
+};
+std::vector<ScriptStep> gScript;
+bool gScriptRead = false;
+uint32_t gPresented = 0;
+
+void ReadScript() {
+  gScriptRead = true;
+  const char* name = std::getenv("VEXO_INPUT_SCRIPT");
+  if (!name || !*name) return;
+  std::ifstream in(name);
+  ScriptStep step;
+  while (in >> step.frame >> step.action) {
+    step.argument.clear();
+    if (step.action == "save" || step.action == "key") in >> step.argument;
+    if (step.action == "click") in >> step.x >> step.y;
+    gScript.push_back(step);
+  }
+}
+
+// The drawable as a 24-bit bottom-up BMP.
+void SaveDrawable(SDL_Window* window, const std::string& path) {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
+  const uint32_t imageSize = static_cast<uint32_t>(pixels.size());
+  uint8_t header[54] = {'B', 'M'};
+  auto put32 = [&](int at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put32(2, 54 + imageSize);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  header[26] = 1;
+  header[28] = 24;
+  put32(34, imageSize);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), sizeof(header));
+  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+}
+
+void PushKey(Window* window, const std::string& spec) {
+  const bool ctrl = spec.rfind("ctrl+", 0) == 0;
+  const std::string name = ctrl ? spec.substr(5) : spec;
+  const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+  if (key == SDLK_UNKNOWN) return;
+  SDL_Event event = {};
+  event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  event.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  SDL_PushEvent(&event);
+  event.type = SDL_KEYUP;
+  event.key.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+void PushClick(Window* window, int x, int y) {
+  SDL_Event event = {};
+  event.button.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
+  event.button.button = SDL_BUTTON_LEFT;
+  event.button.clicks = 1;
+  event.button.x = x;
+  event.button.y = y;
+  event.type = SDL_MOUSEMOTION;
+  event.motion.x = x;
+  event.motion.y = y;
+  SDL_PushEvent(&event);
+  event.type = SDL_MOUSEBUTTONDOWN;
+  event.button.state = SDL_PRESSED;
+  event.button.x = x;
+  event.button.y = y;
+  SDL_PushEvent(&event);
+  event.type = SDL_MOUSEBUTTONUP;
+  event.button.state = SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+// Runs the script's steps for the frame about to be presented.
+void RunScript(Window* window) {
+  if (!gScriptRead) ReadScript();
+  if (gScript.empty() || window != gMain) return;
+  ++gPresented;
+  for (const ScriptStep& step : gScript) {
+    if (step.frame != gPresented) continue;
+    if (step.action == "save") SaveDrawable(static_cast<SDL_Window*>(window->NativeHandle()), step.argument);
+    if (step.action == "key") PushKey(window, step.argument);
+    if (step.action == "click") PushClick(window, step.x, step.y);
+    if (step.action == "quit") {
+      Message message = MakeMessage(MessageType::Quit, SDL_GetTicks());
+      gQueue.push_back(message);
+    }
+  }
+}
+
 }  // namespace
+
+uint32_t VirtualKeyFromSdlKey(int32_t key) {
+  if (key >= 'a' && key <= 'z') return static_cast<uint32_t>(key - 'a' + 'A');
+  if (key >= '0' && key <= '9') return static_cast<uint32_t>(key);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return 0x70 + static_cast<uint32_t>(key - SDLK_F1);
+  switch (key) {
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return 0x0D;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return 0x10;
+    case SDLK_LCTRL: case SDLK_RCTRL: return 0x11;
+    case SDLK_LALT: case SDLK_RALT: return 0x12;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_ESCAPE: return 0x1B;
+    case SDLK_SPACE: return 0x20;
+    case SDLK_PAGEUP: return 0x21;
+    case SDLK_PAGEDOWN: return 0x22;
+    case SDLK_END: return 0x23;
+    case SDLK_HOME: return 0x24;
+    case SDLK_LEFT: return 0x25;
+    case SDLK_UP: return 0x26;
+    case SDLK_RIGHT: return 0x27;
+    case SDLK_DOWN: return 0x28;
+    case SDLK_INSERT: return 0x2D;
+    case SDLK_DELETE: return 0x2E;
+    case SDLK_KP_0: case SDLK_KP_1: case SDLK_KP_2: case SDLK_KP_3: case SDLK_KP_4:
+    case SDLK_KP_5: case SDLK_KP_6: case SDLK_KP_7: case SDLK_KP_8: case SDLK_KP_9:
+      return 0x60 + static_cast<uint32_t>(key == SDLK_KP_0 ? 0 : key - SDLK_KP_1 + 1);
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_PERIOD: return 0x6E;
+    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_BACKQUOTE: return 0xC0;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_QUOTE: return 0xDE;
+    default: return 0;
+  }
+}
+
+bool ApplicationHasFocus() { return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetKeyboardFocus() != nullptr; }
+
+bool WaitMessage(int32_t timeoutMs) {
+  if (!gQueue.empty()) return true;
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  SDL_Event event;
+  const int got = timeoutMs < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeoutMs);
+  if (!got) return false;
+  TakeEvent(event);
+  CheckFocusLost();
+  return true;
+}
 
 Window* Window::Create(const char* title, int32_t x, int32_t y, uint32_t width, uint32_t height,
                        WindowProc procedure) {
@@ -294,7 +515,7 @@ void Window::Place(Placement placement, int32_t x, int32_t y, uint32_t width, ui
   SDL_SetWindowFullscreen(sdl, 0);
   fullScreen_ = false;
   SDL_SetWindowBordered(sdl, SDL_TRUE);
-  SDL_SetWindowSize(sdl, static_cast<int>(std::max(width, 1u)), static_cast<int>(std::max(height, 1u)));
+  SDL_SetWindowSize(sdl, static_cast<int>(std::max(width, 1u)), static_cast<int>(std::max(height, 1u)) + topInset_);
   SDL_SetWindowPosition(sdl, x, y);
 }
 
@@ -321,7 +542,9 @@ void Window::GetDrawableSize(int32_t* width, int32_t* height) const {
 void Window::GetPresentationRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) const {
   int32_t w = 0, h = 0;
   GetDrawableSize(&w, &h);
-  FitRect(w, h, renderWidth_, renderHeight_, x, y, width, height);
+  const int32_t inset = std::min(topInset_, h);
+  FitRect(w, h - inset, renderWidth_, renderHeight_, x, y, width, height);
+  *y += inset;
 }
 
 void Window::GetClientOrigin(int32_t* x, int32_t* y) const {
@@ -335,7 +558,9 @@ void Window::WindowToRender(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) co
   int w = 0, h = 0;
   if (sdlWindow_) SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow_), &w, &h);
   int32_t px, py, pw, ph;
-  FitRect(w, h, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  const int32_t inset = std::min(topInset_, static_cast<int32_t>(h));
+  FitRect(w, h - inset, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  py += inset;
   if (pw <= 0 || ph <= 0) {
     *rx = wx;
     *ry = wy;
@@ -353,6 +578,8 @@ bool Window::MakeCurrent() {
 }
 
 void Window::SwapBuffers() {
+  if (overlay_) overlay_(this, overlayContext_);
+  RunScript(this);
   if (sdlWindow_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
 }
 
@@ -372,7 +599,9 @@ void Window::SetCursorPos(int32_t x, int32_t y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(static_cast<SDL_Window*>(sdlWindow_), &w, &h);
   int32_t px, py, pw, ph;
-  FitRect(w, h, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  const int32_t inset = std::min(topInset_, static_cast<int32_t>(h));
+  FitRect(w, h - inset, renderWidth_, renderHeight_, &px, &py, &pw, &ph);
+  py += inset;
   const int wx = renderWidth_ ? px + static_cast<int>(static_cast<int64_t>(x) * pw / renderWidth_) : x;
   const int wy = renderHeight_ ? py + static_cast<int>(static_cast<int64_t>(y) * ph / renderHeight_) : y;
   SDL_WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow_), wx, wy);
@@ -384,10 +613,8 @@ bool PeekMessage(Message* out) {
   if (!out) return false;
   if (gQueue.empty() && SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_Event event;
-    while (gQueue.empty() && SDL_PollEvent(&event)) {
-      if (gHook && gHook(&event, gHookContext)) continue;
-      Translate(event);
-    }
+    while (gQueue.empty() && SDL_PollEvent(&event)) TakeEvent(event);
+    CheckFocusLost();
   }
   if (gQueue.empty()) return false;
   *out = gQueue.front();

@@ -32,14 +32,19 @@ enum class MessageType : uint32_t {
   WindowPosChanging,  // flags: the position change (see WINDOWPOS_*)
   EnterMenuLoop,
   ExitMenuLoop,
+  Command,       // x: a command identifier chosen from a menu bar
 };
 
 enum : uint32_t { WINDOWPOS_NOOWNERZORDER = 0x200 };
+enum : uint32_t { MODIFIER_CTRL = 1, MODIFIER_SHIFT = 2, MODIFIER_ALT = 4 };
 
 struct Message {
   MessageType type;
   int32_t x, y;       // positions or sizes (see above)
   uint32_t key;       // KeyDown, KeyUp, SysKeyDown, SysKeyUp
+  uint32_t virtualKey;  // the same keys as virtual-key codes 1-255 (0: a key without one)
+  uint32_t modifiers;   // MODIFIER_* held with the key
+  uint32_t repeat;      // 1 for a fresh press, more while the key repeats
   uint32_t active;    // ActivateApp, Activate, NcActivate
   uint32_t flags;     // WindowPosChanging
   uint32_t time;      // milliseconds
@@ -104,6 +109,17 @@ class Window {
   // Window-pixel position to render pixels (not clamped).
   void WindowToRender(int32_t wx, int32_t wy, int32_t* rx, int32_t* ry) const;
 
+  // Room above the picture (a menu bar): the picture and the mouse positions start below it,
+  // and a windowed Place makes the window that much taller.
+  void SetTopInset(int32_t pixels) { topInset_ = pixels; }
+  int32_t TopInset() const { return topInset_; }
+  // Drawn over the presented picture just before each swap (a menu bar).
+  using Overlay = void (*)(Window* window, void* context);
+  void SetOverlay(Overlay overlay, void* context) {
+    overlay_ = overlay;
+    overlayContext_ = context;
+  }
+
   void* NativeHandle() const { return sdlWindow_; }
   void* GLContext() const { return glContext_; }
 
@@ -114,11 +130,22 @@ class Window {
   WindowProc procedure_ = nullptr;
   uint32_t renderWidth_ = 0, renderHeight_ = 0;
   bool fullScreen_ = false;
+  int32_t topInset_ = 0;
+  Overlay overlay_ = nullptr;
+  void* overlayContext_ = nullptr;
 };
 
 // The message pump: takes the next waiting message (false when there is none). Messages
 // for the user-interface host (while a dialog runs) are routed there first.
 bool PeekMessage(Message* out);
+// Sleeps until an event arrives (or timeoutMs passes, when not negative); the event is
+// translated into the queue. False when nothing came.
+bool WaitMessage(int32_t timeoutMs = -1);
+// The virtual-key code of an SDL key code: letters and digits as their upper-case
+// characters, the named keys as the window system numbers them; 0 for keys without one.
+uint32_t VirtualKeyFromSdlKey(int32_t sdlKey);
+// Whether any window of the application has the keyboard focus.
+bool ApplicationHasFocus();
 // Hands a message to the main window's procedure (or its default handling).
 intptr_t DispatchMessage(Message& message);
 // Puts a message of our own in the queue (Quit from the engine, tests).

@@ -249,6 +249,15 @@ TEST_F(BitmapTest, TargaPixelsBecome565TopRowFirst) {
   EXPECT_EQ(image.pixels[1], 0x07C0);
   EXPECT_EQ(image.pixels[2], 0x001F);
 
+  // Images without rows or columns load as empty pictures.
+  for (const auto& [width, height] : {std::pair{4, 0}, std::pair{0, 3}}) {
+    TgaImage empty;
+    const std::string path = lwtest::WriteBytes("empty.tga", Tga(2, 16, width, height, {}));
+    ASSERT_TRUE(Bitmap_LoadTga(path.c_str(), &empty));
+    EXPECT_EQ(empty.width * empty.height, 0u);
+    Bitmap_FreeImage(&empty);
+  }
+
   // Into surfaces: as they are on 5-6-5, moved down a bit on 5-5-5, cut to the surface.
   for (const auto& [format, first] : {std::pair{PixelFormat::Rgb565(), 0xF800u}, std::pair{PixelFormat::Rgb555(), 0x7C00u}}) {
     SurfaceDesc desc = {2, 1, SURFACECAPS_OFFSCREENPLAIN, 0, true, format, 0};

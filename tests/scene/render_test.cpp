@@ -410,3 +410,54 @@ TEST_F(SceneRenderTest, CameraAndLightsStayInForceAfterRender) {
   white->Release();
   sunFrame->Release();
 }
+
+namespace {
+
+// The picture of a textured quad tilted away from the camera, with the group's mapping.
+std::vector<uint32_t> TiltedQuadPicture(SceneRenderTest& test, Frame* scene, Viewport* viewport, Device* device,
+                                        display::Surface* target, uint32_t mapping) {
+  // Eight stripes, red and green by turns, along v.
+  std::vector<uint32_t> texels;
+  for (int row = 0; row < 8; ++row) texels.push_back(row % 2 ? 0x00FF00 : 0xFF0000);
+  Texture* texture = MakeTexture(1, 8, texels);
+  Mesh* quad = MakeQuad(1.0f);
+  quad->SetGroupTexture(0, texture);
+  quad->SetGroupQuality(0, RENDER_UNLITFLAT);
+  quad->SetGroupMapping(0, mapping);
+  texture->Release();
+  Frame* frame = Frame::Create(scene);
+  frame->AddVisual(quad);
+  quad->Release();
+  frame->AddRotation(CombineType::Replace, 1, 0, 0, 1.2f);  // the top recedes
+  viewport->SetField(0.25f);
+  viewport->Clear(CLEAR_ALL);
+  viewport->Render(scene);
+  device->Update();
+  std::vector<uint32_t> picture(kSize * kSize);
+  display::LockedArea area;
+  target->Lock(nullptr, display::LOCK_READONLY, &area);
+  for (int y = 0; y < kSize; ++y)
+    std::memcpy(&picture[y * kSize], static_cast<uint8_t*>(area.bits) + y * area.pitch, kSize * 4);
+  target->Unlock();
+  scene->DeleteChild(frame);
+  frame->Release();
+  (void)test;
+  return picture;
+}
+
+}  // namespace
+
+TEST_F(SceneRenderTest, GroupsWithoutPerspectiveMappingInterpolateTexturesAffinely) {
+  const auto corrected = TiltedQuadPicture(*this, scene_, viewport_, device_, target_, Mapping::PerspectiveCorrect);
+  const auto affine = TiltedQuadPicture(*this, scene_, viewport_, device_, target_, 0);
+  int covered = 0, differing = 0;
+  for (size_t i = 0; i < corrected.size(); ++i) {
+    covered += (corrected[i] & 0xFFFFFF) != 0x0000FF;
+    differing += (corrected[i] & 0xFFFFFF) != (affine[i] & 0xFFFFFF);
+  }
+  ASSERT_GT(covered, kSize * kSize / 8);  // the quad is in view
+  // The stripes bend where the two triangles meet: many pixels change colour.
+  EXPECT_GT(differing, covered / 20);
+  // The same mapping twice gives the same picture.
+  EXPECT_EQ(TiltedQuadPicture(*this, scene_, viewport_, device_, target_, 0), affine);
+}

@@ -303,7 +303,7 @@ bool Bitmap_ConvertTgaPixels(TgaImage* image, const uint8_t* pixels, uint32_t bi
 }
 
 void Bitmap_FlipImage(TgaImage* image) {
-  if (image->pixels == nullptr) return;
+  if (image->pixels == nullptr || image->width == 0 || image->height < 2) return;
   uint16_t* low = image->pixels;
   uint16_t* high = image->pixels + static_cast<size_t>(image->height - 1) * image->width;
   for (; low < high; low += image->width, high -= image->width)
