@@ -681,6 +681,18 @@ void Config_Remove(Config* item) {
   configModule.freeList = item;
 }
 
+// The number of a table line, "130]": decimal digits closed by ']'. Byte 0 would end every
+// translated text at that character, so anything but 1 to 255 answers 0.
+static int TableNumber(const char* text) {
+  int value = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; c++) {
+    value = value * 10 + (*c - '0');
+    if (value > 255) return 0;
+  }
+  return c != text && c[0] == ']' && c[1] == '\0' ? value : 0;
+}
+
 void Config_ReadCharacterTable(const char* name) {
   File* file = File_Open(name, "r");
   if (!file) {
@@ -693,8 +705,8 @@ void Config_ReadCharacterTable(const char* name) {
   for (int number = 1; File_GetLine(line, sizeof line, file); number++) {
     char* parts[3];
     const int count = Util_Tokenise(line, parts, 3, "[");
-    const size_t numberLength = count == 2 ? std::strlen(parts[1]) : 0;
-    if (count != 2 || std::strlen(parts[0]) != 1 || numberLength == 0 || parts[1][numberLength - 1] != ']') {
+    const int byte = count == 2 ? TableNumber(parts[1]) : 0;
+    if (count != 2 || std::strlen(parts[0]) != 1 || byte == 0) {
       ERROR_FATAL("Invalid character conversion table: line %i", number);
       break;
     }
@@ -703,7 +715,7 @@ void Config_ReadCharacterTable(const char* name) {
       ERROR_FATAL("Character number %i (%c) specified twice: line %i", c, c, number);
       break;
     }
-    configModule.characterTable[c] = static_cast<unsigned char>(std::atoi(parts[1]));
+    configModule.characterTable[c] = static_cast<unsigned char>(byte);
     configModule.characterSet[c] = true;
   }
   File_Close(file);

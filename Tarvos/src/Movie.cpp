@@ -325,6 +325,14 @@ uint8_t* SurfaceLock::GetBits() const { return surface_ && surface_->IsLocked() 
 
 // ---------------------------------------------------------------- movies
 
+// The frame shown after a number of seconds. A movie moved far on by SetFrame, or running
+// for weeks, can be due past the last frame number: it stays at the last one.
+static uint32_t FrameDue(float seconds, float framesPerSecond) {
+  const double due = static_cast<double>(seconds) * framesPerSecond;
+  if (!(due > 0.0)) return 0;
+  return due >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(due);
+}
+
 Movie::Movie(const char* fileName) {
   const char* path = File_VerifyFilename(fileName);
   if (!path) return;
@@ -337,6 +345,11 @@ Movie::Movie(const char* fileName) {
   // A rate or scale of 0 gives no frame timing at all.
   if (info_.rate == 0 || info_.scale == 0) {
     ERROR_WARNING("Cannot play movie \"%s\": it has no frame rate.", fileName);
+    stream_.reset();
+    return;
+  }
+  if (uint64_t{info_.rate} > uint64_t{MOVIE_MAXFRAMERATE} * info_.scale) {
+    ERROR_WARNING("Cannot play movie \"%s\": more than %i frames a second.", fileName, MOVIE_MAXFRAMERATE);
     stream_.reset();
     return;
   }
@@ -370,8 +383,7 @@ int Movie::Update() {
   if (!open_) return 0;
   if (const uint8_t* packed = frames_->GetFrame(frame_)) CopyFrameToSurface(packed);
   currentTime_ = Movie_Now();
-  const float due = (currentTime_ - startTime_) * framesPerSecond_;
-  frame_ = due > 0.0f ? static_cast<uint32_t>(due) : 0;
+  frame_ = FrameDue(currentTime_ - startTime_, framesPerSecond_);
   return 1;
 }
 
