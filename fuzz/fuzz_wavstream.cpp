@@ -1,0 +1,58 @@
+// WAV streaming: the input is a WAV file in the data folder, loaded as a streamed sample and
+// played on both stream channels (one-shot and looping). The play cursor is moved on a chunk
+// at a time, so that every update refills the ring from the file, through the end of the
+// data, the silence after it and the stop of a one-shot stream.
+#include <cstdint>
+#include <cstdlib>
+
+#include "3DSound.h"
+#include "FuzzData.h"
+#include "Memory.h"
+#include "Sound.h"
+#include "platform/sound/SoundDevice.h"
+
+namespace {
+
+// Streams whose chunks (three quarters of a second) stay below 4 MiB: larger rates or
+// blocks only make larger rings of the same code.
+bool SmallChunks(const uint8_t* data, size_t size) {
+  WaveFile file = nullptr;
+  WaveFormat* format = nullptr;
+  WaveChunk riff;
+  bool small = true;
+  if (Sound_WaveOpenMemory(data, static_cast<int>(size), &file, &format, &riff) == SOUND_WAVE_OK && format)
+    small = uint64_t{format->samplesPerSec} * 3 * format->blockAlign / 4 <= (4u << 20);
+  Sound_WaveCloseReadFile(&file, &format);
+  return small;
+}
+
+void PlayThrough(int sample, int looping) {
+  if (Sound3D_Play(SOUND3D_PLAY_NORMAL, nullptr, sample, looping, nullptr) < 0) return;
+  const Sound3DStream* stream = Sound3D_GetStream(looping);
+  for (int step = 0; step < 12; step++) {
+    platform::sound::SoundBuffer* buffer = Sound3D_GetStreamBuffer(looping);
+    if (!buffer || !stream->active) break;
+    uint32_t cursor = 0;
+    buffer->GetCurrentPosition(&cursor, nullptr);
+    buffer->SetCurrentPosition((cursor + stream->chunkSize) % stream->bufferSize);
+    Sound3D_Update();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int sample = [] {
+    fuzzdata::StartDataFolder("fuzzwavstream");
+    if (!Sound_Initialise(0) || !Sound3D_GetDirectSound()) std::abort();  // ALSOFT_DRIVERS=null
+    // A streamed sample keeps only its name: every play opens the file as it is then.
+    fuzzdata::WriteData("stream.wav", "");
+    return Sound3D_Load("stream", 1, 0, 0);
+  }();
+  if (sample < 0) std::abort();
+  if (size > (1u << 20) || !SmallChunks(data, size)) return 0;
+  fuzzdata::WriteData("stream.wav", data, size);
+  PlayThrough(sample, 0);
+  PlayThrough(sample, 1);
+  return 0;
+}
