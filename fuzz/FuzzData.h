@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Files.h"
+#include "FuzzFile.h"
 #include "platform/system/System.h"
 
 namespace fuzzdata {
@@ -31,7 +32,7 @@ inline void RemoveRoot() {
 // relative to the one it was started in.
 inline const std::filesystem::path& StartDataFolder(const char* program) {
   if (!Root().empty()) return Root();
-  std::string pattern = (std::filesystem::temp_directory_path() / "vexo-fuzz-XXXXXX").string();
+  std::string pattern = FuzzScratchFolder() + "/vexo-fuzz-XXXXXX";
   Root() = mkdtemp(pattern.data());
   std::filesystem::create_directory(Root() / "Data");
   // What the engine writes goes beside the data, not into the user's folders.

@@ -8,8 +8,14 @@
 #include <cstdio>
 #include <string>
 
+// Scratch files live in memory where the system offers a memory file system: writing one
+// file per input to a disk costs more than most readers spend on it.
+inline std::string FuzzScratchFolder() {
+  return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+}
+
 inline std::string FuzzPath(const char* name) {
-  return "/tmp/vexo_fuzz_" + std::to_string(getpid()) + "_" + name;
+  return FuzzScratchFolder() + "/vexo_fuzz_" + std::to_string(getpid()) + "_" + name;
 }
 
 inline bool FuzzWrite(const std::string& path, const uint8_t* data, size_t size) {

@@ -13,15 +13,17 @@
 
 namespace {
 
-// Streams whose chunks (three quarters of a second) stay below 4 MiB: larger rates or
-// blocks only make larger rings of the same code.
+// Streams whose chunks (three quarters of a second) stay below 256 KiB, as those of 48 kHz
+// 16-bit stereo do: larger rates or blocks only make larger rings of the same code, and a
+// looping stream of a few bytes of data goes round (seeking to the data's start) once per
+// few bytes of a chunk.
 bool SmallChunks(const uint8_t* data, size_t size) {
   WaveFile file = nullptr;
   WaveFormat* format = nullptr;
   WaveChunk riff;
   bool small = true;
   if (Sound_WaveOpenMemory(data, static_cast<int>(size), &file, &format, &riff) == SOUND_WAVE_OK && format)
-    small = uint64_t{format->samplesPerSec} * 3 * format->blockAlign / 4 <= (4u << 20);
+    small = uint64_t{format->samplesPerSec} * 3 * format->blockAlign / 4 <= (256u << 10);
   Sound_WaveCloseReadFile(&file, &format);
   return small;
 }
