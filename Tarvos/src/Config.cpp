@@ -492,6 +492,18 @@ void KeepName(char** slot, const char* name) {
   *slot = name ? Util_StrCpy(name) : nullptr;
 }
 
+// The number of a table line, "130]": decimal digits closed by ']'. Byte 0 would end every
+// translated text at that character, so anything but 1 to 255 answers 0.
+int TableNumber(const char* text) {
+  int value = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; c++) {
+    value = value * 10 + (*c - '0');
+    if (value > 255) return 0;
+  }
+  return c != text && c[0] == ']' && c[1] == '\0' ? value : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -679,18 +691,6 @@ void Config_Remove(Config* item) {
   if (item->freeLink != item) return;  // already back in the pool
   item->freeLink = configModule.freeList;
   configModule.freeList = item;
-}
-
-// The number of a table line, "130]": decimal digits closed by ']'. Byte 0 would end every
-// translated text at that character, so anything but 1 to 255 answers 0.
-static int TableNumber(const char* text) {
-  int value = 0;
-  const char* c = text;
-  for (; *c >= '0' && *c <= '9'; c++) {
-    value = value * 10 + (*c - '0');
-    if (value > 255) return 0;
-  }
-  return c != text && c[0] == ']' && c[1] == '\0' ? value : 0;
 }
 
 void Config_ReadCharacterTable(const char* name) {

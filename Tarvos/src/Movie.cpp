@@ -62,6 +62,14 @@ uint32_t ReadU32(const uint8_t* p) {
 
 float Movie_Now() { return static_cast<float>(Main_GetTime()) / 1000.0f; }
 
+// The frame shown after a number of seconds. A movie moved far on by SetFrame, or running
+// for weeks, can be due past the last frame number: it stays at the last one.
+uint32_t FrameDue(float seconds, float framesPerSecond) {
+  const double due = static_cast<double>(seconds) * framesPerSecond;
+  if (!(due > 0.0)) return 0;
+  return due >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(due);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- surfaces
@@ -324,14 +332,6 @@ SurfaceLock::~SurfaceLock() {
 uint8_t* SurfaceLock::GetBits() const { return surface_ && surface_->IsLocked() ? surface_->GetBits() : nullptr; }
 
 // ---------------------------------------------------------------- movies
-
-// The frame shown after a number of seconds. A movie moved far on by SetFrame, or running
-// for weeks, can be due past the last frame number: it stays at the last one.
-static uint32_t FrameDue(float seconds, float framesPerSecond) {
-  const double due = static_cast<double>(seconds) * framesPerSecond;
-  if (!(due > 0.0)) return 0;
-  return due >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(due);
-}
 
 Movie::Movie(const char* fileName) {
   const char* path = File_VerifyFilename(fileName);
