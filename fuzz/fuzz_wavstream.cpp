@@ -13,19 +13,27 @@
 
 namespace {
 
-// Streams whose chunks (three quarters of a second) stay below 256 KiB, as those of 48 kHz
-// 16-bit stereo do: larger rates or blocks only make larger rings of the same code, and a
-// looping stream of a few bytes of data goes round (seeking to the data's start) once per
-// few bytes of a chunk.
-bool SmallChunks(const uint8_t* data, size_t size) {
+// Which channels an input plays on. Streams whose chunks (three quarters of a second) pass
+// 256 KiB, larger than those of 48 kHz 16-bit stereo, only make larger rings of the same
+// code and are left out. A looping stream goes round its data once per round of a refill,
+// seeking to the data's start each time: data under a 64th of a chunk plays one-shot only.
+struct Channels {
+  bool oneShot = true, looping = true;
+};
+
+Channels ChannelsFor(const uint8_t* data, size_t size) {
+  Channels channels;
   WaveFile file = nullptr;
   WaveFormat* format = nullptr;
-  WaveChunk riff;
-  bool small = true;
-  if (Sound_WaveOpenMemory(data, static_cast<int>(size), &file, &format, &riff) == SOUND_WAVE_OK && format)
-    small = uint64_t{format->samplesPerSec} * 3 * format->blockAlign / 4 <= (256u << 10);
+  WaveChunk riff, chunk;
+  if (Sound_WaveOpenMemory(data, static_cast<int>(size), &file, &format, &riff) == SOUND_WAVE_OK && format) {
+    const uint64_t chunkBytes = uint64_t{format->samplesPerSec} * 3 * format->blockAlign / 4;
+    if (chunkBytes > (256u << 10)) channels.oneShot = channels.looping = false;
+    if (Sound_WaveStartDataRead(&file, &chunk, &riff) == SOUND_WAVE_OK && uint64_t{chunk.size} * 64 < chunkBytes)
+      channels.looping = false;
+  }
   Sound_WaveCloseReadFile(&file, &format);
-  return small;
+  return channels;
 }
 
 void PlayThrough(int sample, int looping) {
@@ -52,9 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return Sound3D_Load("stream", 1, 0, 0);
   }();
   if (sample < 0) std::abort();
-  if (size > (1u << 20) || !SmallChunks(data, size)) return 0;
+  if (size > (1u << 20)) return 0;
+  const Channels channels = ChannelsFor(data, size);
   fuzzdata::WriteData("stream.wav", data, size);
-  PlayThrough(sample, 0);
-  PlayThrough(sample, 1);
+  if (channels.oneShot) PlayThrough(sample, 0);
+  if (channels.looping) PlayThrough(sample, 1);
   return 0;
 }
