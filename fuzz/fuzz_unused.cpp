@@ -8,9 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unordered_set>
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 #include "Error.h"
 #include "Files.h"

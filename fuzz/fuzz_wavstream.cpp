@@ -7,7 +7,6 @@
 
 #include "3DSound.h"
 #include "FuzzData.h"
-#include "Memory.h"
 #include "Sound.h"
 #include "platform/sound/SoundDevice.h"
 
