@@ -100,6 +100,7 @@ set(VEXO_TEST_ENVIRONMENT
 # Suites that open the OpenGL driver: the software renderer leaves allocations behind
 # when it is unloaded at exit, so the leak checker is off for them alone.
 set(VEXO_GL_SUITES containers data_frontend display engine_core images input lwlib_device movie reader scene)
+set(VEXO_GL_FUZZERS fuzz_font)
 
 function(vexo_tests)
   if(NOT GTest_FOUND)
@@ -183,7 +184,11 @@ function(vexo_fuzzers)
       add_executable(${stem} ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
       # Every fuzz target replays its seed corpus as an ordinary test.
       add_test(NAME ${stem}_corpus COMMAND ${stem} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${stem})
-      set_tests_properties(${stem}_corpus PROPERTIES ENVIRONMENT "${VEXO_TEST_ENVIRONMENT}")
+      set(environment ${VEXO_TEST_ENVIRONMENT})
+      if(stem IN_LIST VEXO_GL_FUZZERS)
+        list(APPEND environment "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+      endif()
+      set_tests_properties(${stem}_corpus PROPERTIES ENVIRONMENT "${environment}")
       set(replayer ${stem})
     endif()
     vexo_links_of(${stem} links)

@@ -12,6 +12,7 @@
 
 #include "Config.h"
 #include "Files.h"
+#include "FuzzData.h"
 #include "Keys.h"
 #include "Memory.h"
 #include "platform/system/System.h"
@@ -21,33 +22,16 @@ namespace {
 const char kDatabase[] = "Yes\tn\tMenu\tOui\nSemi\tn\tUnspecified\tun;deux\nEmpty\tn\tUnspecified\t\n";
 const char kScript[] = "Title \\[Yes\\]\n\\[#Menu\\]A \\[Semi\\] ; note\nMenu { Item \\[Empty\\] }\nB \\[Other\\]\n";
 
-std::filesystem::path dataFolder;
-
-void RemoveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dataFolder.parent_path(), ignored);
-}
-
 void SetUpOnce() {
-  if (!dataFolder.empty()) return;
-  std::string pattern = (std::filesystem::temp_directory_path() / "vexo-fuzz-config-XXXXXX").string();
-  const std::filesystem::path root = mkdtemp(pattern.data());
-  dataFolder = root / "Data";
-  std::filesystem::create_directory(dataFolder);
-  std::atexit(RemoveFolder);
-  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ignore);
-  // The file system takes its folders from the working directory once; the fuzzer's own
-  // paths stay relative to the one it was started in.
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(root);
-  File_Initialise("fuzzconfig", nullptr);
-  std::filesystem::current_path(previous);
-  Keys_Initialise();
+  static bool started = [] {
+    fuzzdata::StartDataFolder("fuzzconfig");
+    Keys_Initialise();
+    return true;
+  }();
+  (void)started;
 }
 
-void WriteData(const char* name, const uint8_t* data, size_t size) {
-  std::ofstream(dataFolder / name, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+void WriteData(const char* name, const uint8_t* data, size_t size) { fuzzdata::WriteData(name, data, size); }
 
 void LookUpEverything(Config* root) {
   int items = 0;

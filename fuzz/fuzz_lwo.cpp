@@ -42,10 +42,11 @@ static uint32_t FormLength(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Dbug_SetMode(DBUG_MODE_SILENT);
   Lw_ResetTextureSlot();
-  static const std::string base = FuzzPath("object");
+  static const std::string object = FuzzPath("object.lwo");
+  static const std::string uv = FuzzPath("object.uv");
+  static const std::string base = object.substr(0, object.size() - 4);
   const uint32_t formLength = FormLength(data, size);
-  if (!FuzzWrite(base + ".lwo", data, formLength) || !FuzzWrite(base + ".uv", data + formLength, size - formLength))
-    return 0;
+  if (!FuzzWrite(object, data, formLength) || !FuzzWrite(uv, data + formLength, size - formLength)) return 0;
   const uint32_t live = LibMem_ReportLeaks();
   for (uint32_t flags = 0; flags < 4; flags++) {
     std::string name = base;

@@ -14,39 +14,23 @@
 #include <vector>
 
 #include "Files.h"
+#include "FuzzData.h"
 #include "Lwt.h"
 #include "Mesh.h"
 #include "platform/system/System.h"
 
 namespace {
 
-std::filesystem::path dataFolder;
-
-void RemoveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dataFolder.parent_path(), ignored);
-}
-
 void SetUpOnce() {
-  if (!dataFolder.empty()) return;
-  std::string pattern = (std::filesystem::temp_directory_path() / "vexo-fuzz-lwt-XXXXXX").string();
-  const std::filesystem::path root = mkdtemp(pattern.data());
-  dataFolder = root / "Data";
-  std::filesystem::create_directory(dataFolder);
-  std::atexit(RemoveFolder);
-  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ignore);
-  // The file system takes its folders from the working directory once; the fuzzer's own
-  // paths stay relative to the one it was started in.
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(root);
-  File_Initialise("fuzzlwt", nullptr);
-  std::filesystem::current_path(previous);
-  Mesh_Initialise(nullptr);
+  static bool started = [] {
+    fuzzdata::StartDataFolder("fuzzlwt");
+    Mesh_Initialise(nullptr);
+    return true;
+  }();
+  (void)started;
 }
 
-void WriteData(const char* name, const uint8_t* data, size_t size) {
-  std::ofstream(dataFolder / name, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+void WriteData(const char* name, const uint8_t* data, size_t size) { fuzzdata::WriteData(name, data, size); }
 
 size_t FormLength(const uint8_t* data, size_t size) {
   if (size < 8) return size;
@@ -105,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetUpOnce();
   const size_t formLength = FormLength(data, size);
   WriteData("object.lwo", data, formLength);
-  const std::string uvPath = (dataFolder / "object.uv").string();
+  const std::string uvPath = (fuzzdata::Root() / "Data" / "object.uv").string();
   if (formLength < size) {
     WriteData("object.uv", data + formLength, size - formLength);
   } else {

@@ -492,6 +492,18 @@ void KeepName(char** slot, const char* name) {
   *slot = name ? Util_StrCpy(name) : nullptr;
 }
 
+// The number of a table line, "130]": decimal digits closed by ']'. Byte 0 would end every
+// translated text at that character, so anything but 1 to 255 answers 0.
+int TableNumber(const char* text) {
+  int value = 0;
+  const char* c = text;
+  for (; *c >= '0' && *c <= '9'; c++) {
+    value = value * 10 + (*c - '0');
+    if (value > 255) return 0;
+  }
+  return c != text && c[0] == ']' && c[1] == '\0' ? value : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -694,8 +706,8 @@ void Config_ReadCharacterTable(const char* name) {
   for (int number = 1; File_GetLine(line, sizeof line, file); number++) {
     char* parts[3];
     const int count = Util_Tokenise(line, parts, 3, "[");
-    const size_t numberLength = count == 2 ? std::strlen(parts[1]) : 0;
-    if (count != 2 || std::strlen(parts[0]) != 1 || numberLength == 0 || parts[1][numberLength - 1] != ']') {
+    const int byte = count == 2 ? TableNumber(parts[1]) : 0;
+    if (count != 2 || std::strlen(parts[0]) != 1 || byte == 0) {
       ERROR_FATAL("Invalid character conversion table: line %i", number);
       break;
     }
@@ -704,7 +716,7 @@ void Config_ReadCharacterTable(const char* name) {
       ERROR_FATAL("Character number %i (%c) specified twice: line %i", c, c, number);
       break;
     }
-    configModule.characterTable[c] = static_cast<unsigned char>(std::atoi(parts[1]));
+    configModule.characterTable[c] = static_cast<unsigned char>(byte);
     configModule.characterSet[c] = true;
   }
   File_Close(file);

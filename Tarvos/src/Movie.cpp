@@ -62,6 +62,14 @@ uint32_t ReadU32(const uint8_t* p) {
 
 float Movie_Now() { return static_cast<float>(Main_GetTime()) / 1000.0f; }
 
+// The frame shown after a number of seconds. A movie moved far on by SetFrame, or running
+// for weeks, can be due past the last frame number: it stays at the last one.
+uint32_t FrameDue(float seconds, float framesPerSecond) {
+  const double due = static_cast<double>(seconds) * framesPerSecond;
+  if (!(due > 0.0)) return 0;
+  return due >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(due);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- surfaces
@@ -340,6 +348,11 @@ Movie::Movie(const char* fileName) {
     stream_.reset();
     return;
   }
+  if (uint64_t{info_.rate} > uint64_t{MOVIE_MAXFRAMERATE} * info_.scale) {
+    ERROR_WARNING("Cannot play movie \"%s\": more than %i frames a second.", fileName, MOVIE_MAXFRAMERATE);
+    stream_.reset();
+    return;
+  }
   left_ = info_.left, top_ = info_.top, right_ = info_.right, bottom_ = info_.bottom;
   surface_ = new Surface(right_ - left_, bottom_ - top_, 0, false);
   if (!surface_->IsValid()) {
@@ -370,8 +383,7 @@ int Movie::Update() {
   if (!open_) return 0;
   if (const uint8_t* packed = frames_->GetFrame(frame_)) CopyFrameToSurface(packed);
   currentTime_ = Movie_Now();
-  const float due = (currentTime_ - startTime_) * framesPerSecond_;
-  frame_ = due > 0.0f ? static_cast<uint32_t>(due) : 0;
+  frame_ = FrameDue(currentTime_ - startTime_, framesPerSecond_);
   return 1;
 }
 

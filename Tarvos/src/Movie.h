@@ -128,6 +128,10 @@ class SurfaceLock {
   bool locked_;
 };
 
+// Faster streams are refused at open: no display shows them, and their frame numbers
+// would run away from the clock.
+constexpr int MOVIE_MAXFRAMERATE = 1000;
+
 class Movie {
  public:
   explicit Movie(const char* fileName);

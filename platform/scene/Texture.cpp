@@ -18,14 +18,16 @@ uint32_t ReadLe(const uint8_t* p, int bytes) {
   return value;
 }
 
-// Expands a mask's field to 0..255.
+// Expands a mask's field to 0..255. The field runs from the mask's lowest to its highest set
+// bit, so that a mask with gaps cannot give a value past the top of its field; a mask of
+// all 32 bits is a field of 32 bits.
 uint32_t MaskedByte(uint32_t pixel, uint32_t mask) {
   if (!mask) return 0;
   const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
+  const int bits = 32 - std::countl_zero(mask) - shift;
   const uint32_t value = (pixel & mask) >> shift;
-  const uint32_t top = (1u << bits) - 1;
-  return bits >= 8 ? value >> (bits - 8) : value * 255 / top;
+  if (bits >= 8) return value >> (bits - 8);
+  return value * 255 / ((1u << bits) - 1);
 }
 
 Result ReadPalette(const uint8_t* data, size_t size, size_t at, size_t entries, int entrySize,
@@ -68,12 +70,14 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
   if (width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide)
     return Result::SceneBadFile;
   const size_t paletteAt = 14 + static_cast<size_t>(headerSize);
+  size_t dataStart = paletteAt;  // where header, masks and palette end
   if (bits <= 8) {
     if (bits != 1 && bits != 4 && bits != 8) return Result::SceneBadFile;
     if (compression != 0) return Result::SceneBadFile;
     const size_t entries = colorsUsed ? colorsUsed : (1u << bits);
     if (ReadPalette(data, size, paletteAt, entries, paletteEntrySize, image) != Result::Ok)
       return Result::SceneBadFile;
+    dataStart += entries * paletteEntrySize;
     image.rgb = false;
     image.depth = 8;
   } else if (bits == 16 || bits == 24 || bits == 32) {
@@ -86,6 +90,7 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
       image.redMask = ReadLe(data + masksAt, 4);
       image.greenMask = ReadLe(data + masksAt + 4, 4);
       image.blueMask = ReadLe(data + masksAt + 8, 4);
+      dataStart = std::max(dataStart, masksAt + 12);
     } else if (compression == 0) {
       if (bits == 16) {
         image.redMask = 0x7C00, image.greenMask = 0x03E0, image.blueMask = 0x001F;
@@ -99,7 +104,8 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
     return Result::SceneBadFile;
   }
   const size_t rowSize = (static_cast<size_t>(width) * bits + 31) / 32 * 4;
-  if (pixelOffset > size || rowSize * static_cast<size_t>(height) > size - pixelOffset)
+  // The pixels start behind everything read above and fit in the file.
+  if (pixelOffset < dataStart || pixelOffset > size || rowSize * static_cast<size_t>(height) > size - pixelOffset)
     return Result::SceneBadFile;
   image.width = width;
   image.height = height;

@@ -252,6 +252,45 @@ TEST(LanguageStart, BadLinesAreFatal) {
   }
 }
 
+// A table entry must name a byte from 1 to 255: byte 0 would cut every translated text at
+// that character, and a number that is no number must not pass for one.
+TEST(LanguageStart, BadCharacterNumbersAreFatal) {
+  const struct {
+    const char* table;
+    int line;
+  } cases[] = {
+      {"a[]\n", 1},          {"a[1]\nb[x]\n", 2},   {"a[12a]\n", 1},       {"a[-5]\n", 1},
+      {"a[+5]\n", 1},        {"a[ 5]\n", 1},        {"a[5 ]\n", 1},        {"a[0]\n", 1},
+      {"a[000]\n", 1},       {"a[256]\n", 1},       {"a[4294967297]\n", 1}, {"a[1]\nb[2]\nc[1e2]\n", 3},
+      {"a[5]]\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    DataFolder folder;
+    const LanguageStart start = StartWith(folder, "t.cct", c.table, "db.lang", "A\tn\tc\tB\n");
+    EXPECT_EQ(start.boxes, 1);
+    EXPECT_NE(start.lastBox.find("Invalid character conversion table: line " + std::to_string(c.line)), std::string::npos)
+        << start.lastBox;
+  }
+}
+
+// The ends of the range, with leading zeros, are good entries and convert as written.
+TEST(LanguageStart, CharacterNumbersOneTo255AreKept) {
+  DataFolder folder;
+  folder.Write("Data/t.cct", "a[1]\nb[255]\nc[007]\n");
+  File_Initialise("langtest", nullptr);
+  IgnoreFatalErrors ignore;
+  Config_SetCharacterTable("t.cct");
+  Config_Initialise();
+  EXPECT_EQ(ignore.Boxes(), 0);
+  EXPECT_EQ(Config_ConvertCharacter('a'), 1);
+  EXPECT_EQ(Config_ConvertCharacter('b'), 255);
+  EXPECT_EQ(Config_ConvertCharacter('c'), 7);
+  EXPECT_EQ(Config_ConvertCharacter('d'), 'd');
+  Config_Shutdown();
+  Config_SetCharacterTable(nullptr);
+}
+
 TEST(LanguageStart, CharacterConversionRunEndsTheProgram) {
   DataFolder folder;
   folder.Write("Data/t.cct", "\xE9[130]\n");

@@ -76,6 +76,24 @@ TEST(LibMem, LeakReportListsLiveBlocksWithTheirCaller) {
   EXPECT_EQ(lwtest::LiveBlocks(), live - 1);
 }
 
+// Blocks left in high slots, after the blocks below them were freed, are still listed.
+TEST(LibMem, LeakReportFindsBlocksBehindFreedSlots) {
+  std::vector<void*> blocks;
+  for (int i = 0; i < 300; i++) blocks.push_back(LibMem_Alloc(4, "scatter.cpp", i));
+  for (int i = 0; i < 300; i++)
+    if (i != 3 && i != 299) LibMem_Free(blocks[i], "scatter.cpp", 1000);
+  CaptureStderr();
+  LibMem_ReportLeaks();
+  const std::string report = GetCapturedStderr();
+  EXPECT_NE(report.find("scatter.cpp(3) : 4 bytes"), std::string::npos) << report;
+  EXPECT_NE(report.find("scatter.cpp(299) : 4 bytes"), std::string::npos) << report;
+  size_t lines = 0;
+  for (size_t at = 0; (at = report.find("scatter.cpp(", at)) != std::string::npos; at++) lines++;
+  EXPECT_EQ(lines, 2u);
+  LibMem_Free(blocks[3], "scatter.cpp", 1001);
+  LibMem_Free(blocks[299], "scatter.cpp", 1002);
+}
+
 TEST(Dbug, MessageLineAndModes) {
   ModeGuard guard(DBUG_MODE_DEBUGGER);
   CaptureStderr();

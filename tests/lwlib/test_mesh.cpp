@@ -269,6 +269,29 @@ TEST_F(MeshTest, BadPointIndicesAndShortPolygons) {
   EXPECT_EQ(model_.groups[0].faceCount, 2u);
 }
 
+// Faces may name surfaces the object never names, up to the largest 16-bit number: they
+// join no group, and the named surfaces keep their faces in file order.
+TEST_F(MeshTest, FacesOnUnnamedSurfacesJoinNoGroup) {
+  HandObject object = TwoTriangles();
+  object.Polygon({0, 1, 3}, 65535);
+  object.Polygon({1, 2, 3}, 2);
+  object.Polygon({0, 1, 2}, 3);
+  object.Polygon({3, 2, 1}, 2);
+  object.Finish({"Skin", "Cloth"});
+  ASSERT_TRUE(Build(object, nullptr));
+  ASSERT_EQ(model_.groupCount, 2u);
+  EXPECT_EQ(model_.groups[0].faceCount, 2u);
+  ASSERT_EQ(model_.groups[1].faceCount, 2u);
+  // Cloth's faces as counted faces over their own vertices: 1-2-3, then 3-2-1.
+  const ModelGroup& cloth = model_.groups[1];
+  ASSERT_EQ(cloth.faceDataLength, 8u);
+  EXPECT_EQ(cloth.faceData[0], 3u);
+  EXPECT_EQ(cloth.faceData[4], 3u);
+  EXPECT_EQ(cloth.faceData[1], cloth.faceData[7]);
+  EXPECT_EQ(cloth.faceData[3], cloth.faceData[5]);
+  EXPECT_EQ(cloth.vertexCount, 3u);
+}
+
 // ---------------------------------------------------------------------------------------
 // ".msh" files
 

@@ -137,6 +137,64 @@ TEST_F(MovieTest, StockMovieShowsItsMarkerAtTheTop) {
   Movie_Free(movie);
 }
 
+// Streams faster than 1000 frames a second are refused at open; the limit itself plays.
+TEST_F(MovieTest, FrameRatesAboveOneThousandAreRefused) {
+  const std::vector<uint8_t> padded = ReadAll(std::string(VEXO_FIXTURE_DIR) + "/padded24.avi");
+  const struct {
+    uint32_t rate, scale;
+    bool open;
+  } cases[] = {
+      {1000, 1, true},         {1001, 1, false},    {2000001, 2000, false}, {2000000, 2000, true},
+      {0xFFFFFFFF, 1, false},  {0xFFFFFFFF, 0xFFFFFFFF, true}, {0xFFFFFFFF, 4294967, false},
+      {0xFFFFFFFF, 4294968, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << "/" << c.scale);
+    WriteAll("Data/Movies/rate.avi", PatchedStreamHeader(PatchedStreamHeader(padded, 24, c.rate), 20, c.scale));
+    Movie* movie = Movie_Load("Movies\\rate.avi");
+    EXPECT_EQ(Movie_IsOpen(movie) != 0, c.open);
+    Movie_Free(movie);
+  }
+}
+
+// However far a movie is moved on, or however long it runs, the frame due stays the
+// largest frame number rather than wrapping round to an early one.
+TEST_F(MovieTest, FrameDueStopsAtTheLargestFrameNumber) {
+  const std::vector<uint8_t> padded = ReadAll(std::string(VEXO_FIXTURE_DIR) + "/padded24.avi");
+  const struct {
+    uint32_t rate, scale;
+    uint32_t setFrame;     // before the clock moves on
+    uint32_t laterMs;      // the clock afterwards
+    uint32_t expected;
+  } cases[] = {
+      // 1000 frames a second, moved on near the end and run ten seconds more.
+      {1000, 1, 4294967000u, 11000, UINT32_MAX},
+      // One frame a second, from the last frame number on.
+      {1, 1, UINT32_MAX, 2000, UINT32_MAX},
+      // One frame every 4294967295 seconds, moved on to the end.
+      {1, 0xFFFFFFFF, UINT32_MAX, 0xFFFFFFFF, UINT32_MAX},
+      // 1000 frames a second for the clock's whole range (about 49.7 days) from the start.
+      {1000, 1, 0, 0xFFFFFFFF, 4294966295u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << "/" << c.scale << " from " << c.setFrame);
+    WriteAll("Data/Movies/rate.avi", PatchedStreamHeader(PatchedStreamHeader(padded, 24, c.rate), 20, c.scale));
+    fakeNow = 1000;
+    Movie* movie = Movie_Load("Movies\\rate.avi");
+    ASSERT_TRUE(Movie_IsOpen(movie));
+    Movie_SetFrame(movie, c.setFrame);
+    fakeNow = c.laterMs;
+    EXPECT_EQ(Movie_Update(movie), 1);
+    // The seconds are floats: frame numbers this large are exact to within a few thousand.
+    if (c.expected == UINT32_MAX) {
+      EXPECT_EQ(Movie_GetFrame(movie), UINT32_MAX);
+    } else {
+      EXPECT_NEAR(static_cast<double>(Movie_GetFrame(movie)), c.expected, 4000.0);
+    }
+    Movie_Free(movie);
+  }
+}
+
 TEST_F(MovieTest, UnplayableFilesLeaveTheMovieClosed) {
   for (const char* name : {"Movies\\zerorate.avi", "Movies\\zeroscale.avi", "Movies\\compressed.avi",
                            "Movies\\missing.avi", "..\\escape.avi"}) {

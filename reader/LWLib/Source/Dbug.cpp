@@ -142,8 +142,14 @@ void LibMem_Free(void* block, const char* sourceFile, int32_t line) {
 }
 
 uint32_t LibMem_ReportLeaks(void) {
-  for (const LibMemSlot& entry : g_slots) {
+  // Live blocks sit in the lowest slots, so the walk ends at the last of them rather than
+  // at the end of the table.
+  const uint32_t live = g_allocationsMade - g_blocksFreed;
+  uint32_t found = 0;
+  for (int32_t i = 0; i < LIBMEM_MAXSLOTS && found < live; i++) {
+    const LibMemSlot& entry = g_slots[i];
     if (!entry.inUse) continue;
+    found++;
     char text[256];
     std::snprintf(text, sizeof text, "%s(%i) : %i bytes of unfreed memory\n", entry.sourceFile, entry.line,
                   static_cast<int>(entry.size));

@@ -109,6 +109,7 @@ struct ModelBuild {
   uint32_t flags;
   uint32_t* polygonStart;     // word offset of every polygon
   uint32_t* surfaceFirst;     // per surface number, its first entry in bySurface
+  uint32_t surfaceSlots;      // entries of surfaceFirst: the highest surface number + 2
   uint32_t* bySurface;        // polygon numbers grouped by surface, file order within each
   float* pointNormals;        // 3 per point
   uint32_t* pointToVertex;    // per point, its vertex in the current group or MODEL_NONE
@@ -182,7 +183,7 @@ static void Model_GatherSurfacePolygons(ModelBuild* build) {
     if (Lw_GetWord(build->polygons, build->polygonStart[p]) < 3) continue;
     build->surfaceFirst[Model_PolygonSurface(build, p) + 1]++;
   }
-  for (uint32_t s = 1; s <= MODEL_MAX_SURFACE + 1; s++) build->surfaceFirst[s] += build->surfaceFirst[s - 1];
+  for (uint32_t s = 1; s < build->surfaceSlots; s++) build->surfaceFirst[s] += build->surfaceFirst[s - 1];
 }
 
 static bool Model_AddUvPair(ModelBuild* build, BuildVertex* vertex, float u, float v) {
@@ -305,7 +306,6 @@ static bool Model_AllocBuild(ModelBuild* build) {
   const size_t polygons = build->polygons->polygonCount;
   const size_t indices = build->polygons->indexCount;
   build->polygonStart = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(polygons * sizeof(uint32_t)));
-  build->surfaceFirst = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED((MODEL_MAX_SURFACE + 2) * sizeof(uint32_t)));
   build->bySurface = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(polygons * sizeof(uint32_t)));
   build->pointNormals = static_cast<float*>(LIBMEM_ALLOC_CLEARED(points * 3 * sizeof(float)));
   build->pointToVertex = static_cast<uint32_t*>(LIBMEM_ALLOC(points * sizeof(uint32_t)));
@@ -315,7 +315,7 @@ static bool Model_AllocBuild(ModelBuild* build) {
   build->pairPool = static_cast<UvPair*>(LIBMEM_ALLOC(indices * sizeof(UvPair)));
   if (build->pointToVertex != nullptr)
     for (size_t i = 0; i < points; i++) build->pointToVertex[i] = MODEL_NONE;
-  return build->polygonStart != nullptr && build->surfaceFirst != nullptr && build->bySurface != nullptr &&
+  return build->polygonStart != nullptr && build->bySurface != nullptr &&
          build->pointNormals != nullptr && build->pointToVertex != nullptr && build->vertices != nullptr &&
          build->faceWords != nullptr && build->pairPool != nullptr;
 }
@@ -331,6 +331,17 @@ static void Model_FreeBuild(ModelBuild* build) {
   LIBMEM_FREE(build->pairPool);
 }
 
+// The table of surface starts covers the surfaces that the groups are built for and every
+// surface number that a face uses, so that its size follows the object, not the format.
+static bool Model_AllocSurfaceTable(ModelBuild* build, uint32_t lastSurface) {
+  uint32_t highest = lastSurface;
+  for (uint32_t p = 0; p < build->polygons->polygonCount; p++)
+    if (Lw_GetWord(build->polygons, build->polygonStart[p]) >= 3) highest = std::max(highest, Model_PolygonSurface(build, p));
+  build->surfaceSlots = highest + 2;
+  build->surfaceFirst = static_cast<uint32_t*>(LIBMEM_ALLOC_CLEARED(build->surfaceSlots * sizeof(uint32_t)));
+  return build->surfaceFirst != nullptr;
+}
+
 static void Model_SortBySurface(ModelBuild* build) {
   Model_GatherSurfacePolygons(build);
   // surfaceFirst[s] is now where surface s starts; it serves as the fill cursor, and once
@@ -340,7 +351,7 @@ static void Model_SortBySurface(ModelBuild* build) {
     if (Lw_GetWord(build->polygons, build->polygonStart[p]) < 3) continue;
     build->bySurface[build->surfaceFirst[Model_PolygonSurface(build, p)]++] = p;
   }
-  for (uint32_t s = MODEL_MAX_SURFACE + 1; s > 0; s--) build->surfaceFirst[s] = build->surfaceFirst[s - 1];
+  for (uint32_t s = build->surfaceSlots - 1; s > 0; s--) build->surfaceFirst[s] = build->surfaceFirst[s - 1];
   build->surfaceFirst[0] = 0;
 }
 
@@ -351,11 +362,11 @@ bool Model_BuildGroups(Model* model, uint32_t surfaceCount, const LwPoints* poin
   build.polygons = polygons;
   build.uv = uv;
   build.flags = flags;
-  bool built = Model_AllocBuild(&build) && Model_CheckPolygons(&build);
+  const uint32_t lastSurface = std::min(surfaceCount, MODEL_MAX_SURFACE);
+  bool built = Model_AllocBuild(&build) && Model_CheckPolygons(&build) && Model_AllocSurfaceTable(&build, lastSurface);
   if (built) {
     Model_ComputeNormals(&build);
     Model_SortBySurface(&build);
-    const uint32_t lastSurface = std::min(surfaceCount, MODEL_MAX_SURFACE);
     for (uint32_t s = 1; s <= lastSurface && built; s++) {
       const uint32_t first = build.surfaceFirst[s];
       const uint32_t last = build.surfaceFirst[s + 1];
