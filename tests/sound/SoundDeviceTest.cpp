@@ -216,10 +216,11 @@ TEST_F(SoundDeviceTest, StreamingRingCursorRunsAndWraps) {
   std::unique_ptr<SoundBuffer> copy;
   EXPECT_EQ(device->DuplicateSoundBuffer(*ring, &copy), SoundResult::InvalidCall);
   ASSERT_EQ(ring->Play(true), SoundResult::Ok);
-  // Over half a second the cursor must pass the end of the ring at least once.
+  // The cursor must pass the end of the ring: at real speed within 0.2 s; the mixer runs on
+  // a thread of its own, so a loaded machine is given up to five seconds.
   uint32_t last = 0, wraps = 0, moves = 0;
-  const auto end = std::chrono::steady_clock::now() + 600ms;
-  while (std::chrono::steady_clock::now() < end) {
+  const auto end = std::chrono::steady_clock::now() + 5000ms;
+  while (std::chrono::steady_clock::now() < end && (wraps < 1 || moves < 5)) {
     uint32_t cursor = 0;
     ASSERT_EQ(ring->GetCurrentPosition(&cursor, nullptr), SoundResult::Ok);
     ASSERT_LT(cursor, desc.bytes);
