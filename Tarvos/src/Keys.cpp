@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include "platform/window/InputScript.h"
+
 namespace {
 
 const char* keyNames[256];
@@ -120,6 +122,8 @@ void Keys_Initialise(void) {
   };
   for (const char*& name : keyNames) name = nullptr;
   for (const KeyName& key : kNames) keyNames[key.code] = key.name;
+  // A scripted run presses keys by these names.
+  platform::window::SetKeyNameResolver(Keys_GetKeyFromName);
 }
 
 int Keys_GetKeyFromName(const char* name, int* code) {

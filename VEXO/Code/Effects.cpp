@@ -5,6 +5,7 @@
 
 #include "Containers.h"
 #include "Error.h"
+#include "VEXO.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ struct EffectsState {
   int used;
 };
 EffectsState effects;
-
-struct PitchArea {
-  float x, y, width, length;
-};
-PitchArea pitchArea;
 
 constexpr int WALKER_TRIES = 1000;
 
@@ -145,41 +141,40 @@ int Path_PointAtDistance(const BezierPath* path, float d, Vec2* out) {
   return path->count - 1;
 }
 
-void Path_SetPitchArea(float x, float y, float width, float length) { pitchArea = PitchArea{x, y, width, length}; }
-
-static void VEXO_WalkAlong(PathWalker* walker, float dt) {
+static void VEXO_WalkAlong(PlayerDisplay* record, float dt) {
   Vec2 point;
-  Path_PointAtDistance(&walker->path, walker->distance, &point);
+  Path_PointAtDistance(&record->path, record->pathDistance, &point);
   platform::scene::Vector3 current;
-  Container_GetPosition(walker->model, nullptr, &current);
+  Container_GetPosition(record->model, nullptr, &current);
   const float dx = point.x - current.x, dy = point.y - current.y;
-  Container_SetPosition(walker->model, nullptr, point.x, point.y, current.z);
+  Container_SetPosition(record->model, nullptr, point.x, point.y, current.z);
   // Standing still (the path's first point) keeps the old facing: a zero direction has none.
-  if (dx != 0.0f || dy != 0.0f) Container_SetOrientation(walker->model, nullptr, dx, dy, 0.0f, 0.0f, 0.0f, -1.0f);
-  walker->distance += dt * walker->speed;
-  if (walker->distance >= walker->length) {
-    walker->flags &= ~WALKER_WALKING;
-    walker->distance -= walker->length;
+  if (dx != 0.0f || dy != 0.0f) Container_SetOrientation(record->model, nullptr, dx, dy, 0.0f, 0.0f, 0.0f, -1.0f);
+  record->pathDistance += dt * record->pathSpeed;
+  if (record->pathDistance >= record->pathLength) {
+    record->stateFlags &= ~WALKER_WALKING;
+    record->pathDistance -= record->pathLength;
   }
 }
 
 static Vec2 VEXO_RandomTarget(const Vec2* start, const Vec2* facing, bool anyDirection) {
+  const VexoGame& g = vexoGame;
   Vec2 target{};
   for (int tries = 0; tries < WALKER_TRIES; tries++) {
-    target.x = Math_RandomRange(pitchArea.x, pitchArea.x + pitchArea.width);
-    target.y = Math_RandomRange(pitchArea.y, pitchArea.y + pitchArea.length);
+    target.x = Math_RandomRange(g.halfWidth, g.halfWidth + g.pitchWidth);
+    target.y = Math_RandomRange(g.halfLength, g.halfLength + g.pitchLength);
     Vec2 toTarget{target.x - start->x, target.y - start->y};
     const float distance = Path_PointDistance(start, &target);
-    if (distance < pitchArea.length / 4.0f) continue;
+    if (distance < g.pitchLength / 4.0f) continue;
     if (anyDirection || Vec2_Dot(Vec2_Normalise(&toTarget), facing) >= -0.5f) break;
   }
   return target;
 }
 
-static void VEXO_ChoosePath(PathWalker* walker) {
+static void VEXO_ChoosePath(PlayerDisplay* record) {
   platform::scene::Vector3 position, direction, up;
-  Container_GetPosition(walker->model, nullptr, &position);
-  Container_GetOrientation(walker->model, nullptr, &direction, &up);
+  Container_GetPosition(record->model, nullptr, &position);
+  Container_GetOrientation(record->model, nullptr, &direction, &up);
   const Vec2 start{position.x, position.y};
   Vec2 facing{direction.x, direction.y};
   const bool anyDirection = facing.x == 0.0f && facing.y == 0.0f;
@@ -196,20 +191,20 @@ static void VEXO_ChoosePath(PathWalker* walker) {
   }
   Path_SetVectorLength(&facing, distance / 5.0f);
   Path_SetVectorLength(&endHandle, distance / 5.0f);
-  Path_BuildFromBezier(&walker->path, &start, &facing, &target, &endHandle, PATH_MAXPOINTS);
-  walker->length = Path_MeasurePolyline(&walker->path);
-  walker->flags |= WALKER_WALKING;
-  walker->targetSpeed = Math_RandomRange(1.0f, 2.0f);
+  Path_BuildFromBezier(&record->path, &start, &facing, &target, &endHandle, PATH_MAXPOINTS);
+  record->pathLength = Path_MeasurePolyline(&record->path);
+  record->stateFlags |= WALKER_WALKING;
+  record->pathTargetSpeed = Math_RandomRange(1.0f, 2.0f);
 }
 
-void VEXO_WalkPlayer(PathWalker* walker, float dt) {
-  if (!walker || !walker->model || (walker->flags & (WALKER_STOP_A | WALKER_STOP_B))) return;
+void VEXO_WalkPlayer(PlayerDisplay* record, float dt) {
+  if (!record || !record->model || (record->stateFlags & (WALKER_STOP_A | WALKER_STOP_B))) return;
   // No time, no step: the speed's smoothing divides by the frame time.
   if (!(dt > 0.0f)) return;
   const float weight = 30.0f / dt;
-  walker->speed = (weight * walker->speed + walker->targetSpeed) / (weight + 1.0f);
-  if (walker->flags & WALKER_WALKING)
-    VEXO_WalkAlong(walker, dt);
+  record->pathSpeed = (weight * record->pathSpeed + record->pathTargetSpeed) / (weight + 1.0f);
+  if (record->stateFlags & WALKER_WALKING)
+    VEXO_WalkAlong(record, dt);
   else
-    VEXO_ChoosePath(walker);
+    VEXO_ChoosePath(record);
 }

@@ -59,20 +59,11 @@ float Path_MeasurePolyline(BezierPath* path);
 // index of the segment's end point, -1 for an empty path.
 int Path_PointAtDistance(const BezierPath* path, float d, Vec2* out);
 
+// PlayerDisplay state flags of the walker: walking, and the two that stop it.
 enum PathWalkerFlag { WALKER_WALKING = 0x01, WALKER_STOP_A = 0x02, WALKER_STOP_B = 0x04 };
 
-// The walker's part of a player's display record.
-struct PathWalker {
-  Container* model;
-  BezierPath path;
-  float length;
-  float distance;
-  float speed;
-  float targetSpeed;
-  int flags;  // PathWalkerFlag
-};
+struct PlayerDisplay;
 
-// The pitch area that new targets are drawn from: x in [x, x + width], y in [y, y + length].
-void Path_SetPitchArea(float x, float y, float width, float length);
-// One walker step of dt (units of 1/25 s): along the path, or a new random path on arrival.
-void VEXO_WalkPlayer(PathWalker* walker, float dt);
+// One walker step of dt (units of 1/25 s) for a player's model: along its path, or a new
+// random path over the pitch on arrival.
+void VEXO_WalkPlayer(PlayerDisplay* record, float dt);

@@ -4,6 +4,8 @@
 // usable whatever window exists.
 #include "Window.h"
 
+#include "InputScript.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -208,7 +210,10 @@ Window* Window::Create(const char* title, int32_t x, int32_t y, uint32_t width, 
   window->procedure_ = procedure;
   window->renderWidth_ = width;
   window->renderHeight_ = height;
-  if (!gMain) gMain = window;
+  if (!gMain) {
+    gMain = window;
+    if (!InputScript_Active()) InputScript_Load();
+  }
   return window;
 }
 
@@ -314,7 +319,11 @@ bool Window::MakeCurrent() {
 }
 
 void Window::SwapBuffers() {
-  if (sdlWindow_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
+  if (!sdlWindow_) return;
+  const bool main = this == gMain;
+  if (main) InputScript_BeforePresent();
+  SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
+  if (main) InputScript_AfterPresent();
 }
 
 void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Effects.h"
+#include "VEXO.h"
 #include "containers/ContainerTestSupport.h"
 
 namespace {
@@ -174,25 +175,31 @@ class WalkerTest : public ContainerTest {
     model = Container_Create(root);
     ASSERT_NE(model, nullptr);
     walker.model = model;
-    Path_SetPitchArea(-40.0f, -60.0f, 80.0f, 120.0f);
+    saved = vexoGame;
+    vexoGame.halfWidth = -40.0f;
+    vexoGame.halfLength = -60.0f;
+    vexoGame.pitchWidth = 80.0f;
+    vexoGame.pitchLength = 120.0f;
     Math_SeedRandom(1);
   }
   void TearDown() override {
+    vexoGame = saved;
     Container_Remove(model);
     ContainerTest::TearDown();
   }
   Container* model = nullptr;
-  PathWalker walker{};
+  PlayerDisplay walker{};
+  VexoGame saved{};
 };
 
 TEST_F(WalkerTest, NoTimeOrAStopFlagTakesNoStep) {
   VEXO_WalkPlayer(&walker, 0.0f);
-  EXPECT_EQ(walker.flags, 0);
-  EXPECT_EQ(walker.speed, 0.0f);
+  EXPECT_EQ(walker.stateFlags, 0);
+  EXPECT_EQ(walker.pathSpeed, 0.0f);
   for (int stop : {WALKER_STOP_A, WALKER_STOP_B}) {
-    walker.flags = stop;
+    walker.stateFlags = stop;
     VEXO_WalkPlayer(&walker, 1.0f);
-    EXPECT_EQ(walker.flags, stop);
+    EXPECT_EQ(walker.stateFlags, stop);
     EXPECT_EQ(walker.path.count, 0);
   }
 }
@@ -201,7 +208,7 @@ TEST_F(WalkerTest, AModelFacingNoWayGetsAPathIntoThePitchAndWalksIt) {
   // A fresh model faces along z: nothing in the pitch plane.
   Container_SetPosition(model, nullptr, 5.0f, 5.0f, 1.0f);
   VEXO_WalkPlayer(&walker, 1.0f);
-  ASSERT_EQ(walker.flags & WALKER_WALKING, WALKER_WALKING);
+  ASSERT_EQ(walker.stateFlags & WALKER_WALKING, WALKER_WALKING);
   ASSERT_EQ(walker.path.count, PATH_MAXPOINTS);
   const Vec2 start = walker.path.points[0], target = walker.path.points[PATH_MAXPOINTS - 1];
   EXPECT_EQ(start.x, 5.0f);
@@ -209,12 +216,12 @@ TEST_F(WalkerTest, AModelFacingNoWayGetsAPathIntoThePitchAndWalksIt) {
   EXPECT_TRUE(target.x >= -40.0f && target.x <= 40.0f) << target.x;
   EXPECT_TRUE(target.y >= -60.0f && target.y <= 60.0f) << target.y;
   EXPECT_GE(std::hypot(target.x - 5.0f, target.y - 5.0f), 30.0f);  // a quarter of the length
-  EXPECT_TRUE(std::isfinite(walker.length) && walker.length > 0.0f);
-  EXPECT_TRUE(walker.targetSpeed >= 1.0f && walker.targetSpeed <= 2.0f);
+  EXPECT_TRUE(std::isfinite(walker.pathLength) && walker.pathLength > 0.0f);
+  EXPECT_TRUE(walker.pathTargetSpeed >= 1.0f && walker.pathTargetSpeed <= 2.0f);
 
   // Walking: the model stays on the path, its height kept, until it arrives.
   int steps = 0;
-  while ((walker.flags & WALKER_WALKING) && steps < 100000) {
+  while ((walker.stateFlags & WALKER_WALKING) && steps < 100000) {
     VEXO_WalkPlayer(&walker, 1.0f);
     steps++;
     platform::scene::Vector3 at;
@@ -222,8 +229,8 @@ TEST_F(WalkerTest, AModelFacingNoWayGetsAPathIntoThePitchAndWalksIt) {
     ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
     ASSERT_EQ(at.z, 1.0f);
   }
-  EXPECT_EQ(walker.flags & WALKER_WALKING, 0);
-  EXPECT_TRUE(walker.distance >= 0.0f && walker.distance < walker.length);
+  EXPECT_EQ(walker.stateFlags & WALKER_WALKING, 0);
+  EXPECT_TRUE(walker.pathDistance >= 0.0f && walker.pathDistance < walker.pathLength);
   platform::scene::Vector3 at, direction, up;
   Container_GetPosition(model, nullptr, &at);
   EXPECT_NEAR(at.x, target.x, 3.0f);
