@@ -1,27 +1,8 @@
 // Empty entries for the modules still to come; each module that lands replaces its part of
-// this file. Until the front end exists, its run starts a demonstration match.
+// this file.
 #include "PendingEntries.h"
 
 #include "VEXO.h"
-
-// Owned by the menu runtime.
-void Menu_Initialise(void) {}
-void Menu_Shutdown(void) {}
-void Menu_SetScene(Container*, Container*, Viewport*) {}
-MenuWindow* Menu_Load(const char*) { return nullptr; }
-void Menu_FreeWindow(MenuWindow*) {}
-void Menu_OpenWindow(MenuWindow*) {}
-MenuButton* Menu_FindButton(const char*) { return nullptr; }
-void Menu_BindValue(MenuButton*, float*) {}
-void Menu_RegisterCallback(void (*)(MenuButton*), const char*) {}
-
-// Owned by the front end. Its run stands in for the team choice: two random countries,
-// computer against computer (match mode 0).
-void Frontend_Initialise(void) {}
-void Frontend_LoadMenus(void) {}
-void Frontend_Run(int) { VEXO_ChooseDemonstrationCountries(); }
-void Frontend_FreeMenus(void) {}
-int Frontend_GetMatchMode(void) { return 0; }
 
 // Owned by the heads-up display.
 void Panel_Initialise(void) {}

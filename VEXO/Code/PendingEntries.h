@@ -1,5 +1,4 @@
-// Entries of the modules that the match calls but that come later: the menu runtime and the
-// front end, the heads-up display, the replay, the effects, and the in-match menus of the
+// Entries of the modules that the match calls but that come later: the heads-up display, the replay, the effects, and the in-match menus of the
 // main module. Each does nothing until its module replaces it.
 #pragma once
 
@@ -9,24 +8,6 @@ struct MenuWindow;
 struct MenuButton;
 struct Effect;
 struct Vec3;
-
-// Menu runtime (button_utils).
-void Menu_Initialise(void);
-void Menu_Shutdown(void);
-void Menu_SetScene(Container* root, Container* camera, Viewport* viewport);
-MenuWindow* Menu_Load(const char* path);
-void Menu_FreeWindow(MenuWindow* window);
-void Menu_OpenWindow(MenuWindow* window);
-MenuButton* Menu_FindButton(const char* name);
-void Menu_BindValue(MenuButton* button, float* value);
-void Menu_RegisterCallback(void (*function)(MenuButton* button), const char* name);
-
-// Front end.
-void Frontend_Initialise(void);
-void Frontend_LoadMenus(void);
-void Frontend_Run(int firstMenu);
-void Frontend_FreeMenus(void);
-int Frontend_GetMatchMode(void);
 
 // Heads-up display (panel).
 void Panel_Initialise(void);

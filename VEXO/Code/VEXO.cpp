@@ -13,6 +13,7 @@
 #include "DirectDraw.h"
 #include "Error.h"
 #include "Fonts.h"
+#include "Frontend.h"
 #include "Images.h"
 #include "Input.h"
 #include "KeyCodes.h"
@@ -31,6 +32,7 @@
 #include "Stadium.h"
 #include "Teams.h"
 #include "Viewports.h"
+#include "button_utils.h"
 #include "platform/system/System.h"
 
 namespace scene = platform::scene;
