@@ -79,7 +79,7 @@ set(VEXO_TEST_ENVIRONMENT
 
 # Suites that open the OpenGL driver: the software renderer leaves allocations behind
 # when it is unloaded at exit, so the leak checker is off for them alone.
-set(VEXO_GL_SUITES containers data_frontend display engine_core images input lwlib_device movie scene)
+set(VEXO_GL_SUITES containers data_frontend display engine_core game images input lwlib_device movie scene)
 
 function(vexo_tests)
   if(NOT GTest_FOUND)
