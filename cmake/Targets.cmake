@@ -115,6 +115,9 @@ function(vexo_tests)
     if(TARGET makedata)
       add_dependencies(${target} makedata)
     endif()
+    if(TARGET vexo)
+      add_dependencies(${target} vexo)  # the game suite runs the program itself
+    endif()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       DISCOVERY_MODE PRE_TEST
