@@ -79,7 +79,7 @@ set(VEXO_TEST_ENVIRONMENT
 
 # Suites that open the OpenGL driver: the software renderer leaves allocations behind
 # when it is unloaded at exit, so the leak checker is off for them alone.
-set(VEXO_GL_SUITES containers data_frontend display engine_core frontend hud images input lwlib_device movie scene)
+set(VEXO_GL_SUITES containers data_frontend display engine_core frontend game hud images input lwlib_device movie scene)
 
 function(vexo_tests)
   if(NOT GTest_FOUND)
@@ -114,6 +114,9 @@ function(vexo_tests)
       VEXO_FIXTURE_DIR="${dir}/fixtures")
     if(TARGET makedata)
       add_dependencies(${target} makedata)
+    endif()
+    if(TARGET vexo)
+      add_dependencies(${target} vexo)  # the game suite runs the program itself
     endif()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

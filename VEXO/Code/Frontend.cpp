@@ -13,14 +13,15 @@
 #include "Input.h"
 #include "Language.h"
 #include "Main.h"
+#include "MainModule.h"
 #include "Maths.h"
 #include "Teams.h"
+#include "VEXO.h"
 #include "TextWindow.h"
 #include "Viewports.h"
 #include "button_utils.h"
 #include "platform/scene/Viewport.h"
-
-void Panel_SetTeams(int countryA, int countryB);
+#include "platform/system/System.h"
 
 namespace {
 
@@ -39,27 +40,24 @@ constexpr int kCountries = 16;
 constexpr float kPi = 3.14159265358979f;
 
 struct Frontend {
-  MenuWindow* menus[FRONTEND_MENUSLOTS];
-  int current;
-  int matchMode;
-  Container* root;
-  Container* camera;
-  Viewport* viewport;
-  float showFlags;
-  Font* menuFont;
-  MenuButton picks[2];
-  int nextIsFirst;
-  FrontendGlobe globe;
-  float frameTime;
-  uint32_t lastTime;
-  int clockStarted;
-  void (*setTeams)(int, int);
+  MenuWindow* menus[FRONTEND_MENUSLOTS] = {};
+  int current = FRONTEND_MAIN;
+  int matchMode = 0;
+  Container* root = nullptr;
+  Container* camera = nullptr;
+  Viewport* viewport = nullptr;
+  float showFlags = 0.0f;
+  Font* menuFont = nullptr;
+  MenuButton picks[2] = {};
+  int nextIsFirst = 1;
+  FrontendGlobe globe = {0, 0, 0, 0, 0, 0, 2.0f, LS_Max};
+  float frameTime = 0.0f;
+  uint32_t lastTime = 0;
+  int clockStarted = 0;
+  void (*setTeams)(int, int) = VEXO_SetMatchCountries;
 };
 
-Frontend gFrontend = {.current = FRONTEND_MAIN,
-                      .nextIsFirst = 1,
-                      .globe = {.t = 2.0f, .lastCountry = LS_Max},
-                      .setTeams = Panel_SetTeams};
+Frontend gFrontend;
 
 void EmptyPicks() {
   gFrontend.picks[0].state = -1;
@@ -301,7 +299,9 @@ void Frontend_LoadMenus(void) {
 int Frontend_RunMenu(int index) {
   if (index < 0 || index >= FRONTEND_MENUSLOTS || gFrontend.menus[index] == nullptr) return -1;
   MenuWindow* window = gFrontend.menus[index];
-  std::fprintf(stderr, "Frontend: %s menu\n", kMenuNames[index]);
+  char line[64];
+  std::snprintf(line, sizeof line, "Frontend: %s menu", kMenuNames[index]);
+  platform::DebugOutput(line);
   gFrontend.current = index;
   Menu_OpenWindow(window);
   if (index == FRONTEND_TEAMSELECT) SetTicks(BUTTON_INVALID);
@@ -320,6 +320,8 @@ int Frontend_RunMenu(int index) {
     Menu_DrawPointer();
     Input_ClearMouseRelease();
     Main_LoopUpdate(1);
+    // Closing the window ends the game, in the front end as in a match.
+    if (Main_Module.quit) std::exit(0);
   }
   Menu_CloseWindow(window);
   return gFrontend.current;
@@ -356,7 +358,7 @@ FrontendGlobe* Frontend_GetGlobe(void) { return &gFrontend.globe; }
 const MenuButton* Frontend_GetPick(int which) {
   return which >= 0 && which < 2 && PickPresent(which) ? &gFrontend.picks[which] : nullptr;
 }
-void Frontend_SetTeamsTarget(void (*setTeams)(int, int)) { gFrontend.setTeams = setTeams ? setTeams : Panel_SetTeams; }
+void Frontend_SetTeamsTarget(void (*setTeams)(int, int)) { gFrontend.setTeams = setTeams ? setTeams : VEXO_SetMatchCountries; }
 
 int Frontend_GetCountry(const MenuButton* button, int* country, int* info) {
   *country = -1;

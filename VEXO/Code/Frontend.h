@@ -45,7 +45,8 @@ int Frontend_GetCurrentMenu(void);
 void Frontend_SetCurrentMenu(int menu);
 const MenuButton* Frontend_GetPick(int which);  // 0 first, 1 second; null when empty
 FrontendGlobe* Frontend_GetGlobe(void);
-// Where the chosen teams go (the heads-up display unless a test puts another target).
+// Where the chosen teams go: the match (names, kits, heads-up display) unless a test puts
+// another target.
 void Frontend_SetTeamsTarget(void (*setTeams)(int countryA, int countryB));
 
 // The callbacks, registered under their names by Frontend_Initialise.

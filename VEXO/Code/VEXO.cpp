@@ -275,12 +275,7 @@ void DrawStep(void) {
   VexoGame& g = vexoGame;
   Image_SetAlpha(g.alpha);
   const uint32_t now = Main_GetTime();
-  g.frameTime = VEXO_FrameTimeFromElapsed(now - g.lastDrawnTime);
-  g.lastDrawnTime = now;
-  AdvanceReplayClock();
-  g.skipCounter += 2.5f * g.frameTime;
-  if (g.skipCounter > 10.0f) g.skipCounter = 10.0f;
-  if (g.skipCounter < -1.0f) g.skipCounter = -1.0f;
+  VEXO_PaceDrawnStep(now);
   if (KeyPressed(KEY_R)) Replay_Toggle();
   if (KeyDown(KEY_ESCAPE) && g.quitPrompt) Menu_OpenWindow(g.quitPrompt);
   if (KeyPressed(KEY_E)) g.flags = VEXO_NextCameraMode(g.flags);
@@ -576,6 +571,8 @@ int VEXO_Initialise(void) {
 void VEXO_SetMatchCountries(int countryA, int countryB) {
   vexoGame.countries[0] = countryA;
   vexoGame.countries[1] = countryB;
+  for (int i = 0; i < Mesh_GetTextureListCount(0) && i < 5; i++) fprintf(stderr, "DBG tex %s\n", Mesh_GetTextureList(0)[i].path);
+  fprintf(stderr, "DBG countries %d %d %p\n", countryA, countryB, (void*)Teams_Find(countryA));
   if (TeamDef* a = Teams_Find(countryA)) Teams_ApplyKit(a, "test_player", 0);
   if (TeamDef* b = Teams_Find(countryB)) Teams_ApplyKit(b, "test_player2", 1);
   Panel_SetTeams(countryA, countryB);
@@ -628,6 +625,17 @@ void VEXO_ViewQuad(Viewport* viewport, int width, int height, Vec2 quad[5]) {
     quad[i] = {ground.x, ground.y};
   }
   quad[4] = quad[0];
+}
+
+void VEXO_PaceDrawnStep(uint32_t now) {
+  VexoGame& g = vexoGame;
+  g.frameTime = VEXO_FrameTimeFromElapsed(now - g.lastDrawnTime);
+  g.lastDrawnTime = now;
+  AdvanceReplayClock();
+  // Each drawn step buys 2.5 steps per 1/25 s it took; every step spends one.
+  g.skipCounter += 2.5f * g.frameTime;
+  if (g.skipCounter > 10.0f) g.skipCounter = 10.0f;
+  if (g.skipCounter < -1.0f) g.skipCounter = -1.0f;
 }
 
 void VEXO_FrameUpdate(void) {

@@ -176,6 +176,8 @@ void VEXO_FrameUpdate(void);
 int VEXO_SwapEnds(void);
 // The frame time of a drawn step: elapsed milliseconds in 1/25 s, at most 3.0.
 float VEXO_FrameTimeFromElapsed(uint32_t elapsed);
+// The clocks of a drawn step at the given time: frame time, replay clock, skip counter.
+void VEXO_PaceDrawnStep(uint32_t now);
 // The ground quad the viewport sees: five points, the last repeating the first.
 void VEXO_ViewQuad(Viewport* viewport, int width, int height, Vec2 quad[5]);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Frontend.h"
+#include "Lws.h"
 #include "Maths.h"
 #include "MenuTestSupport.h"
 #include "Teams.h"
@@ -27,6 +28,7 @@ class FrontendTest : public menutest::MenuTest {
     testing::internal::CaptureStderr();
     File_Initialise("vexofrontend", nullptr);
     testing::internal::GetCapturedStderr();
+    Lws_Initialise("Shared", nullptr, nullptr, nullptr);
     Language_Load("languages\\English.txt");
     Teams_Load("VEXO.cfg");
     gTeams.clear();
@@ -39,6 +41,7 @@ class FrontendTest : public menutest::MenuTest {
     Frontend_SetTeamsTarget(nullptr);
     Frontend_SetCurrentMenu(FRONTEND_MAIN);
     MenuTest::TearDown();
+    Lws_Shutdown();
   }
   static MenuButton ButtonWithId(int id) {
     MenuButton button;
@@ -197,7 +200,7 @@ TEST_F(FrontendTest, TheTickStartsOnlyWithTwoCountryPicks) {
 TEST_F(FrontendTest, CountryButtonsCarryEvenIdsFromFourToThirtyFour) {
   const struct {
     int id, country, info;
-  } cases[] = {{4, LS_Croatia, LS_CroatiaInfo}, {6, LS_Denmark, LS_DenmarkInfo}, {20, LS_Poland, LS_PolandInfo},
+  } cases[] = {{4, LS_Croatia, LS_CroatiaInfo}, {6, LS_Denmark, LS_DenmarkInfo}, {20, LS_Norway, LS_NorwayInfo},
                {34, LS_Switzerland, LS_SwitzerlandInfo}, {2, -1, -1}, {5, -1, -1}, {36, -1, -1}, {-1, -1, -1}};
   for (const auto& c : cases) {
     const MenuButton button = ButtonWithId(c.id);

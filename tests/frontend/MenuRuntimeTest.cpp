@@ -157,11 +157,13 @@ TEST_F(MenuRuntime, AShortSliderPressStepsOneCellTowardThePointer) {
   for (int i = 0; i < 3; i++) Frame(window, 400, 200, true);
   Frame(window, 400, 200, false, true);
   EXPECT_NEAR(value, 0.6f, 1e-6);
+  Frame(window, 230, 200);  // the button up: the hold starts again
   for (int i = 0; i < 3; i++) Frame(window, 230, 200, true);
   Frame(window, 230, 200, false, true);
   EXPECT_NEAR(value, 0.5f, 1e-6);
   EXPECT_EQ(Menu_GetResources()->capturedSlider, -1.0f);
   value = 1.0f;
+  Frame(window, 400, 200);
   Frame(window, 400, 200, true);
   Frame(window, 400, 200, false, true);
   EXPECT_EQ(value, 1.0f);  // held at the end
