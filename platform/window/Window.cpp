@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -38,6 +39,12 @@ void RestoreAtExit() {
   if (gHiddenWindow) SDL_DestroyWindow(gHiddenWindow);
   gHiddenWindow = nullptr;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Drivers without a pointer of their own answer no global mouse position.
+bool DriverHasMouse() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 bool InitVideo() {
@@ -157,6 +164,7 @@ void Translate(const SDL_Event& event) {
       break;
     }
     case SDL_MOUSEMOTION: {
+      if (main) NoteCursor(main, event.motion.x, event.motion.y);
       Message message = MakeMessage(MessageType::MouseMove, time);
       if (main) main->WindowToRender(event.motion.x, event.motion.y, &message.x, &message.y);
       gQueue.push_back(message);
@@ -184,6 +192,11 @@ void Translate(const SDL_Event& event) {
 }
 
 }  // namespace
+
+void NoteCursor(Window* window, int32_t x, int32_t y) {
+  window->cursorX_ = x;
+  window->cursorY_ = y;
+}
 
 Window* Window::Create(const char* title, int32_t x, int32_t y, uint32_t width, uint32_t height,
                        WindowProc procedure) {
@@ -248,10 +261,25 @@ void Window::SetTitle(const char* text) {
 }
 
 void Window::Place(Placement placement, int32_t x, int32_t y, uint32_t width, uint32_t height) {
-  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
   renderWidth_ = width;
   renderHeight_ = height;
-  if (!sdl) return;
+  if (!sdlWindow_) return;
+  if (!DriverHasMouse()) {
+    // Without a display, a window's drawing surface keeps the size the window was made
+    // with: a new size takes a new window, which takes the context over.
+    SDL_Window* fresh = SDL_CreateWindow("", 0, 0, static_cast<int>(std::max(width, 1u)),
+                                         static_cast<int>(std::max(height, 1u)),
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (fresh && EnsureContext(fresh)) {
+      SDL_DestroyWindow(static_cast<SDL_Window*>(sdlWindow_));
+      sdlWindow_ = fresh;
+      fullScreen_ = placement == Placement::FullScreenDesktop;
+      return;
+    }
+    if (fresh) SDL_DestroyWindow(fresh);
+    EnsureContext(static_cast<SDL_Window*>(sdlWindow_));
+  }
+  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
   if (placement == Placement::FullScreenDesktop) {
     SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullScreen_ = true;
@@ -330,6 +358,10 @@ void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISA
 
 bool Window::GetCursorPos(int32_t* x, int32_t* y) const {
   if (!sdlWindow_) return false;
+  if (!DriverHasMouse()) {
+    WindowToRender(cursorX_, cursorY_, x, y);
+    return true;
+  }
   int gx = 0, gy = 0, wx = 0, wy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(static_cast<SDL_Window*>(sdlWindow_), &wx, &wy);
@@ -346,6 +378,7 @@ void Window::SetCursorPos(int32_t x, int32_t y) {
   const int wx = renderWidth_ ? px + static_cast<int>(static_cast<int64_t>(x) * pw / renderWidth_) : x;
   const int wy = renderHeight_ ? py + static_cast<int>(static_cast<int64_t>(y) * ph / renderHeight_) : y;
   SDL_WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow_), wx, wy);
+  NoteCursor(this, wx, wy);
 }
 
 void Window::CaptureMouse(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }
