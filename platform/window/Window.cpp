@@ -164,7 +164,6 @@ void Translate(const SDL_Event& event) {
       break;
     }
     case SDL_MOUSEMOTION: {
-      if (main) NoteCursor(main, event.motion.x, event.motion.y);
       Message message = MakeMessage(MessageType::MouseMove, time);
       if (main) main->WindowToRender(event.motion.x, event.motion.y, &message.x, &message.y);
       gQueue.push_back(message);
@@ -192,11 +191,6 @@ void Translate(const SDL_Event& event) {
 }
 
 }  // namespace
-
-void NoteCursor(Window* window, int32_t x, int32_t y) {
-  window->cursorX_ = x;
-  window->cursorY_ = y;
-}
 
 Window* Window::Create(const char* title, int32_t x, int32_t y, uint32_t width, uint32_t height,
                        WindowProc procedure) {
@@ -271,6 +265,7 @@ void Window::Place(Placement placement, int32_t x, int32_t y, uint32_t width, ui
                                          static_cast<int>(std::max(height, 1u)),
                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
     if (fresh && EnsureContext(fresh)) {
+      SDL_SetWindowPosition(fresh, x, y);
       SDL_DestroyWindow(static_cast<SDL_Window*>(sdlWindow_));
       sdlWindow_ = fresh;
       fullScreen_ = placement == Placement::FullScreenDesktop;
@@ -359,7 +354,10 @@ void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISA
 bool Window::GetCursorPos(int32_t* x, int32_t* y) const {
   if (!sdlWindow_) return false;
   if (!DriverHasMouse()) {
-    WindowToRender(cursorX_, cursorY_, x, y);
+    // No global position: the one SDL keeps from warps and motion, relative to the window.
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    WindowToRender(wx, wy, x, y);
     return true;
   }
   int gx = 0, gy = 0, wx = 0, wy = 0;
@@ -378,7 +376,6 @@ void Window::SetCursorPos(int32_t x, int32_t y) {
   const int wx = renderWidth_ ? px + static_cast<int>(static_cast<int64_t>(x) * pw / renderWidth_) : x;
   const int wy = renderHeight_ ? py + static_cast<int>(static_cast<int64_t>(y) * ph / renderHeight_) : y;
   SDL_WarpMouseInWindow(static_cast<SDL_Window*>(sdlWindow_), wx, wy);
-  NoteCursor(this, wx, wy);
 }
 
 void Window::CaptureMouse(bool capture) { SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE); }

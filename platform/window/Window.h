@@ -114,10 +114,6 @@ class Window {
   WindowProc procedure_ = nullptr;
   uint32_t renderWidth_ = 0, renderHeight_ = 0;
   bool fullScreen_ = false;
-  // The cursor as the window's own events and warps left it (window pixels), for video
-  // drivers that keep no mouse position of their own (offscreen, dummy).
-  int32_t cursorX_ = 0, cursorY_ = 0;
-  friend void NoteCursor(Window* window, int32_t x, int32_t y);
 };
 
 // The message pump: takes the next waiting message (false when there is none). Messages
