@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -38,6 +39,12 @@ void RestoreAtExit() {
   if (gHiddenWindow) SDL_DestroyWindow(gHiddenWindow);
   gHiddenWindow = nullptr;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Drivers without a pointer of their own answer no global mouse position.
+bool DriverHasMouse() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 bool InitVideo() {
@@ -248,10 +255,26 @@ void Window::SetTitle(const char* text) {
 }
 
 void Window::Place(Placement placement, int32_t x, int32_t y, uint32_t width, uint32_t height) {
-  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
   renderWidth_ = width;
   renderHeight_ = height;
-  if (!sdl) return;
+  if (!sdlWindow_) return;
+  if (!DriverHasMouse()) {
+    // Without a display, a window's drawing surface keeps the size the window was made
+    // with: a new size takes a new window, which takes the context over.
+    SDL_Window* fresh = SDL_CreateWindow("", 0, 0, static_cast<int>(std::max(width, 1u)),
+                                         static_cast<int>(std::max(height, 1u)),
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (fresh && EnsureContext(fresh)) {
+      SDL_SetWindowPosition(fresh, x, y);
+      SDL_DestroyWindow(static_cast<SDL_Window*>(sdlWindow_));
+      sdlWindow_ = fresh;
+      fullScreen_ = placement == Placement::FullScreenDesktop;
+      return;
+    }
+    if (fresh) SDL_DestroyWindow(fresh);
+    EnsureContext(static_cast<SDL_Window*>(sdlWindow_));
+  }
+  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
   if (placement == Placement::FullScreenDesktop) {
     SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullScreen_ = true;
@@ -330,6 +353,13 @@ void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISA
 
 bool Window::GetCursorPos(int32_t* x, int32_t* y) const {
   if (!sdlWindow_) return false;
+  if (!DriverHasMouse()) {
+    // No global position: the one SDL keeps from warps and motion, relative to the window.
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    WindowToRender(wx, wy, x, y);
+    return true;
+  }
   int gx = 0, gy = 0, wx = 0, wy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(static_cast<SDL_Window*>(sdlWindow_), &wx, &wy);
