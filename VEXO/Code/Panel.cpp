@@ -265,10 +265,11 @@ void Panel_ToggleRadarOrientation(void) {
 }
 
 void Panel_RadarDot(float px, float py, int dw, int dh, float* outX, float* outY) {
-  // Turned a quarter, the pitch's axes exchange on the radar; its centre stays where it is.
-  const float across = panel.orientation ? py : px, along = panel.orientation ? px : py;
-  *outX = panel.radarX - across / panel.scaleX * panel.zoom - static_cast<float>(dw / 2);
-  *outY = panel.radarY + (panel.orientation ? -along : along) / panel.scaleY * panel.zoom - static_cast<float>(dh / 2);
+  // The radar image is upright: the other orientation shows the pitch from its other end,
+  // so that every dot stays on the image.
+  const float turn = panel.orientation ? -1.0f : 1.0f;
+  *outX = panel.radarX - turn * px / panel.scaleX * panel.zoom - static_cast<float>(dw / 2);
+  *outY = panel.radarY + turn * py / panel.scaleY * panel.zoom - static_cast<float>(dh / 2);
 }
 
 void Panel_AddRadarZoom(float amount) { panel.zoom += 2.0f * amount; }
