@@ -72,6 +72,14 @@ void SetTicks(int state) {
   Menu_SetStateByName("TEAMSELECT_TICK_HIGHLIGHT", state);
 }
 
+// The chosen teams go to the match, and the debug output names them.
+void StartWithTeams(int countryA, int countryB) {
+  char line[256];
+  std::snprintf(line, sizeof line, "Frontend: %s against %s", Language_GetText(countryA), Language_GetText(countryB));
+  platform::DebugOutput(line);
+  gFrontend.setTeams(countryA, countryB);
+}
+
 float NextFrameTime() {
   const uint32_t now = Main_GetTime();
   float time = 3.0f;
@@ -199,7 +207,7 @@ void FRONTEND_NewMenuFromExhibition(MenuButton* button) {
       gFrontend.current = -1;
       const int a = LS_Croatia + Math_Random() % kCountries;
       const int b = LS_Croatia + Math_Random() % kCountries;
-      gFrontend.setTeams(a, b);
+      StartWithTeams(a, b);
       break;
     }
     case 4:
@@ -226,7 +234,7 @@ void FRONTEND_PressedOKInTeamSelect(MenuButton* button) {
   if (Frontend_GetCountry(&gFrontend.picks[0], &first, &info) < 0) return;
   if (Frontend_GetCountry(&gFrontend.picks[1], &second, &info) < 0) return;
   SetTicks(BUTTON_INVALID);
-  gFrontend.setTeams(first, second);
+  StartWithTeams(first, second);
   gFrontend.current = -1;
   EmptyPicks();
 }

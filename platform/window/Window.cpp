@@ -293,7 +293,16 @@ void Window::SetRenderSize(uint32_t width, uint32_t height) {
 }
 
 void Window::Show() {
-  if (sdlWindow_) SDL_ShowWindow(static_cast<SDL_Window*>(sdlWindow_));
+  if (!sdlWindow_) return;
+  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
+  SDL_ShowWindow(sdl);
+  if (DriverHasMouse()) return;
+  // Without a display nothing else gives a window the keyboard: the shown window takes it.
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  focus.window.windowID = SDL_GetWindowID(sdl);
+  SDL_PushEvent(&focus);
 }
 
 void Window::Focus() {
