@@ -405,6 +405,21 @@ TEST_F(Match, AHumanThrowerPressesTheThrowButtonNotTheSimulations) {
   EXPECT_EQ(controller.bPressed, 1);
 }
 
+TEST_F(Match, PlayerOnesKeysReachTheSimulationsController) {
+  Sim_SetHook(HOOK_READ_PAD, VEXO_ReadController);
+  simWorld.controllers[0].type = CONTROL_PAD1;
+  simWorld.controllers[1].type = CONTROL_PAD2;
+  vexoGame.controls[1].device = 7;  // player 2 not read
+  simWorld.controllers[1].direction = 4;
+  Hold(KEY_CURSORLEFT);
+  Hold(KEY_CURSORDOWN);
+  Hold(KEY_RIGHTSHIFT);
+  Sim_ReadControls();
+  EXPECT_EQ(simWorld.controllers[0].direction, 7);  // 6 + 1: left and the down key
+  EXPECT_EQ(simWorld.controllers[0].aPressed, 1);
+  EXPECT_EQ(simWorld.controllers[1].direction, 4);
+}
+
 // ---- Display hooks ---------------------------------------------------------------------------
 
 class MatchDisplay : public Match {
