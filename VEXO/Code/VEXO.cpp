@@ -197,11 +197,6 @@ void ResetMatchPresentation(void) {
   Replay_Clear();
 }
 
-void OnMatchResult(const uint8_t result[5]) {
-  VEXO_ReportResult(result);
-  ResetMatchPresentation();
-}
-
 // ---- Frame ---------------------------------------------------------------------------------
 
 void AdvanceReplayClock(void) {
@@ -485,7 +480,7 @@ void VEXO_Main(const char*) {
   Sim_SetHook(HOOK_SHOT, VEXO_MarkShot);
   Sim_SetHook(HOOK_PASS, VEXO_MarkPass);
   Sim_SetHook(HOOK_CAMERA_TARGET, VEXO_SelectCameraTarget);
-  Sim_SetResultHook(OnMatchResult);
+  Sim_SetResultHook(VEXO_OnMatchResult);
   Sim_Initialise(vexoGame.pitchWidth, vexoGame.pitchLength);
   Frontend_Initialise();
   for (;;) {
@@ -571,8 +566,6 @@ int VEXO_Initialise(void) {
 void VEXO_SetMatchCountries(int countryA, int countryB) {
   vexoGame.countries[0] = countryA;
   vexoGame.countries[1] = countryB;
-  for (int i = 0; i < Mesh_GetTextureListCount(0) && i < 5; i++) fprintf(stderr, "DBG tex %s\n", Mesh_GetTextureList(0)[i].path);
-  fprintf(stderr, "DBG countries %d %d %p\n", countryA, countryB, (void*)Teams_Find(countryA));
   if (TeamDef* a = Teams_Find(countryA)) Teams_ApplyKit(a, "test_player", 0);
   if (TeamDef* b = Teams_Find(countryB)) Teams_ApplyKit(b, "test_player2", 1);
   Panel_SetTeams(countryA, countryB);
@@ -598,6 +591,11 @@ void VEXO_ReportResult(const uint8_t result[5]) {
   std::snprintf(line, sizeof line, "Result: %s %d - %d %s (%u steps, %u frames drawn)", Language_GetText(g.countries[0]),
                 result[3], result[4], Language_GetText(g.countries[1]), g.matchSteps, g.matchDrawnFrames);
   platform::DebugOutput(line);
+}
+
+void VEXO_OnMatchResult(const uint8_t result[5]) {
+  VEXO_ReportResult(result);
+  ResetMatchPresentation();
 }
 
 // ---- Match frame ---------------------------------------------------------------------------

@@ -103,8 +103,6 @@ struct VexoGame {
   Vec3 lightPositions[VEXO_LIGHTS];
   Viewport* viewport;
   Font* toolTipFont;
-  MenuWindow* quitPrompt;   // the in-match windows, while a run of matches is on
-  MenuWindow* replayPanel;
   Effect* goalEffect;
   Effect* replayEffect;
   Effect* spareGoalEffects[VEXO_SPAREGOALEFFECTS];
@@ -121,6 +119,8 @@ struct VexoGame {
   Container* playerShadows[VEXO_DISPLAYTEAMS][VEXO_TEAMSIZE];  // officials: 3 used
   PlayerDisplay players[VEXO_DISPLAYTEAMS][VEXO_TEAMSIZE];
   float halfWidth, halfLength, pitchWidth, pitchLength;
+  MenuWindow* quitPrompt;   // loaded for each run of matches
+  MenuWindow* replayPanel;
   float alpha;
   float replaySpeed;
   float replayPaused;
@@ -225,6 +225,10 @@ int VEXO_IsReplayPlaying(void);
 int VEXO_DisplayTeam(int team);
 // Writes the result line of a match that the simulation's runner has just recorded.
 void VEXO_ReportResult(const uint8_t result[5]);
+
+// The runner's result hook: the line, then nothing of the match left for the next one (no
+// throw-in, the ball free, the camera on the ball in its first mode).
+void VEXO_OnMatchResult(const uint8_t result[5]);
 
 // In-match menus and pause. The pause screen dims the view; the paused bit is the quit
 // prompt's and the replay's. The simulation stays paused while any of them holds it.
