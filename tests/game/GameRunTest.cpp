@@ -71,10 +71,13 @@ std::string RecordedResult() {
   return line;
 }
 
+// From the main menu: Exhibition, then Demonstration.
 const char* const kComputerMatch =
     "seed 1234\n"
     "frametime 120\n"
-    "4800 quit   # the first match ends after 4743 drawn frames\n";
+    "3 mouse 440 110\n5 click left\n"
+    "7 mouse 320 170\n9 click left\n"
+    "4820 quit   # the first match ends after 4742 drawn frames\n";
 
 TEST_F(GameRun, AComputerMatchWithAFixedSeedPlaysTheRecordedResult) {
   const std::string recorded = RecordedResult();
