@@ -283,8 +283,9 @@ void DrawStep(void) {
   Effects_Update(g.frameTime);
   Viewport_Clear(g.viewport, 1);
   Viewport_Render(g.viewport, g.root, 1.0f);
-  VEXO_UpdateOverlays();
+  // The in-match windows lie over the HUD.
   Panel_Draw(g.endsSwapped);
+  VEXO_UpdateOverlays();
   if (g.flags & GAMEFLAG_DEBUG) DrawDebugOverlay(now);
   if (g.flags & GAMEFLAG_PAUSESCREEN) Viewport_DrawFade(g.viewport, 0.3f);
   g.matchDrawnFrames++;

@@ -134,4 +134,93 @@ TEST_F(GameRun, TheKickOffWhistleIsHeardAndNoSoundStaysSilent) {
   }
 }
 
+// A saved 24-bit BMP's pixels (rows as stored, padding dropped), empty when unreadable.
+std::vector<uint8_t> Pixels(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[28] != 24) return {};
+  const auto word = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24; };
+  const int width = word(18), height = std::abs(word(22)), offset = word(10);
+  const int stride = (width * 3 + 3) & ~3;
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < height; y++) {
+    const size_t row = static_cast<size_t>(offset) + static_cast<size_t>(y) * stride;
+    if (row + width * 3 > bytes.size()) return {};
+    pixels.insert(pixels.end(), bytes.begin() + row, bytes.begin() + row + width * 3);
+  }
+  return pixels;
+}
+
+double Mean(const std::vector<uint8_t>& pixels) {
+  double sum = 0;
+  for (uint8_t p : pixels) sum += p;
+  return pixels.empty() ? 0 : sum / static_cast<double>(pixels.size());
+}
+
+// The share of bytes that differ by more than a little between two pictures of one size.
+double Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  size_t changed = 0;
+  for (size_t i = 0; i < a.size(); i++) changed += std::abs(a[i] - b[i]) > 8;
+  return static_cast<double>(changed) / static_cast<double>(a.size());
+}
+
+// Where the match clock's white figures are, at the foot of a 640 x 480 picture: a mask of
+// its bright pixels (rows are stored from the bottom).
+std::vector<bool> ClockFigures(const std::vector<uint8_t>& pixels) {
+  std::vector<bool> mask;
+  if (pixels.size() != 640u * 480u * 3u) return mask;
+  for (int row = 8; row < 28; row++)
+    for (int x = 280; x < 360; x++) {
+      const uint8_t* p = &pixels[(static_cast<size_t>(row) * 640 + x) * 3];
+      mask.push_back(p[0] > 200 && p[1] > 200 && p[2] > 200);
+    }
+  return mask;
+}
+
+// A demonstration driven as a player would: R replays with the panel's buttons, P dims, ESC
+// and No resume, ESC and Yes return to the main menu.
+TEST_F(GameRun, TheMatchPausesReplaysAndQuitsThroughItsMenus) {
+  const std::string script = "seed 1234\nframetime 40\nfolder " + work_.string() +
+                             "\n"
+                             "3 mouse 440 110\n5 click left\n"  // Exhibition
+                             "7 mouse 320 170\n9 click left\n"  // Demonstration
+                             "11 mouse 630 10\n"
+                             "300 save running\n"
+                             "310 press KEY_P\n311 release KEY_P\n315 save paused\n320 save paused_later\n"
+                             "330 press KEY_P\n331 release KEY_P\n"
+                             "400 press KEY_R\n401 release KEY_R\n"
+                             "500 save rewound\n"  // rewound to the oldest frame
+                             "510 mouse 136 440\n512 click left\n520 save played\n"  // play
+                             "522 mouse 216 440\n524 click left\n530 save fast\n"    // fast
+                             "532 mouse 256 440\n534 click left\n540 save end\n"     // to the newest
+                             "542 mouse 584 440\n544 click left\n"                   // close
+                             "560 press KEY_ESCAPE\n561 release KEY_ESCAPE\n570 save prompt\n590 save prompt_later\n"
+                             "600 mouse 400 305\n602 click left\n"  // No
+                             "610 save resumed\n640 save resumed_later\n"
+                             "650 press KEY_ESCAPE\n651 release KEY_ESCAPE\n"
+                             "660 mouse 240 305\n662 click left\n"  // Yes
+                             "690 quit\n";
+  const GameExit run = Play(script);
+  EXPECT_EQ(run.exitCode, 0) << run.log.substr(0, 2000);
+  const auto picture = [&](const char* name) { return Pixels(work_ / (std::string(name) + ".bmp")); };
+  const std::vector<uint8_t> running = picture("running"), paused = picture("paused");
+  ASSERT_FALSE(running.empty());
+  ASSERT_FALSE(paused.empty());
+  // P dims the view and holds the match: its clock stands.
+  EXPECT_LT(Mean(paused), 0.6 * Mean(running));
+  EXPECT_EQ(ClockFigures(paused), ClockFigures(picture("paused_later")));
+  // The replay clock moves by play, fast and end.
+  EXPECT_GT(Changed(picture("rewound"), picture("played")), 0.01);
+  EXPECT_GT(Changed(picture("played"), picture("fast")), 0.01);
+  EXPECT_GT(Changed(picture("fast"), picture("end")), 0.01);
+  // The prompt holds the match; No lets it run again.
+  EXPECT_EQ(ClockFigures(picture("prompt")), ClockFigures(picture("prompt_later")));
+  EXPECT_NE(ClockFigures(picture("resumed")), ClockFigures(picture("resumed_later")));
+  // Yes ends the run of matches: its result, then the main menu again.
+  const size_t result = run.log.find("Result: ");
+  ASSERT_NE(result, std::string::npos) << run.log.substr(0, 2000);
+  EXPECT_NE(run.log.find("Frontend: main menu", result), std::string::npos);
+}
+
 }  // namespace
