@@ -31,7 +31,9 @@
 #include "SimWorld.h"
 #include "Sound.h"
 #include "VEXO.h"
+#include "Replay.h"
 #include "Viewports.h"
+#include "button_utils.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/render/Device.h"
 #include "platform/scene/Frame.h"
@@ -148,6 +150,39 @@ void BM_DrawnMatchStep(benchmark::State& state) {
   state.counters["figures_shown"] = figures;
 }
 BENCHMARK(BM_DrawnMatchStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same step with the HUD and radar and the replay panel open over a replay of the
+// recorded frames, as a player sees it after R. Goal: within 1.5 times BM_RawOpenGLFloor, and
+// no read-back of the 3D frame.
+void BM_DrawnMatchStepWithReplayPanel(benchmark::State& state) {
+  if (!ReadyGame()) {
+    state.SkipWithError("no game");
+    return;
+  }
+  Menu_Initialise();
+  Menu_SetScene(vexoGame.root, vexoGame.camera, vexoGame.viewport);
+  vexoGame.quitPrompt = Menu_Load("frontend\\yesno\\yesno.txt");
+  vexoGame.replayPanel = Menu_Load("frontend\\replay\\replay.txt");
+  for (int i = 0; i < 30; i++) DrawnStep();
+  Replay_Enable(1);
+  VEXO_ReplayButtonPressed(Menu_FindButton("PlayButton"));
+  const uint64_t readBacks = platform::render::FrameReadBacks();
+  for (auto _ : state) {
+    // The replay plays on from its start, round and round.
+    if (vexoGame.flags & GAMEFLAG_REPLAYPAUSED) VEXO_ReplayButtonPressed(Menu_FindButton("ReplayStart"));
+    VEXO_ReplayButtonPressed(Menu_FindButton("PlayButton"));
+    DrawnStep();
+  }
+  state.counters["readbacks_per_step"] =
+      static_cast<double>(platform::render::FrameReadBacks() - readBacks) / static_cast<double>(state.iterations());
+  state.counters["panel_open"] = vexoGame.replayPanel && vexoGame.replayPanel->open;
+  Replay_Enable(0);
+  Menu_FreeWindow(vexoGame.quitPrompt);
+  Menu_FreeWindow(vexoGame.replayPanel);
+  vexoGame.quitPrompt = vexoGame.replayPanel = nullptr;
+  Menu_Shutdown();
+}
+BENCHMARK(BM_DrawnMatchStepWithReplayPanel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The floor: raw OpenGL ---------------------------------------------------------------------
 
