@@ -87,6 +87,20 @@ TEST_F(EffectsTest, TheGoalEffectAskedTwiceWithinASecondStartsOnce) {
   EXPECT_EQ(starts, 1);
 }
 
+TEST_F(EffectsTest, BothStockEffectScenesLoadAndEnd) {
+  for (const char* scene : {"Effects\\Goal\\GOAL_Rev2", "Effects\\Replay_R\\replay_r1"}) {
+    Effect* effect = nullptr;
+    log = Stderr([&] { effect = Effects_Create(root, scene, EFFECT_TYPE_LWS); });
+    ASSERT_NE(effect, nullptr) << scene;
+    ASSERT_NE(effect->scene, nullptr) << scene << log;
+    EXPECT_GT(Container_GetAnimationFrames(effect->scene), 1u) << scene;
+    callbackCount = 0;
+    ASSERT_EQ(Effects_Start(effect, root, nullptr, CountCallback, 0), 1);
+    for (int step = 0; step < 200; step++) Effects_Update(1.0f);
+    EXPECT_EQ(callbackCount, 1) << scene;
+  }
+}
+
 TEST_F(EffectsTest, ThePoolHoldsTwentyAndAnotherTypeIsFatal) {
   platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ignore);
   const int before = platform::LastMessageBox().count;

@@ -85,6 +85,44 @@ class Hud : public MenuTest {
 
 // ---- Heads-up display ------------------------------------------------------------------------
 
+// ---- Stock data --------------------------------------------------------------------------------
+
+TEST_F(Hud, TheStockDataHoldsEveryPictureFontAndWindowOfTheMatch) {
+  const PanelState* panel = Panel_GetState();
+  EXPECT_TRUE(panel->teamTimeFont && panel->playerFont && panel->scoreFont) << log;
+  for (Image* image : panel->backgrounds) EXPECT_NE(image, nullptr) << log;
+  for (Image* image : panel->dots) EXPECT_NE(image, nullptr) << log;
+  EXPECT_NE(panel->radar, nullptr) << log;
+  // Every country's badge and flag.
+  for (int country = LS_Croatia; country <= LS_Switzerland; country++) {
+    TeamDef* team = Teams_Find(country);
+    ASSERT_NE(team, nullptr) << Language_GetKeyName(country);
+    for (const char* file : {team->badge, team->flag}) {
+      Image* image = Image_LoadBMP(file, 0, 0);
+      EXPECT_NE(image, nullptr) << file;
+      if (image) Image_Remove(image);
+    }
+  }
+  // The quit prompt's Yes and No, and every button of the replay panel, by the names and IDs
+  // the match presses.
+  LoadInMatchWindows();
+  EXPECT_NE(Menu_FindButtonById(vexoGame.quitPrompt, 1), nullptr);
+  EXPECT_NE(Menu_FindButtonById(vexoGame.quitPrompt, 2), nullptr);
+  const struct {
+    const char* name;
+    int id;
+  } buttons[] = {{"ReplayStart", 0}, {"RewindButton", 1}, {"ReplayClose", 2}, {"PlayButton", 3},
+                 {"REPLAY_PAUSED", 4}, {"FastButton", 5}, {"ReplayEnd", 6}, {"REPLAY_SPEED", 7}, {"ALPHA_SLIDE2", 8}};
+  for (const auto& b : buttons) {
+    MenuButton* button = Menu_FindButtonById(vexoGame.replayPanel, b.id);
+    ASSERT_NE(button, nullptr) << b.name;
+    EXPECT_STREQ(button->name, b.name);
+  }
+  EXPECT_NE(Language_GetText(LS_AYSQuit), nullptr);
+  EXPECT_STRNE(Language_GetText(LS_AYSQuit), "");
+}
+
+
 TEST_F(Hud, LayoutJustifiesLeftRightAndCentredOnTheScreenOrOnX) {
   Font* font = Font_Load("Fonts\\TimeTeamFont.bmp");
   ASSERT_NE(font, nullptr);
