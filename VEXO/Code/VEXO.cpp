@@ -977,12 +977,11 @@ void VEXO_TriggerGoalEffect(void) {
 }
 
 void VEXO_TriggerSpareGoalEffect(int index) {
-  static uint32_t lastTime[VEXO_SPAREGOALEFFECTS];
   if (index < 0 || index >= VEXO_SPAREGOALEFFECTS) return;
   const uint32_t now = Main_GetTime();
-  if (now - lastTime[index] > 1000)
+  if (now - vexoGame.lastSpareGoalEffectTimes[index] > 1000)
     Effects_Start(vexoGame.spareGoalEffects[index], vexoGame.camera, nullptr, VEXO_EffectDone, nullptr);
-  lastTime[index] = now;
+  vexoGame.lastSpareGoalEffectTimes[index] = now;
 }
 
 void VEXO_StartReplayEffect(void) { Effects_Start(vexoGame.replayEffect, vexoGame.camera, nullptr, nullptr, nullptr); }
