@@ -195,11 +195,6 @@ void ResetMatchPresentation(void) {
   g.matchDrawnFrames = 0;
 }
 
-void OnMatchResult(const uint8_t result[5]) {
-  VEXO_ReportResult(result);
-  ResetMatchPresentation();
-}
-
 // ---- Frame ---------------------------------------------------------------------------------
 
 void AdvanceReplayClock(void) {
@@ -275,7 +270,7 @@ void DrawStep(void) {
   const uint32_t now = Main_GetTime();
   VEXO_PaceDrawnStep(now);
   if (KeyPressed(KEY_R)) Replay_Toggle();
-  if (KeyDown(KEY_ESCAPE)) Menu_OpenWindow(nullptr);
+  if (KeyDown(KEY_ESCAPE)) Menu_OpenWindow(g.quitPrompt);
   if (KeyPressed(KEY_E)) g.flags = VEXO_NextCameraMode(g.flags);
   if (g.flags & GAMEFLAG_AUTOCAMERA) FollowTargetOverGround();
   VEXO_HandleKeys(1.0f);
@@ -482,7 +477,7 @@ void VEXO_Main(const char*) {
   Sim_SetHook(HOOK_SHOT, VEXO_MarkShot);
   Sim_SetHook(HOOK_PASS, VEXO_MarkPass);
   Sim_SetHook(HOOK_CAMERA_TARGET, VEXO_SelectCameraTarget);
-  Sim_SetResultHook(OnMatchResult);
+  Sim_SetResultHook(VEXO_OnMatchResult);
   Sim_Initialise(vexoGame.pitchWidth, vexoGame.pitchLength);
   Frontend_Initialise();
   for (;;) {
@@ -492,14 +487,15 @@ void VEXO_Main(const char*) {
     Frontend_FreeMenus();
     Menu_Initialise();
     Menu_SetScene(vexoGame.root, vexoGame.camera, vexoGame.viewport);
-    MenuWindow* quitPrompt = Menu_Load("frontend\\yesno\\yesno.txt");
-    MenuWindow* replayPanel = Menu_Load("frontend\\replay\\replay.txt");
+    vexoGame.quitPrompt = Menu_Load("frontend\\yesno\\yesno.txt");
+    vexoGame.replayPanel = Menu_Load("frontend\\replay\\replay.txt");
     Menu_BindValue(Menu_FindButton("ALPHA_SLIDE2"), &vexoGame.alpha);
     Menu_BindValue(Menu_FindButton("REPLAY_SPEED"), &vexoGame.replaySpeed);
     Menu_BindValue(Menu_FindButton("REPLAY_PAUSED"), &vexoGame.replayPaused);
     VEXO_PlayMatchMode(Frontend_GetMatchMode());
-    Menu_FreeWindow(quitPrompt);
-    Menu_FreeWindow(replayPanel);
+    Menu_FreeWindow(vexoGame.quitPrompt);
+    Menu_FreeWindow(vexoGame.replayPanel);
+    vexoGame.quitPrompt = vexoGame.replayPanel = nullptr;
     Menu_Shutdown();
     if (Main_Module.quit) std::exit(0);
   }
@@ -567,8 +563,6 @@ int VEXO_Initialise(void) {
 void VEXO_SetMatchCountries(int countryA, int countryB) {
   vexoGame.countries[0] = countryA;
   vexoGame.countries[1] = countryB;
-  for (int i = 0; i < Mesh_GetTextureListCount(0) && i < 5; i++) fprintf(stderr, "DBG tex %s\n", Mesh_GetTextureList(0)[i].path);
-  fprintf(stderr, "DBG countries %d %d %p\n", countryA, countryB, (void*)Teams_Find(countryA));
   if (TeamDef* a = Teams_Find(countryA)) Teams_ApplyKit(a, "test_player", 0);
   if (TeamDef* b = Teams_Find(countryB)) Teams_ApplyKit(b, "test_player2", 1);
   Panel_SetTeams(countryA, countryB);
@@ -594,6 +588,11 @@ void VEXO_ReportResult(const uint8_t result[5]) {
   std::snprintf(line, sizeof line, "Result: %s %d - %d %s (%u steps, %u frames drawn)", Language_GetText(g.countries[0]),
                 result[3], result[4], Language_GetText(g.countries[1]), g.matchSteps, g.matchDrawnFrames);
   platform::DebugOutput(line);
+}
+
+void VEXO_OnMatchResult(const uint8_t result[5]) {
+  VEXO_ReportResult(result);
+  ResetMatchPresentation();
 }
 
 // ---- Match frame ---------------------------------------------------------------------------
@@ -980,12 +979,11 @@ void VEXO_TriggerGoalEffect(void) {
 }
 
 void VEXO_TriggerSpareGoalEffect(int index) {
-  static uint32_t lastTime[VEXO_SPAREGOALEFFECTS];
   if (index < 0 || index >= VEXO_SPAREGOALEFFECTS) return;
   const uint32_t now = Main_GetTime();
-  if (now - lastTime[index] > 1000)
+  if (now - vexoGame.lastSpareGoalEffectTimes[index] > 1000)
     Effects_Start(vexoGame.spareGoalEffects[index], vexoGame.camera, nullptr, VEXO_EffectDone, nullptr);
-  lastTime[index] = now;
+  vexoGame.lastSpareGoalEffectTimes[index] = now;
 }
 
 void VEXO_StartReplayEffect(void) { Effects_Start(vexoGame.replayEffect, vexoGame.camera, nullptr, nullptr, nullptr); }

@@ -18,6 +18,7 @@ struct Effect;
 struct Container_Texture;
 struct TeamController;
 struct PitchObject;
+struct MenuWindow;
 
 // GameFlags bits.
 enum GameFlag : int {
@@ -121,6 +122,8 @@ struct VexoGame {
   Container* playerShadows[VEXO_DISPLAYTEAMS][VEXO_TEAMSIZE];  // officials: 3 used
   PlayerDisplay players[VEXO_DISPLAYTEAMS][VEXO_TEAMSIZE];
   float halfWidth, halfLength, pitchWidth, pitchLength;
+  MenuWindow* quitPrompt;   // loaded for each run of matches
+  MenuWindow* replayPanel;
   float alpha;
   float replaySpeed;
   float replayPaused;
@@ -152,6 +155,7 @@ struct VexoGame {
   Container* ballNull;
   int samples[VEXO_SAMPLES];
   uint32_t lastGoalEffectTime;
+  uint32_t lastSpareGoalEffectTimes[VEXO_SPAREGOALEFFECTS];
   // The countries shown and the counts of the match being played, for its result line.
   int countries[2];
   uint32_t matchSteps;
@@ -225,3 +229,6 @@ int VEXO_IsReplayPlaying(void);
 int VEXO_DisplayTeam(int team);
 // Writes the result line of a match that the simulation's runner has just recorded.
 void VEXO_ReportResult(const uint8_t result[5]);
+// The runner's result hook: the line, then nothing of the match left for the next one (no
+// throw-in, the ball free, the camera on the ball in its first mode).
+void VEXO_OnMatchResult(const uint8_t result[5]);

@@ -25,6 +25,10 @@ namespace platform::render {
 
 using display::PixelFormat;
 
+namespace {
+uint64_t gFrameReadBacks = 0;  // counted for the benchmarks
+}  // namespace
+
 // ---- Small helpers ---------------------------------------------------------------------------
 
 Matrix Matrix::Identity() {
@@ -458,7 +462,10 @@ void Device::Impl::PullToMemory() {
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   newest_ = Newest::Both;
+  ++gFrameReadBacks;
 }
+
+uint64_t FrameReadBacks() { return gFrameReadBacks; }
 
 // ---- Device ------------------------------------------------------------------------------------
 

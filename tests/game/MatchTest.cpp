@@ -8,6 +8,7 @@
 #include "3DSound.h"
 #include "Input.h"
 #include "KeyCodes.h"
+#include "Language.h"
 #include "Lws.h"
 #include "SimHooks.h"
 #include "SimPhase.h"
@@ -405,6 +406,21 @@ TEST_F(Match, AHumanThrowerPressesTheThrowButtonNotTheSimulations) {
   EXPECT_EQ(controller.bPressed, 1);
 }
 
+TEST_F(Match, PlayerOnesKeysReachTheSimulationsController) {
+  Sim_SetHook(HOOK_READ_PAD, VEXO_ReadController);
+  simWorld.controllers[0].type = CONTROL_PAD1;
+  simWorld.controllers[1].type = CONTROL_PAD2;
+  vexoGame.controls[1].device = 7;  // player 2 not read
+  simWorld.controllers[1].direction = 4;
+  Hold(KEY_CURSORLEFT);
+  Hold(KEY_CURSORDOWN);
+  Hold(KEY_RIGHTSHIFT);
+  Sim_ReadControls();
+  EXPECT_EQ(simWorld.controllers[0].direction, 7);  // 6 + 1: left and the down key
+  EXPECT_EQ(simWorld.controllers[0].aPressed, 1);
+  EXPECT_EQ(simWorld.controllers[1].direction, 4);
+}
+
 // ---- Display hooks ---------------------------------------------------------------------------
 
 class MatchDisplay : public Match {
@@ -559,6 +575,43 @@ TEST_F(MatchDisplay, TheGoalEffectStartsOncePerSecondOfRequests) {
   VEXO_TriggerGoalEffect();
   EXPECT_FLOAT_EQ(g.fieldOfView, 0.55f);
   Main_ResetServices();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MatchDisplay, AMatchCutShortDuringAThrowInLeavesNothingBehind) {
+  VexoGame& g = vexoGame;
+  g.countries[0] = LS_Spain;
+  g.countries[1] = LS_Norway;
+  Language_RegisterKeys();
+  Language_SetText(LS_Spain, "SPAIN");
+  Language_SetText(LS_Norway, "NORWAY");
+  Place(0, 5, 0, 0, STATE_THROW_IN);
+  ASSERT_EQ(g.throwerTeam, 0);
+  ASSERT_NE(g.ballNull, nullptr);
+  g.flags = GAMEFLAG_AUTOCAMERA | GAMEFLAG_PANTOEND | GAMEFLAG_THROWBUTTON1 | GAMEFLAG_DEBUG;
+  g.releasedThrowTeam = 0;
+  g.cameraTarget = g.players[0][5].model;
+  g.matchSteps = 1200;
+  g.matchDrawnFrames = 480;
+  const uint8_t result[5] = {1, 1, 1, 3, 0};
+  const std::string line = Stderr([&] { VEXO_OnMatchResult(result); });
+  EXPECT_EQ(line, "Result: SPAIN 3 - 0 NORWAY (1200 steps, 480 frames drawn)\n");
+  EXPECT_EQ(g.throwerTeam, -1);
+  EXPECT_EQ(g.releasedThrowTeam, -1);
+  EXPECT_EQ(g.ballNull, nullptr);
+  EXPECT_EQ(g.cameraTarget, g.ball);
+  // The camera in its first mode, player 1's buttons free; the other switches kept.
+  EXPECT_EQ(g.flags, GAMEFLAG_AUTOCAMERA | GAMEFLAG_FOLLOWTARGET | GAMEFLAG_DEBUG);
+  EXPECT_EQ(g.players[0][5].stateFlags & ~PLAYER_PATHFLAGS, 0);
+  EXPECT_EQ(g.matchSteps, 0u);
+  // Player 1's shoot key reaches the simulation again.
+  Hold(KEY_RIGHTSHIFT);
+  TeamController controller = {};
+  VEXO_ReadController(0, &controller);
+  EXPECT_EQ(controller.aPressed, 1);
 }
 
 }  // namespace
