@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "Containers.h"
 #include "Fonts.h"
@@ -16,8 +15,8 @@
 #include "MainModule.h"
 #include "Maths.h"
 #include "Teams.h"
-#include "VEXO.h"
 #include "TextWindow.h"
+#include "VEXO.h"
 #include "Viewports.h"
 #include "button_utils.h"
 #include "platform/scene/Viewport.h"

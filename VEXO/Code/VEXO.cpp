@@ -878,7 +878,8 @@ void VEXO_PlacePlayer(int team, int number, float position[3], float facing[3], 
   VexoGame& g = vexoGame;
   if (g.flags & GAMEFLAG_REPLAYPLAYING) return;
   const int d = VEXO_DisplayTeam(team);
-  if (d < 0 || d >= VEXO_DISPLAYTEAMS || number < 0 || number >= VEXO_TEAMSIZE) return;
+  PlayerDisplay* record = VEXO_GetPlayerDisplay(d, number);
+  if (record == nullptr) return;
   if (g.skipCounter <= 0.0f) {
     if (team == 0 || team == 1) {
       Container* marker = ControlMarker(team);
@@ -886,13 +887,12 @@ void VEXO_PlacePlayer(int team, int number, float position[3], float facing[3], 
         Container_SetPosition(marker, nullptr, position[0], position[1], position[2] - 0.1f);
     }
     PlaceShadow(d, number, position);
-    PlayerDisplay& record = g.players[d][number];
-    if (record.model) {
-      const Vec3 old = WorldPosition(record.model);
+    if (record->model) {
+      const Vec3 old = WorldPosition(record->model);
       const Vec3 now = {position[0], position[1], position[2]};
-      record.distanceMoved = Vec3_Distance(&now, &old);
-      if (!ShowSpecialState(record, d, number, object ? object->state : -1)) ShowOrdinaryMotion(record, d, number);
-      MoveModel(record, position, facing);
+      record->distanceMoved = Vec3_Distance(&now, &old);
+      if (!ShowSpecialState(*record, d, number, object ? object->state : -1)) ShowOrdinaryMotion(*record, d, number);
+      MoveModel(*record, position, facing);
     }
   }
   if ((team == 0 || team == 1) && Sim_FinishAnimation(d, number) == STATE_THROW_IN) ClearThrowIn();
@@ -984,12 +984,11 @@ void VEXO_TriggerGoalEffect(void) {
 }
 
 void VEXO_TriggerSpareGoalEffect(int index) {
-  static uint32_t lastTime[VEXO_SPAREGOALEFFECTS];
   if (index < 0 || index >= VEXO_SPAREGOALEFFECTS) return;
   const uint32_t now = Main_GetTime();
-  if (now - lastTime[index] > 1000)
+  if (now - vexoGame.lastSpareGoalEffectTimes[index] > 1000)
     Effects_Start(vexoGame.spareGoalEffects[index], vexoGame.camera, nullptr, VEXO_EffectDone, 0);
-  lastTime[index] = now;
+  vexoGame.lastSpareGoalEffectTimes[index] = now;
 }
 
 void VEXO_StartReplayEffect(void) { Effects_Start(vexoGame.replayEffect, vexoGame.camera, nullptr, nullptr, 0); }

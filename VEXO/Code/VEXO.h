@@ -152,6 +152,7 @@ struct VexoGame {
   Container* ballNull;
   int samples[VEXO_SAMPLES];
   uint32_t lastGoalEffectTime;
+  uint32_t lastSpareGoalEffectTimes[VEXO_SPAREGOALEFFECTS];
   // The countries shown and the counts of the match being played, for its result line.
   int countries[2];
   uint32_t matchSteps;

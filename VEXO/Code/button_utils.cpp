@@ -2,7 +2,6 @@
 // windows (drawing, hovering, clicking, toggling, sliding, fading, keyboard links).
 #include "button_utils.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +40,6 @@ void CopyText(char* out, const char* text, size_t size) {
 
 int ReadInt(const char* text) {
   if (text == nullptr) return 0;
-  errno = 0;
   const long value = std::strtol(text, nullptr, 10);
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;

@@ -11,6 +11,7 @@
 #include "Maths.h"
 #include "MenuTestSupport.h"
 #include "Teams.h"
+#include "data_frontend/MenuScript.h"
 
 namespace {
 
@@ -279,4 +280,42 @@ TEST_F(FrontendTest, TheGlobeAimsAtAHoveredCountryOnce) {
   globe.t = 0.6f;
   Frontend_AimGlobe(&globe, LS_Norway);  // the same country again: the turn goes on
   EXPECT_EQ(globe.t, 0.6f);
+}
+
+namespace {
+void Ignore(MenuButton*) {}
+}  // namespace
+
+// Every stock script through the game's own loader, with the game's thirteen callbacks
+// registered: each button whose block names a function, picture, font or text gets it, and
+// the button count is the number of blocks (read apart from the loader).
+TEST_F(FrontendTest, EveryStockScriptLoadsWhatItNames) {
+  Frontend_FreeMenus();
+  for (const char* name : {"VEXO_TickSelected", "VEXO_AdjustAlphaIntensity", "VEXO_ReplayButtonPressed"})
+    Menu_RegisterCallback(Ignore, name);
+  Menu_Initialise();
+  for (const char* file : datanames::kMenuScripts) {
+    SCOPED_TRACE(file);
+    const menuscript::Window script = menuscript::Load(file);
+    ASSERT_TRUE(script.loaded);
+    MenuWindow* window = Menu_Load(file);
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->background, 0);
+    ASSERT_EQ(window->buttonCount, static_cast<int>(script.buttons.size()));
+    for (int i = 0; i < window->buttonCount; i++) {
+      const MenuButton& button = window->buttons[i];
+      const menuscript::Button& block = script.buttons[i];
+      SCOPED_TRACE(i);
+      EXPECT_EQ(button.id, block.Id());
+      if (!block.Get("FUNCTION").empty()) EXPECT_GE(button.function, 0) << block.Get("FUNCTION");
+      for (int s = 0; s < 4; s++) {
+        if (!block.states[s].keys.count("BMP")) continue;
+        EXPECT_GE(button.resource[s], 0) << block.GetState(s, "BMP");
+      }
+      for (int s = 0; s < 4; s++) {
+        if (block.states[s].keys.count("FONT")) EXPECT_GE(button.font[s], 0);
+        if (block.states[s].keys.count("TEXT")) EXPECT_NE(button.text[s], LS_Max);
+      }
+    }
+  }
 }

@@ -2,6 +2,7 @@
 // update. Clicks, toggles, sliders, fades, highlight links, keyboard links and drawing.
 #include <string>
 
+#include "Frontend.h"
 #include "MenuTestSupport.h"
 
 using menutest::MenuTest;
@@ -314,4 +315,19 @@ TEST_F(MenuRuntime, TextIsLaidOutByJustification) {
     EXPECT_EQ(y, 40 - half);
   }
   Font_Remove(font);
+}
+
+// A script wiring the front end's start callback by name (no stock script does): clicking
+// its button with ID 4 starts a match for one player.
+TEST_F(MenuRuntime, AScriptWiresTheFrontEndsStartByName) {
+  Stderr([] { Frontend_Initialise(); });
+  MenuWindow* window = Load(
+      "Button0\n{\nID 4\nFUNCTION FRONTEND_StartGame\nBUTTON_STAGE BUTTON_NORMAL\nXPOS 100\nYPOS 100\n"
+      "SELECTION_WIDTH 40\nSELECTION_HEIGHT 20\n}\n");
+  ASSERT_NE(window, nullptr);
+  Frontend_SetCurrentMenu(FRONTEND_EXHIBITION);
+  Frame(window, 100, 100, false, true);
+  EXPECT_EQ(Frontend_GetCurrentMenu(), -1);
+  EXPECT_EQ(Frontend_GetMatchMode(), 1);
+  Frontend_SetCurrentMenu(FRONTEND_MAIN);
 }

@@ -7,6 +7,7 @@
 #include "TextWindow.h"
 
 using menutest::MenuTest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -313,4 +314,37 @@ TEST_F(MenuScripts, FreeingAWindowUnregistersIt) {
   EXPECT_EQ(Menu_FindButton("A"), nullptr);
   MenuWindow* c = LoadButtons("Button0\n{\nNAME C\n}\n");
   EXPECT_EQ(Menu_GetResources()->windows[0], c);  // the first free slot
+}
+
+// Two buttons naming one model share the model and show a clone each; opening the window
+// shows the clones, closing it hides them; a state's clone follows the button's position.
+TEST_F(MenuScripts, ButtonsNamingOneModelShareItWithACloneEach) {
+  for (const char* ext : {".lwo", ".uv", ".bmp"})
+    fs::copy(fs::path(VEXO_STAGE_DIR) / "Data" / "frontend" / "models" / (std::string("globe") + ext),
+             root_ / "Data" / (std::string("globe") + ext));
+  MenuWindow* window = LoadButtons(
+      "Button0\n{\nNAME One\nBUTTON_STAGE BUTTON_NORMAL\nBMPTYPE MODEL_OBJECT\nBMP globe\nXPOS 3\nYPOS 4\nZPOS 45\n}\n"
+      "Button1\n{\nNAME Two\nTYPE STATIC\nBUTTON_STAGE BUTTON_NORMAL\nBMPTYPE MODEL_OBJECT\nBMP GLOBE\n}\n");
+  ASSERT_NE(window, nullptr);
+  Container* one = Menu_GetButtonClone("One");
+  Container* two = Menu_GetButtonClone("Two");
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_NE(one, two);
+  int models = 0;
+  for (const MenuModelSlot& slot : Menu_GetResources()->models) models += slot.model != nullptr;
+  EXPECT_EQ(models, 1);
+  EXPECT_TRUE(Container_IsHidden(one));
+  Menu_OpenWindow(window);
+  EXPECT_FALSE(Container_IsHidden(one));
+  EXPECT_FALSE(Container_IsHidden(two));
+  Menu_DrawWindow(window, 1.0f);
+  platform::scene::Vector3 at = {};
+  Container_GetPosition(one, sceneRoot_, &at);
+  EXPECT_FLOAT_EQ(at.x, 3.0f);  // a CLICK model stands at its raw coordinates
+  EXPECT_FLOAT_EQ(at.y, 4.0f);
+  EXPECT_FLOAT_EQ(at.z, 45.0f);
+  Menu_CloseWindow(window);
+  EXPECT_TRUE(Container_IsHidden(one));
+  EXPECT_TRUE(Container_IsHidden(two));
 }

@@ -71,13 +71,14 @@ std::string RecordedResult() {
   return line;
 }
 
-// From the main menu: Exhibition, then Demonstration.
+// From the main menu: Exhibition, then Demonstration (a computer match between two random
+// countries).
+#define VEXO_TO_DEMONSTRATION "3 mouse 440 110\n5 click left\n8 mouse 320 170\n10 click left\n"
+
 const char* const kComputerMatch =
     "seed 1234\n"
-    "frametime 120\n"
-    "3 mouse 440 110\n5 click left\n"
-    "7 mouse 320 170\n9 click left\n"
-    "4820 quit   # the first match ends after 4742 drawn frames\n";
+    "frametime 120\n" VEXO_TO_DEMONSTRATION
+    "4900 quit   # the first match ends after 4742 drawn frames\n";
 
 TEST_F(GameRun, AComputerMatchWithAFixedSeedPlaysTheRecordedResult) {
   const std::string recorded = RecordedResult();
@@ -118,7 +119,7 @@ TEST_F(GameRun, TheKickOffWhistleIsHeardAndNoSoundStaysSilent) {
     const fs::path wave = work_ / "played.wav";
     fs::remove(wave);
     std::ofstream(work_ / "alsoft.conf") << "[wave]\nfile = " << wave.string() << "\n";
-    const GameExit run = Play("seed 9\nframetime 40\n150 quit\n",
+    const GameExit run = Play("seed 9\nframetime 40\n" VEXO_TO_DEMONSTRATION "160 quit\n",
                          "ALSOFT_DRIVERS=wave ALSOFT_CONF='" + (work_ / "alsoft.conf").string() + "'", c.options);
     EXPECT_EQ(run.exitCode, 0) << c.options;
     std::ifstream in(wave, std::ios::binary);
