@@ -353,6 +353,34 @@ TEST_F(Hud, PlayingPutsTheBallAndMarkersBetweenFramesByDisplayTeam) {
   for (Container* c : {g.ball, g.players[0][4].model, g.blueMarker, g.redMarker}) Container_Remove(c);
 }
 
+TEST_F(Hud, TheDumpWritesTheRingOldestFirstIntoTheUserDataFolder) {
+  const fs::path data = root_ / "userdata";
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  vexoGame.ball = Container_Create(sceneRoot_);
+  vexoGame.ballSize = 2.0f;
+  Record(199);
+  Container_SetPosition(vexoGame.ball, nullptr, 1.5f, -2.0f, 3.0f);
+  Record(2);  // the newest two; the oldest is now the second frame recorded
+  Replay_Dump();
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  Container_Remove(vexoGame.ball);
+  std::ifstream in(data / "vexo" / "Replay.dump");
+  ASSERT_TRUE(in.good());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // Per frame: the ball, then a name line and a values line for each of the 22 players.
+  ASSERT_EQ(lines.size(), 200u * 45u);
+  EXPECT_EQ(lines[0], "Ball pos: (0.000000,0.000000,1.000000)");
+  EXPECT_EQ(lines[1], "Team 0, Player 0");
+  EXPECT_EQ(lines[2], "Pos: (0.000000,0.000000,0.000000)\tDir: (0.000000,0.000000,0.000000)\tActivity: 0\tFrame: 0.000000");
+  EXPECT_EQ(lines[43], "Team 1, Player 10");
+  EXPECT_EQ(lines[199 * 45], "Ball pos: (1.500000,-2.000000,4.000000)");
+  EXPECT_FALSE(fs::exists(root_ / "Data" / "Replay.dump"));
+}
+
 TEST_F(Hud, PanelButtonsActByTheirId) {
   VexoGame& g = vexoGame;
   constexpr int clock = GAMEFLAG_REWINDING | GAMEFLAG_REPLAYPAUSED | GAMEFLAG_FASTFORWARD;
