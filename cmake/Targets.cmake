@@ -99,7 +99,7 @@ set(VEXO_TEST_ENVIRONMENT
 
 # Suites that open the OpenGL driver: the software renderer leaves allocations behind
 # when it is unloaded at exit, so the leak checker is off for them alone.
-set(VEXO_GL_SUITES containers data_frontend display engine_core images input lwlib_device movie reader scene)
+set(VEXO_GL_SUITES containers data_frontend display engine_core frontend game hud images input lwlib_device movie reader scene)
 set(VEXO_GL_FUZZERS fuzz_font)
 
 function(vexo_tests)
@@ -136,6 +136,9 @@ function(vexo_tests)
       VEXO_FIXTURE_DIR="${dir}/fixtures")
     if(TARGET makedata)
       add_dependencies(${target} makedata)
+    endif()
+    if(TARGET vexo)
+      add_dependencies(${target} vexo)  # the game suite runs the program itself
     endif()
     gtest_discover_tests(${target}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}

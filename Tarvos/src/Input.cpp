@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "Keys.h"
 #include "Main.h"
 #include "dxbug.h"
 #include "platform/input/Input.h"
+#include "platform/window/InputScript.h"
 #include "platform/window/Window.h"
 
 namespace input = platform::input;
@@ -57,6 +59,9 @@ int Clamp(int value, int low, int high) {
 
 int Input_InitKeys(void) {
   if (inputKeyboard.device != nullptr) return 1;
+  // A scripted run presses keys by the engine's key names (the key table stays in the
+  // engine's core, which knows no window).
+  platform::window::SetKeyNameResolver(Keys_GetKeyFromName);
   Result result = Result::Ok;
   inputKeyboard.system = input::InputSystem::Create(&result);
   if (inputKeyboard.system == nullptr) return INPUT_FAILED(result);

@@ -128,6 +128,8 @@ Surface* Surface::Create(const SurfaceDesc& desc, Result* result) {
     return nullptr;
   }
   Surface* surface = new (std::nothrow) Surface();
+  static uint64_t serials = 0;
+  if (surface) surface->serial_ = ++serials;
   if (!surface) {
     answer = Result::DisplayOutOfMemory;
     return nullptr;
@@ -328,10 +330,15 @@ Result Surface::BltClipped(const Rect& dest, Surface* source, const Rect& source
     if (!Inside(dest, width_, height_)) return Result::DisplayInvalidRect;
     areas[count++] = whole;
   }
-  if (source) source->SyncToMemory();
-  SyncToMemory();
   const bool keyed = (flags & (BLT_KEYSRC | BLT_KEYSRCOVERRIDE)) != 0;
   const ColourKey key = (flags & BLT_KEYSRCOVERRIDE) ? effects->sourceKey : (source ? source->colourKey_ : ColourKey{});
+  // A picture onto the 3D frame is drawn into it by the 3D device: reading the frame back
+  // would wait for the whole render.
+  if (source && link_ && count == 1 && link_->DrawBlit(dest, Intersect(dest, areas[0]), source, sourceArea,
+                                                        keyed ? &key : nullptr))
+    return Result::Ok;
+  if (source) source->SyncToMemory();
+  SyncToMemory();
   bool changed = false;
   Rect touched = {};
   for (uint32_t i = 0; i < count; ++i) {

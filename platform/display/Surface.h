@@ -176,6 +176,8 @@ struct BltEffects {
 // How a 3D device keeps its copy of a surface in step with the CPU pixels (see design
 // notes in Surface.cpp): the surface calls the link before the CPU reads or writes the
 // pixels and after it changed them.
+class Surface;
+
 class SurfaceLink {
  public:
   virtual ~SurfaceLink() = default;
@@ -188,6 +190,14 @@ class SurfaceLink {
   virtual uint32_t CurrentTexture() = 0;
   // The surface goes away.
   virtual void SurfaceDestroyed() = 0;
+  // While the 3D copy holds the newest picture, a blit onto the surface may be drawn into
+  // it instead of reading the picture back: true when the link drew the source's area
+  // (keyed pixels left out when key is given) into dest, cut to clip.
+  virtual bool DrawBlit(const Rect& dest, const Rect& clip, Surface* source, const Rect& sourceArea,
+                        const ColourKey* key) {
+    (void)dest, (void)clip, (void)source, (void)sourceArea, (void)key;
+    return false;
+  }
 };
 
 class Surface {
@@ -253,6 +263,7 @@ class Surface {
   void SyncToMemory();
   // Tells the linked device that the CPU pixels of an area changed.
   void MarkMemoryChanged(const Rect& area);
+  uint64_t Serial() const { return serial_; }
 
   // The display that presents this primary surface.
   void SetPresenter(Display* display) { presenter_ = display; }
@@ -281,6 +292,7 @@ class Surface {
   SurfaceLink* link_ = nullptr;
   Display* presenter_ = nullptr;
   uint64_t version_ = 1;
+  uint64_t serial_ = 0;   // unique for the life of the process: names the picture's owner
   uint64_t charged_ = 0;  // bytes counted against the texture-memory budget
   friend class Display;
 };

@@ -25,6 +25,10 @@ namespace platform::render {
 
 using display::PixelFormat;
 
+namespace {
+uint64_t gFrameReadBacks = 0;  // counted for the benchmarks
+}  // namespace
+
 // ---- Small helpers ---------------------------------------------------------------------------
 
 Matrix Matrix::Identity() {
@@ -225,6 +229,22 @@ class Device::Impl final : public display::SurfaceLink {
     return Begin() ? colour_ : 0;
   }
   void SurfaceDestroyed() override { surface_ = nullptr; }
+  bool DrawBlit(const Rect& dest, const Rect& clip, display::Surface* source, const Rect& sourceArea,
+                const display::ColourKey* key) override;
+
+  // Pictures blitted into the frame, as textures: by the source's serial, with the content
+  // version and key they were made from.
+  struct BlitTexture {
+    GLuint name = 0;
+    uint64_t version = 0;
+    bool keyed = false;
+    uint32_t keyLow = 0, keyHigh = 0;
+  };
+  std::unordered_map<uint64_t, BlitTexture> blitTextures_;
+  GLuint blitProgram_ = 0, blitArray_ = 0, blitBuffer_ = 0;
+  GLint blitScreen_ = -1;
+  bool BlitReady();
+  GLuint BlitTextureOf(display::Surface* source, const display::ColourKey* key);
 
   Device* device_;
   display::Surface* surface_ = nullptr;
@@ -380,6 +400,154 @@ Device::Impl::~Impl() {
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
   for (const auto& entry : programs_) glDeleteProgram(entry.second.name);
+  for (const auto& entry : blitTextures_) glDeleteTextures(1, &entry.second.name);
+  if (blitProgram_) glDeleteProgram(blitProgram_);
+  if (blitBuffer_) glDeleteBuffers(1, &blitBuffer_);
+  if (blitArray_) glDeleteVertexArrays(1, &blitArray_);
+}
+
+// ---- Pictures blitted into the frame ------------------------------------------------------------
+
+namespace {
+
+// Pixel positions with the frame's row 0 as the surface's top row (as the read-back takes it).
+const char* const kBlitVertex =
+    "#version 330 core\n"
+    "layout(location = 0) in vec2 aPosition;\n"
+    "layout(location = 1) in vec2 aTexCoord;\n"
+    "uniform vec2 uScreen;\n"
+    "out vec2 vTexCoord;\n"
+    "void main() {\n"
+    "  vTexCoord = aTexCoord;\n"
+    "  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);\n"
+    "}\n";
+const char* const kBlitFragment =
+    "#version 330 core\n"
+    "in vec2 vTexCoord;\n"
+    "uniform sampler2D uPicture;\n"
+    "out vec4 fragColour;\n"
+    "void main() {\n"
+    "  vec4 c = texture(uPicture, vTexCoord);\n"
+    "  if (c.a < 0.5) discard;\n"
+    "  fragColour = vec4(c.rgb, 1.0);\n"
+    "}\n";
+
+}  // namespace
+
+bool Device::Impl::BlitReady() {
+  if (blitProgram_) return true;
+  blitProgram_ = display::LinkProgram(kBlitVertex, kBlitFragment, "blit");
+  if (!blitProgram_) return false;
+  blitScreen_ = glGetUniformLocation(blitProgram_, "uScreen");
+  glGenVertexArrays(1, &blitArray_);
+  glGenBuffers(1, &blitBuffer_);
+  glBindVertexArray(blitArray_);
+  glBindBuffer(GL_ARRAY_BUFFER, blitBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  return true;
+}
+
+// The source's picture as RGBA, its keyed pixels transparent; made again when it changed.
+GLuint Device::Impl::BlitTextureOf(display::Surface* source, const display::ColourKey* key) {
+  BlitTexture& entry = blitTextures_[source->Serial()];
+  const bool keyed = key != nullptr;
+  const uint32_t low = keyed ? key->low : 0, high = keyed ? key->high : 0;
+  if (entry.name && entry.version == source->ContentVersion() && entry.keyed == keyed && entry.keyLow == low &&
+      entry.keyHigh == high)
+    return entry.name;
+  const display::PixelFormat& format = source->GetPixelFormat();
+  display::Palette* palette = nullptr;
+  const display::PaletteEntry* entries = nullptr;
+  if (source->GetPalette(&palette) == Result::Ok && palette) entries = palette->Entries();
+  const uint32_t w = source->GetWidth(), h = source->GetHeight(), bytes = format.BytesPerPixel();
+  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* row = source->RawBits() + static_cast<size_t>(y) * source->GetPitch();
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t value = display::ReadPixel(row + static_cast<size_t>(x) * bytes, format.bitCount);
+      uint8_t* out = &rgba[(static_cast<size_t>(y) * w + x) * 4];
+      display::PixelToRGBA(format, entries, value, out);
+      out[3] = keyed && value >= low && value <= high ? 0 : 255;
+    }
+  }
+  if (palette) palette->Release();
+  if (!entry.name) glGenTextures(1, &entry.name);
+  glBindTexture(GL_TEXTURE_2D, entry.name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  entry.version = source->ContentVersion();
+  entry.keyed = keyed;
+  entry.keyLow = low;
+  entry.keyHigh = high;
+  return entry.name;
+}
+
+bool Device::Impl::DrawBlit(const Rect& dest, const Rect& clip, display::Surface* source, const Rect& sourceArea,
+                            const display::ColourKey* key) {
+  // Only while the frame is the newest picture and the source is a plain CPU picture.
+  if (newest_ != Newest::Frame || !surface_ || !source || source == surface_ || source->GetLink()) return false;
+  if (display::Empty(clip)) return true;
+  device_->FlushDraws();
+  if (!window::AcquireGLContext() || !BlitReady()) return false;
+  const GLuint texture = BlitTextureOf(source, key);
+  // The device sets its own states before each of its draws; these are put back all the same.
+  GLint viewport[4], program = 0, array = 0, buffer = 0, bound = 0, active = 0;
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &array);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND), cull = glIsEnabled(GL_CULL_FACE),
+                  scissor = glIsEnabled(GL_SCISSOR_TEST);
+  GLboolean depthMask = GL_TRUE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  glUseProgram(blitProgram_);
+  glUniform2f(blitScreen_, static_cast<float>(width_), static_cast<float>(height_));
+  glBindTexture(GL_TEXTURE_2D, texture);
+  const float sw = static_cast<float>(source->GetWidth()), sh = static_cast<float>(source->GetHeight());
+  const float x0 = static_cast<float>(dest.left), x1 = static_cast<float>(dest.right);
+  const float y0 = static_cast<float>(dest.top), y1 = static_cast<float>(dest.bottom);
+  const float u0 = static_cast<float>(sourceArea.left) / sw, u1 = static_cast<float>(sourceArea.right) / sw;
+  const float v0 = static_cast<float>(sourceArea.top) / sh, v1 = static_cast<float>(sourceArea.bottom) / sh;
+  const float quad[16] = {x0, y0, u0, v0, x1, y0, u1, v0, x0, y1, u0, v1, x1, y1, u1, v1};
+  glBindVertexArray(blitArray_);
+  glBindBuffer(GL_ARRAY_BUFFER, blitBuffer_);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  glActiveTexture(static_cast<GLenum>(active));
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
+  glBindVertexArray(static_cast<GLuint>(array));
+  glUseProgram(static_cast<GLuint>(program));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  if (depth) glEnable(GL_DEPTH_TEST);
+  glDepthMask(depthMask);
+  if (blend) glEnable(GL_BLEND);
+  if (cull) glEnable(GL_CULL_FACE);
+  if (!scissor) glDisable(GL_SCISSOR_TEST);
+  return true;
 }
 
 void Device::Impl::MemoryChanged(const Rect& area) {
@@ -458,7 +626,10 @@ void Device::Impl::PullToMemory() {
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   newest_ = Newest::Both;
+  ++gFrameReadBacks;
 }
+
+uint64_t FrameReadBacks() { return gFrameReadBacks; }
 
 // ---- Device ------------------------------------------------------------------------------------
 

@@ -407,4 +407,7 @@ class Device {
   friend class Material;
 };
 
+// How many times a rendered frame has been read back into its CPU surface (benchmarks).
+uint64_t FrameReadBacks();
+
 }  // namespace platform::render

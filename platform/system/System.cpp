@@ -44,7 +44,29 @@ bool AcquireInstanceLock(const std::string& name) {
 
 static const std::chrono::steady_clock::time_point processStart = std::chrono::steady_clock::now();
 
+static bool clockFixed = false;
+static uint32_t fixedMilliseconds = 0;
+static bool seedFixed = false;
+static uint32_t fixedSeed = 0;
+
+void SetFixedMilliseconds(bool fixed, uint32_t value) {
+  clockFixed = fixed;
+  fixedMilliseconds = value;
+}
+
+uint32_t GetSeed() {
+  if (seedFixed) return fixedSeed;
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void SetFixedSeed(bool fixed, uint32_t seed) {
+  seedFixed = fixed;
+  fixedSeed = seed;
+}
+
 uint32_t GetMilliseconds() {
+  if (clockFixed) return fixedMilliseconds;
   const auto elapsed = std::chrono::steady_clock::now() - processStart;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
   return static_cast<uint32_t>(static_cast<uint64_t>(ms));

@@ -17,6 +17,11 @@ std::string InstanceLockPath(const std::string& name);
 
 // Milliseconds since the process started (steady clock); wraps after 49 days like the original timer.
 uint32_t GetMilliseconds();
+// A scripted run fixes the clock: while fixed, GetMilliseconds answers the value set here.
+void SetFixedMilliseconds(bool fixed, uint32_t value);
+// A seed for the random numbers: from the wall clock, unless a scripted run fixed one.
+uint32_t GetSeed();
+void SetFixedSeed(bool fixed, uint32_t seed);
 
 // The debugger output channel: stderr, one line per message (a line feed is added when the
 // text does not end with one).

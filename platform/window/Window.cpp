@@ -4,19 +4,16 @@
 // usable whatever window exists.
 #include "Window.h"
 
+#include "InputScript.h"
+
 #include <SDL2/SDL.h>
 #include <strings.h>
 
-#define GL_GLEXT_PROTOTYPES 1
-#include <GL/glcorearb.h>
-
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
-#include <string>
-#include <vector>
 #include <new>
 
 #include "platform/system/System.h"
@@ -45,6 +42,12 @@ void RestoreAtExit() {
   if (gHiddenWindow) SDL_DestroyWindow(gHiddenWindow);
   gHiddenWindow = nullptr;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Drivers without a pointer of their own answer no global mouse position.
+bool DriverHasMouse() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 bool InitVideo() {
@@ -269,116 +272,6 @@ void TakeEvent(const SDL_Event& event) {
   Translate(event);
 }
 
-// The input script named by VEXO_INPUT_SCRIPT, counted in frames presented by the main
-// window: "<frame> save <file.bmp>", "<frame> key <[ctrl+]name>", "<frame> click <x> <y>"
-// (window pixels) and "<frame> quit".
-struct ScriptStep {
-  uint32_t frame;
-  std::string action, argument;
-  int x = 0, y = 0;
-};
-std::vector<ScriptStep> gScript;
-bool gScriptRead = false;
-uint32_t gPresented = 0;
-
-void ReadScript() {
-  gScriptRead = true;
-  const char* name = std::getenv("VEXO_INPUT_SCRIPT");
-  if (!name || !*name) return;
-  std::ifstream in(name);
-  ScriptStep step;
-  while (in >> step.frame >> step.action) {
-    step.argument.clear();
-    if (step.action == "save" || step.action == "key") in >> step.argument;
-    if (step.action == "click") in >> step.x >> step.y;
-    gScript.push_back(step);
-  }
-}
-
-// The drawable as a 24-bit bottom-up BMP.
-void SaveDrawable(SDL_Window* window, const std::string& path) {
-  int width = 0, height = 0;
-  SDL_GL_GetDrawableSize(window, &width, &height);
-  if (width <= 0 || height <= 0) return;
-  const int stride = (width * 3 + 3) & ~3;
-  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glReadBuffer(GL_BACK);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
-  const uint32_t imageSize = static_cast<uint32_t>(pixels.size());
-  uint8_t header[54] = {'B', 'M'};
-  auto put32 = [&](int at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put32(2, 54 + imageSize);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  header[26] = 1;
-  header[28] = 24;
-  put32(34, imageSize);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(header), sizeof(header));
-  out.write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
-}
-
-void PushKey(Window* window, const std::string& spec) {
-  const bool ctrl = spec.rfind("ctrl+", 0) == 0;
-  const std::string name = ctrl ? spec.substr(5) : spec;
-  const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
-  if (key == SDLK_UNKNOWN) return;
-  SDL_Event event = {};
-  event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
-  event.key.keysym.sym = key;
-  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  event.key.keysym.mod = ctrl ? KMOD_LCTRL : KMOD_NONE;
-  event.type = SDL_KEYDOWN;
-  event.key.state = SDL_PRESSED;
-  SDL_PushEvent(&event);
-  event.type = SDL_KEYUP;
-  event.key.state = SDL_RELEASED;
-  SDL_PushEvent(&event);
-}
-
-void PushClick(Window* window, int x, int y) {
-  SDL_Event event = {};
-  event.button.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeHandle()));
-  event.button.button = SDL_BUTTON_LEFT;
-  event.button.clicks = 1;
-  event.button.x = x;
-  event.button.y = y;
-  event.type = SDL_MOUSEMOTION;
-  event.motion.x = x;
-  event.motion.y = y;
-  SDL_PushEvent(&event);
-  event.type = SDL_MOUSEBUTTONDOWN;
-  event.button.state = SDL_PRESSED;
-  event.button.x = x;
-  event.button.y = y;
-  SDL_PushEvent(&event);
-  event.type = SDL_MOUSEBUTTONUP;
-  event.button.state = SDL_RELEASED;
-  SDL_PushEvent(&event);
-}
-
-// Runs the script's steps for the frame about to be presented.
-void RunScript(Window* window) {
-  if (!gScriptRead) ReadScript();
-  if (gScript.empty() || window != gMain) return;
-  ++gPresented;
-  for (const ScriptStep& step : gScript) {
-    if (step.frame != gPresented) continue;
-    if (step.action == "save") SaveDrawable(static_cast<SDL_Window*>(window->NativeHandle()), step.argument);
-    if (step.action == "key") PushKey(window, step.argument);
-    if (step.action == "click") PushClick(window, step.x, step.y);
-    if (step.action == "quit") {
-      Message message = MakeMessage(MessageType::Quit, SDL_GetTicks());
-      gQueue.push_back(message);
-    }
-  }
-}
 
 }  // namespace
 
@@ -468,7 +361,10 @@ Window* Window::Create(const char* title, int32_t x, int32_t y, uint32_t width, 
   window->procedure_ = procedure;
   window->renderWidth_ = width;
   window->renderHeight_ = height;
-  if (!gMain) gMain = window;
+  if (!gMain) {
+    gMain = window;
+    if (!InputScript_Active()) InputScript_Load();
+  }
   return window;
 }
 
@@ -503,10 +399,26 @@ void Window::SetTitle(const char* text) {
 }
 
 void Window::Place(Placement placement, int32_t x, int32_t y, uint32_t width, uint32_t height) {
-  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
   renderWidth_ = width;
   renderHeight_ = height;
-  if (!sdl) return;
+  if (!sdlWindow_) return;
+  if (!DriverHasMouse()) {
+    // Without a display, a window's drawing surface keeps the size the window was made
+    // with: a new size takes a new window, which takes the context over.
+    SDL_Window* fresh = SDL_CreateWindow("", 0, 0, static_cast<int>(std::max(width, 1u)),
+                                         static_cast<int>(std::max(height, 1u)),
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (fresh && EnsureContext(fresh)) {
+      SDL_SetWindowPosition(fresh, x, y);
+      SDL_DestroyWindow(static_cast<SDL_Window*>(sdlWindow_));
+      sdlWindow_ = fresh;
+      fullScreen_ = placement == Placement::FullScreenDesktop;
+      return;
+    }
+    if (fresh) SDL_DestroyWindow(fresh);
+    EnsureContext(static_cast<SDL_Window*>(sdlWindow_));
+  }
+  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
   if (placement == Placement::FullScreenDesktop) {
     SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullScreen_ = true;
@@ -525,7 +437,16 @@ void Window::SetRenderSize(uint32_t width, uint32_t height) {
 }
 
 void Window::Show() {
-  if (sdlWindow_) SDL_ShowWindow(static_cast<SDL_Window*>(sdlWindow_));
+  if (!sdlWindow_) return;
+  SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
+  SDL_ShowWindow(sdl);
+  if (DriverHasMouse()) return;
+  // Without a display nothing else gives a window the keyboard: the shown window takes it.
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  focus.window.windowID = SDL_GetWindowID(sdl);
+  SDL_PushEvent(&focus);
 }
 
 void Window::Focus() {
@@ -578,15 +499,25 @@ bool Window::MakeCurrent() {
 }
 
 void Window::SwapBuffers() {
+  if (!sdlWindow_) return;
   if (overlay_) overlay_(this, overlayContext_);
-  RunScript(this);
-  if (sdlWindow_) SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
+  const bool main = this == gMain;
+  if (main) InputScript_BeforePresent();
+  SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
+  if (main) InputScript_AfterPresent();
 }
 
 void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
 bool Window::GetCursorPos(int32_t* x, int32_t* y) const {
   if (!sdlWindow_) return false;
+  if (!DriverHasMouse()) {
+    // No global position: the one SDL keeps from warps and motion, relative to the window.
+    int wx = 0, wy = 0;
+    SDL_GetMouseState(&wx, &wy);
+    WindowToRender(wx, wy, x, y);
+    return true;
+  }
   int gx = 0, gy = 0, wx = 0, wy = 0;
   SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(static_cast<SDL_Window*>(sdlWindow_), &wx, &wy);

@@ -100,7 +100,8 @@ TEST(GameConfig, LanguageFilesHoldEveryKeyInEveryLanguage) {
     }
     File_Close(file);
     EXPECT_EQ(seen.size(), 57u);
-    EXPECT_LE(pool, 4096u);
+    // Under 2.7 KB of the game's 4096-byte text pool, so translations have room to grow.
+    EXPECT_LT(pool, 2765u);
   }
 }
 

@@ -323,3 +323,40 @@ TEST(GlProgram, LinksGoodShadersAndAnswersZeroForACompileOrLinkFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blits onto a frame the device drew: drawn into the frame by the GPU, with no read-back,
+// keyed pixels left out and stretches as on the CPU; Lock still reads the whole picture.
+TEST_F(RenderTest, APictureBlittedOntoTheFrameIsDrawnIntoItWithoutReadingItBack) {
+  Surface* picture = MakeSurface(4, 4, PixelFormat::Rgb565(), SURFACECAPS_OFFSCREENPLAIN);
+  Fill(picture, 0xF800);  // red
+  LockedArea area;
+  ASSERT_EQ(picture->Lock(nullptr, 0, &area), Result::Ok);
+  reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(area.bits) + area.pitch)[1] = 0;  // (1, 1): the key
+  picture->Unlock();
+  const ColourKey key = {0, 0};
+  ASSERT_EQ(picture->SetColourKey(COLOURKEY_SRCBLT, &key), Result::Ok);
+
+  ClearTo(0xFF0000FF);  // the frame: blue, newer than the CPU pixels
+  const uint64_t readBacks = FrameReadBacks();
+  const Rect plain = {10, 10, 14, 14}, stretched = {20, 20, 28, 28};
+  ASSERT_EQ(target_->Blt(&plain, picture, nullptr, BLT_KEYSRC, nullptr), Result::Ok);
+  ASSERT_EQ(target_->Blt(&stretched, picture, nullptr, 0, nullptr), Result::Ok);
+  EXPECT_EQ(FrameReadBacks(), readBacks);
+
+  const struct {
+    int x, y;
+    uint32_t rgb;
+  } cases[] = {
+      {10, 10, 0xFF0000}, {13, 13, 0xFF0000}, {11, 11, 0x0000FF},  // the keyed pixel shows the frame
+      {14, 14, 0x0000FF}, {9, 10, 0x0000FF},                       // outside the rectangle
+      {20, 20, 0xFF0000}, {22, 22, 0x000000}, {23, 23, 0x000000},  // the unkeyed black pixel, doubled
+      {27, 27, 0xFF0000}, {28, 28, 0x0000FF},
+  };
+  for (const auto& c : cases) ExpectColour(target_, c.x, c.y, c.rgb, 8);
+  EXPECT_EQ(FrameReadBacks(), readBacks + 1);  // the first Lock
+  picture->Release();
+}
+
+}  // namespace

@@ -13,6 +13,8 @@ PresentationHooks simHooks;
 
 namespace {
 
+SimResultHook resultHook = nullptr;
+
 // The kind of value each slot holds.
 const SimHookValue::Kind SLOT_KINDS[SIM_HOOK_SLOTS] = {
     SimHookValue::FRAME,      SimHookValue::READ_PAD,    SimHookValue::PLACE_PLAYER, SimHookValue::CONTROLLER,
@@ -126,10 +128,13 @@ void Sim_RunMatches(int firstHuman, int secondHuman) {
     simWorld.play.keeperReactionDivisor = KEEPER_REACTION_DIVISOR;
     Match_Play(1, 2, result, MATCH_FIRST, firstHuman ? CONTROL_PAD1 : CONTROL_COMPUTER,
                secondHuman ? CONTROL_PAD2 : CONTROL_COMPUTER, 3, 4, 16, 1, 3);
+    if (resultHook != nullptr) resultHook(result);
     if (simWorld.present.endsSwapped) Sim_SwapEnds();
   }
   simHooks.runActive = 0;
 }
+
+void Sim_SetResultHook(SimResultHook hook) { resultHook = hook; }
 
 void Sim_RequestQuit(void) {
   simHooks.quitAsked = 1;

@@ -110,6 +110,9 @@ int Sim_SetHook(int slot, SimHookValue value);
 void Sim_Initialise(float pitchWidth, float pitchLength);
 void Sim_RunMatches(int firstHuman, int secondHuman);
 void Sim_RequestQuit(void);
+// Called by the runner with each match's five-byte result as soon as the match is over.
+typedef void (*SimResultHook)(const uint8_t result[5]);
+void Sim_SetResultHook(SimResultHook hook);
 int Sim_SetPaused(int on);
 void Sim_NotifyAnimation(int team, int player, int state, int done);
 int Sim_FinishAnimation(int team, int player);
