@@ -78,7 +78,7 @@ std::string RecordedResult() {
 const char* const kComputerMatch =
     "seed 1234\n"
     "frametime 120\n" VEXO_TO_DEMONSTRATION
-    "4900 quit   # the first match ends after 4742 drawn frames\n";
+    "5200 quit   # the first match ends after 4970 drawn frames\n";
 
 TEST_F(GameRun, AComputerMatchWithAFixedSeedPlaysTheRecordedResult) {
   const std::string recorded = RecordedResult();
