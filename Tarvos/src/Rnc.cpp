@@ -51,21 +51,31 @@ struct CrcTables {
 };
 constexpr CrcTables kCrc;
 
+// The table lookups of one 8-byte word, the first byte `slice` bytes before the block's end.
+inline uint32_t CrcWord(uint64_t word, int slice) {
+  const auto& t = kCrc.entry;
+  // Two independent halves, so that the lookups need not wait on one another.
+  const uint32_t a = t[slice][word & 0xFF] ^ t[slice - 1][(word >> 8) & 0xFF] ^ t[slice - 2][(word >> 16) & 0xFF] ^
+                     t[slice - 3][(word >> 24) & 0xFF];
+  const uint32_t b = t[slice - 4][(word >> 32) & 0xFF] ^ t[slice - 5][(word >> 40) & 0xFF] ^
+                     t[slice - 6][(word >> 48) & 0xFF] ^ t[slice - 7][word >> 56];
+  return a ^ b;
+}
+
 uint16_t Crc16(const uint8_t* data, size_t length) {
   uint32_t crc = 0;
-  const auto& t = kCrc.entry;
   while (length >= kCrcSlices) {
-    // The checksum so far enters with the first two bytes; every byte then goes through
-    // the table of its distance from the end of the block.
-    const uint32_t first = data[0] ^ (crc & 0xFF);
-    const uint32_t second = data[1] ^ (crc >> 8);
-    uint32_t next = t[kCrcSlices - 1][first] ^ t[kCrcSlices - 2][second];
-    for (int i = 2; i < kCrcSlices; i++) next ^= t[kCrcSlices - 1 - i][data[i]];
-    crc = next;
+    // The checksum so far enters with the first two bytes (the words are read in the
+    // host's little-endian order); every byte then goes through the table of its
+    // distance from the end of the block.
+    uint64_t first, second;
+    std::memcpy(&first, data, 8);
+    std::memcpy(&second, data + 8, 8);
+    crc = CrcWord(first ^ crc, kCrcSlices - 1) ^ CrcWord(second, kCrcSlices - 9);
     data += kCrcSlices;
     length -= kCrcSlices;
   }
-  while (length--) crc = t[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
+  while (length--) crc = kCrc.entry[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
   return static_cast<uint16_t>(crc);
 }
 
