@@ -15,10 +15,18 @@ namespace {
 
 constexpr Rgb kBlack = {0, 0, 0};
 
+// std::lround (halves away from zero) for the small values of this file, without a call:
+// below 2^24 the fraction x - trunc(x) is exact.
+int Round(float x) {
+  const int whole = static_cast<int>(x);
+  const float fraction = x - static_cast<float>(whole);
+  return whole + (fraction >= 0.5f) - (fraction <= -0.5f);
+}
+
 Rgb Mix(const Rgb& a, const Rgb& b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   Rgb out;
-  for (int c = 0; c < 3; c++) out[c] = static_cast<uint8_t>(std::lround(a[c] + (b[c] - a[c]) * t));
+  for (int c = 0; c < 3; c++) out[c] = static_cast<uint8_t>(Round(a[c] + (b[c] - a[c]) * t));
   return out;
 }
 
@@ -169,7 +177,7 @@ Picture GradientBackdrop(const std::vector<Rect>& frames) {
   for (int y = 0; y < kScreenHeight; y++)
     for (int x = 0; x < kScreenWidth; x++) {
       const float t = static_cast<float>(y) / kScreenHeight * (kSteps - 1) + kBayer[y % 4][x % 4] / 16 - 0.5f;
-      const int step = std::clamp(static_cast<int>(std::lround(t)), 0, kSteps - 1);
+      const int step = std::clamp(Round(t), 0, kSteps - 1);
       int index = 1 + step;
       for (const Rect& r : frames) {
         if (x < r.x0 || x >= r.x1 || y < r.y0 || y >= r.y1) continue;
