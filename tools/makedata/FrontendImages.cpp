@@ -4,6 +4,7 @@
 // menu's 24-bit background, except the glow behind the tick, an additive texture.
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <string>
 
 #include "Bmp.h"
@@ -204,9 +205,14 @@ bool WriteFrontendPictures(const std::filesystem::path& out) {
            Picture_Write(out, misc + name + "_h.bmp", Icon(true, sign));
   };
   const auto bar = [](Picture& p, float x, uint8_t ink) { Picture_Fill(p, static_cast<int>(x), 9, static_cast<int>(x) + 3, 23, ink); };
-  return WriteFile(out, bg + "main.bmp", bmp::Encode24(MainBackdrop())) &&
-         Picture_Write(out, bg + "menu.bmp", GradientBackdrop({{150, 30, 490, 450}})) &&
-         Picture_Write(out, bg + "teamselect.bmp", TeamSelectBackdrop()) &&
+  // The three screen backgrounds, the largest pictures, are painted side by side while the
+  // files are still written in order.
+  auto main = std::async(std::launch::async, MainBackdrop);
+  auto menu = std::async(std::launch::async, [] { return GradientBackdrop({{150, 30, 490, 450}}); });
+  auto teamSelect = std::async(std::launch::async, TeamSelectBackdrop);
+  return WriteFile(out, bg + "main.bmp", bmp::Encode24(main.get())) &&
+         Picture_Write(out, bg + "menu.bmp", menu.get()) &&
+         Picture_Write(out, bg + "teamselect.bmp", teamSelect.get()) &&
          Picture_Write(out, misc + "pointer.bmp", Pointer()) &&
          Picture_Write(out, misc + "btn_n.bmp", Plate(224, 32, kButton)) &&
          Picture_Write(out, misc + "btn_h.bmp", Plate(224, 32, kButtonLit)) &&
