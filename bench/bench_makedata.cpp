@@ -56,6 +56,6 @@ void BM_MakedataBesideCopy(benchmark::State& state) {
   std::error_code ignored;
   fs::remove_all(root, ignored);
 }
-BENCHMARK(BM_MakedataBesideCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MakedataBesideCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
