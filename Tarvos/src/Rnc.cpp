@@ -51,21 +51,31 @@ struct CrcTables {
 };
 constexpr CrcTables kCrc;
 
+// The table lookups of one 8-byte word, the first byte `slice` bytes before the block's end.
+inline uint32_t CrcWord(uint64_t word, int slice) {
+  const auto& t = kCrc.entry;
+  // Two independent halves, so that the lookups need not wait on one another.
+  const uint32_t a = t[slice][word & 0xFF] ^ t[slice - 1][(word >> 8) & 0xFF] ^ t[slice - 2][(word >> 16) & 0xFF] ^
+                     t[slice - 3][(word >> 24) & 0xFF];
+  const uint32_t b = t[slice - 4][(word >> 32) & 0xFF] ^ t[slice - 5][(word >> 40) & 0xFF] ^
+                     t[slice - 6][(word >> 48) & 0xFF] ^ t[slice - 7][word >> 56];
+  return a ^ b;
+}
+
 uint16_t Crc16(const uint8_t* data, size_t length) {
   uint32_t crc = 0;
-  const auto& t = kCrc.entry;
   while (length >= kCrcSlices) {
-    // The checksum so far enters with the first two bytes; every byte then goes through
-    // the table of its distance from the end of the block.
-    const uint32_t first = data[0] ^ (crc & 0xFF);
-    const uint32_t second = data[1] ^ (crc >> 8);
-    uint32_t next = t[kCrcSlices - 1][first] ^ t[kCrcSlices - 2][second];
-    for (int i = 2; i < kCrcSlices; i++) next ^= t[kCrcSlices - 1 - i][data[i]];
-    crc = next;
+    // The checksum so far enters with the first two bytes (the words are read in the
+    // host's little-endian order); every byte then goes through the table of its
+    // distance from the end of the block.
+    uint64_t first, second;
+    std::memcpy(&first, data, 8);
+    std::memcpy(&second, data + 8, 8);
+    crc = CrcWord(first ^ crc, kCrcSlices - 1) ^ CrcWord(second, kCrcSlices - 9);
     data += kCrcSlices;
     length -= kCrcSlices;
   }
-  while (length--) crc = t[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
+  while (length--) crc = kCrc.entry[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
   return static_cast<uint16_t>(crc);
 }
 
@@ -865,11 +875,15 @@ inline uint32_t GetBits1(Reader& r, int n) {
 
 constexpr int kFastBits = 9;
 
+struct FastCode {
+  uint8_t cls;
+  uint8_t length;  // 0 when no code this short fits
+};
+
 struct DecodeTable {
   uint8_t lengths[16];
   uint32_t reversed[16];
-  // By the next kFastBits bits: the class plus one, or 0 when no code that short fits.
-  uint8_t fast[1 << kFastBits];
+  FastCode fast[1 << kFastBits];  // by the next kFastBits bits
 };
 
 void ReadTable1(Reader& r, DecodeTable& table) {
@@ -884,31 +898,38 @@ void ReadTable1(Reader& r, DecodeTable& table) {
   for (int i = 15; i >= 0; i--) {
     const int length = table.lengths[i];
     if (length == 0 || length > kFastBits) continue;
-    for (uint32_t e = 0; e < (1u << (kFastBits - length)); e++) table.fast[table.reversed[i] | (e << length)] = static_cast<uint8_t>(i + 1);
+    const FastCode code = {static_cast<uint8_t>(i), static_cast<uint8_t>(length)};
+    for (uint32_t e = 0; e < (1u << (kFastBits - length)); e++) table.fast[table.reversed[i] | (e << length)] = code;
   }
 }
 
-// Finds the class whose code the coming bits hold, entry 0 first; -1 for none.
-inline int DecodeClass1(Reader& r, const DecodeTable& table) {
-  const uint32_t peek = Peek1(r);
-  const int fast = table.fast[peek & ((1u << kFastBits) - 1)];
-  if (fast) {
-    Consume1(r, table.lengths[fast - 1]);
-    return fast - 1;
-  }
+// The class whose code the low bits of peek hold, entry 0 first, for codes longer than
+// the fast table covers; false for none.
+bool FindLongCode1(const DecodeTable& table, uint32_t peek, FastCode* code) {
   for (int i = 0; i < 16; i++) {
     const int length = table.lengths[i];
     if (length == 0 || (peek & ((1u << length) - 1)) != table.reversed[i]) continue;
-    Consume1(r, length);
-    return i;
+    *code = {static_cast<uint8_t>(i), static_cast<uint8_t>(length)};
+    return true;
   }
-  return -1;
+  return false;
 }
 
+// A value: its class's code and, above class 1, the low bits behind it. Both come from one
+// peek: a code takes at most 15 bits and its low bits at most 14.
 inline bool GetValue1(Reader& r, const DecodeTable& table, uint32_t* value) {
-  const int cls = DecodeClass1(r, table);
-  if (cls < 0) return false;
-  *value = cls < 2 ? static_cast<uint32_t>(cls) : (GetBits1(r, cls - 1) | (1u << (cls - 1)));
+  const uint32_t peek = Peek1(r);
+  FastCode code = table.fast[peek & ((1u << kFastBits) - 1)];
+  if (code.length == 0 && !FindLongCode1(table, peek, &code)) return false;
+  int used = code.length;
+  if (code.cls < 2) {
+    *value = code.cls;
+  } else {
+    const int low = code.cls - 1;
+    *value = ((peek >> code.length) & ((1u << low) - 1)) | (1u << low);
+    used += low;
+  }
+  Consume1(r, used);
   return !r.failed;
 }
 

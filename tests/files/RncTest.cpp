@@ -121,6 +121,29 @@ TEST(Rnc, ChecksumIsCrc16Arc) {
   EXPECT_EQ(Rnc_Crc("", 0), 0);
 }
 
+// The checksum worked out one bit at a time, from the polynomial alone.
+static uint16_t BitwiseCrc16Arc(const Bytes& data, size_t length) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < length; i++) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; bit++) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+  }
+  return crc;
+}
+
+TEST(Rnc, ChecksumOfLongBuffersAtEveryAlignment) {
+  const Bytes data = MakeData("random", 300, 7);
+  // The check string repeated: longer than one block of the table-driven loop.
+  const std::string digits = "123456789123456789123456789123456789";
+  EXPECT_EQ(Rnc_Crc(digits.data(), 36), BitwiseCrc16Arc(Bytes(digits.begin(), digits.end()), 36));
+  for (size_t offset = 0; offset < 16; offset++) {
+    for (size_t length : {size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(33), size_t(100), size_t(280)}) {
+      const Bytes part(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset + length));
+      EXPECT_EQ(Rnc_Crc(part.data(), static_cast<int>(length)), BitwiseCrc16Arc(part, length)) << offset << " " << length;
+    }
+  }
+}
+
 TEST(Rnc, RoundTripsBothMethodsAcrossSizesAndData) {
   const size_t sizes[] = {0, 1, 2, 3, 11, 12, 13, 72, 255, 256, 257, 4095, 4096, 4097,
                           12286, 12287, 12288, 12289, 24575, 24576, 24577, 70000};

@@ -52,6 +52,7 @@ std::vector<uint8_t> Encode8(const Indexed& picture) {
   const uint32_t row = RowBytes(picture.width, 1);
   std::vector<uint8_t> out;
   const uint32_t entries = static_cast<uint32_t>(picture.palette.size());
+  out.reserve(kHeaders + entries * 4 + static_cast<size_t>(row) * picture.height);
   PutHeaders(out, picture.width, picture.height, 8, entries, row * picture.height);
   for (const Colour& c : picture.palette) {
     PutU8(out, c.blue);
@@ -60,8 +61,9 @@ std::vector<uint8_t> Encode8(const Indexed& picture) {
     PutU8(out, 0);
   }
   for (int y = picture.height - 1; y >= 0; y--) {
-    for (int x = 0; x < picture.width; x++) PutU8(out, picture.At(x, y));
-    for (uint32_t pad = picture.width; pad < row; pad++) PutU8(out, 0);
+    const auto first = picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width;
+    out.insert(out.end(), first, first + picture.width);
+    out.resize(out.size() + (row - picture.width), 0);
   }
   return out;
 }
@@ -71,6 +73,7 @@ std::vector<uint8_t> Encode24(const Rgb& picture) {
     return {};
   const uint32_t row = RowBytes(picture.width, 3);
   std::vector<uint8_t> out;
+  out.reserve(kHeaders + static_cast<size_t>(row) * picture.height);
   PutHeaders(out, picture.width, picture.height, 24, 0, row * picture.height);
   for (int y = picture.height - 1; y >= 0; y--) {
     for (int x = 0; x < picture.width; x++) {

@@ -38,22 +38,30 @@ bool LoadGlyph(FT_Face face, uint32_t codePoint, double squeeze) {
 int Advance(FT_Face face) { return static_cast<int>((face->glyph->advance.x + 32) >> 6); }
 
 // How far the characters reach above and below the baseline at the face's current size.
-void Extent(FT_Face face, int* above, int* below) {
+// Stops once they reach over `limit` rows together: such a size is never taken. Loading
+// without rendering presets the bitmap's placement and size all the same.
+void Extent(FT_Face face, int limit, int* above, int* below) {
   *above = *below = 0;
+  FT_Matrix identity = {0x10000, 0, 0, 0x10000};
+  FT_Set_Transform(face, &identity, nullptr);
   for (int code = kFirstCode; code <= kLastCode; code++) {
     const uint32_t point = CodePoint(code);
-    if (point == 0 || !LoadGlyph(face, point, 1.0)) continue;
+    if (point == 0 || FT_Load_Char(face, point, FT_LOAD_TARGET_LIGHT) != 0) continue;
     const FT_GlyphSlot glyph = face->glyph;
     if (glyph->bitmap.rows == 0) continue;
     *above = std::max(*above, glyph->bitmap_top);
     *below = std::max(*below, static_cast<int>(glyph->bitmap.rows) - glyph->bitmap_top);
+    if (*above + *below > limit) return;
   }
 }
 
+// The advance needs no rendering.
 int WidestLetter(FT_Face face) {
   int widest = 0;
+  FT_Matrix identity = {0x10000, 0, 0, 0x10000};
+  FT_Set_Transform(face, &identity, nullptr);
   for (const char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
-    if (LoadGlyph(face, static_cast<unsigned char>(c), 1.0)) widest = std::max(widest, Advance(face));
+    if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_TARGET_LIGHT) == 0) widest = std::max(widest, Advance(face));
   return widest;
 }
 
@@ -104,7 +112,7 @@ bool RasteriseSheet(const SheetSpec& spec, bmp::Indexed* out, std::string* error
   int size = inkRows + inkRows / 2, above = 0, below = 0;
   for (; size >= 4; size--) {
     FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(size));
-    Extent(ft.face, &above, &below);
+    Extent(ft.face, inkRows, &above, &below);
     if (above + below <= inkRows && WidestLetter(ft.face) <= spec.cellWidth) break;
   }
   if (size < 4) {

@@ -4,6 +4,7 @@
 // menu's 24-bit background, except the glow behind the tick, an additive texture.
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <string>
 
 #include "Bmp.h"
@@ -15,10 +16,18 @@ namespace {
 
 constexpr Rgb kBlack = {0, 0, 0};
 
+// std::lround (halves away from zero) for the small values of this file, without a call:
+// below 2^24 the fraction x - trunc(x) is exact.
+int Round(float x) {
+  const int whole = static_cast<int>(x);
+  const float fraction = x - static_cast<float>(whole);
+  return whole + (fraction >= 0.5f) - (fraction <= -0.5f);
+}
+
 Rgb Mix(const Rgb& a, const Rgb& b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   Rgb out;
-  for (int c = 0; c < 3; c++) out[c] = static_cast<uint8_t>(std::lround(a[c] + (b[c] - a[c]) * t));
+  for (int c = 0; c < 3; c++) out[c] = static_cast<uint8_t>(Round(a[c] + (b[c] - a[c]) * t));
   return out;
 }
 
@@ -169,7 +178,7 @@ Picture GradientBackdrop(const std::vector<Rect>& frames) {
   for (int y = 0; y < kScreenHeight; y++)
     for (int x = 0; x < kScreenWidth; x++) {
       const float t = static_cast<float>(y) / kScreenHeight * (kSteps - 1) + kBayer[y % 4][x % 4] / 16 - 0.5f;
-      const int step = std::clamp(static_cast<int>(std::lround(t)), 0, kSteps - 1);
+      const int step = std::clamp(Round(t), 0, kSteps - 1);
       int index = 1 + step;
       for (const Rect& r : frames) {
         if (x < r.x0 || x >= r.x1 || y < r.y0 || y >= r.y1) continue;
@@ -196,9 +205,14 @@ bool WriteFrontendPictures(const std::filesystem::path& out) {
            Picture_Write(out, misc + name + "_h.bmp", Icon(true, sign));
   };
   const auto bar = [](Picture& p, float x, uint8_t ink) { Picture_Fill(p, static_cast<int>(x), 9, static_cast<int>(x) + 3, 23, ink); };
-  return WriteFile(out, bg + "main.bmp", bmp::Encode24(MainBackdrop())) &&
-         Picture_Write(out, bg + "menu.bmp", GradientBackdrop({{150, 30, 490, 450}})) &&
-         Picture_Write(out, bg + "teamselect.bmp", TeamSelectBackdrop()) &&
+  // The three screen backgrounds, the largest pictures, are painted side by side while the
+  // files are still written in order.
+  auto main = std::async(std::launch::async, MainBackdrop);
+  auto menu = std::async(std::launch::async, [] { return GradientBackdrop({{150, 30, 490, 450}}); });
+  auto teamSelect = std::async(std::launch::async, TeamSelectBackdrop);
+  return WriteFile(out, bg + "main.bmp", bmp::Encode24(main.get())) &&
+         Picture_Write(out, bg + "menu.bmp", menu.get()) &&
+         Picture_Write(out, bg + "teamselect.bmp", teamSelect.get()) &&
          Picture_Write(out, misc + "pointer.bmp", Pointer()) &&
          Picture_Write(out, misc + "btn_n.bmp", Plate(224, 32, kButton)) &&
          Picture_Write(out, misc + "btn_h.bmp", Plate(224, 32, kButtonLit)) &&

@@ -108,19 +108,31 @@ float Picture_RoundedInside(float x, float y, float x0, float y0, float x1, floa
 }
 
 void Picture_Polygon(Picture& picture, const std::vector<std::array<float, 2>>& corners, uint8_t ink) {
-  for (int y = 0; y < picture.height; y++)
+  struct Edge {
+    float ax, ay, dx, dy;  // a corner and the way to the next
+  };
+  std::vector<Edge> edges;
+  for (size_t i = 0; i < corners.size(); i++) {
+    const auto& a = corners[i];
+    const auto& b = corners[(i + 1) % corners.size()];
+    edges.push_back({a[0], a[1], b[0] - a[0], b[1] - a[1]});
+  }
+  std::vector<float> rowTerm(edges.size());
+  for (int y = 0; y < picture.height; y++) {
+    const float py = y + 0.5f;
+    for (size_t i = 0; i < edges.size(); i++) rowTerm[i] = edges[i].dx * (py - edges[i].ay);
     for (int x = 0; x < picture.width; x++) {
-      const float px = x + 0.5f, py = y + 0.5f;
+      const float px = x + 0.5f;
+      // A pixel lies outside once it is on both sides of some edges.
       bool negative = false, positive = false;
-      for (size_t i = 0; i < corners.size(); i++) {
-        const auto& a = corners[i];
-        const auto& b = corners[(i + 1) % corners.size()];
-        const float cross = (b[0] - a[0]) * (py - a[1]) - (b[1] - a[1]) * (px - a[0]);
+      for (size_t i = 0; i < edges.size() && !(negative && positive); i++) {
+        const float cross = rowTerm[i] - edges[i].dy * (px - edges[i].ax);
         negative = negative || cross < 0;
         positive = positive || cross > 0;
       }
       if (!(negative && positive)) Put(picture, x, y, ink);
     }
+  }
 }
 
 int Picture_TextWidth(const std::string& text, int scale) {

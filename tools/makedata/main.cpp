@@ -2,10 +2,12 @@
 #include "Makedata.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace makedata {
@@ -75,13 +77,28 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path out = arguments[0];
-  int failures = 0;
+  std::vector<std::pair<std::string, makedata::Writer>> chosen;
   for (const auto& [name, writer] : makedata::Writers()) {
-    const bool chosen = arguments.size() == 1 || std::find(arguments.begin() + 1, arguments.end(), name) != arguments.end();
-    if (chosen && !writer(out)) {
-      std::fprintf(stderr, "makedata: writer %s failed\n", name.c_str());
-      failures++;
-    }
+    if (arguments.size() == 1 || std::find(arguments.begin() + 1, arguments.end(), name) != arguments.end())
+      chosen.push_back({name, writer});
+  }
+  // The writers share no state and no file, so they run side by side; each thread takes
+  // the next writer not yet started.
+  std::vector<char> succeeded(chosen.size(), 0);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < chosen.size(); i = next++) succeeded[i] = chosen[i].second(out);
+  };
+  const size_t threads = std::min<size_t>(chosen.size(), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; t++) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  int failures = 0;
+  for (size_t i = 0; i < chosen.size(); i++) {
+    if (succeeded[i]) continue;
+    std::fprintf(stderr, "makedata: writer %s failed\n", chosen[i].first.c_str());
+    failures++;
   }
   if (wad && !makedata::WriteDataWad(out)) failures++;
   return failures == 0 ? 0 : 1;
