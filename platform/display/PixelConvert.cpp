@@ -45,6 +45,32 @@ struct Widen565 {
 };
 const Widen565 kWiden565;
 
+// Bytes red, green, blue, alpha (read as one little-endian word) to 5-6-5, each cut.
+inline uint16_t RGBAWordTo565(uint32_t c) {
+  return static_cast<uint16_t>((c >> 3 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 19 & 0x1F));
+}
+
+// The read-back of every 3D frame goes through here. Pixels go in blocks of a fixed count
+// through local arrays: the compiler then turns each block into vector code, which it
+// does not for a loop of unknown length over byte pointers that may overlap.
+void RowFromRGBA565(const uint8_t* rgba, uint32_t width, uint8_t* destination) {
+  constexpr uint32_t kBlock = 16;
+  uint32_t x = 0;
+  for (; x + kBlock <= width; x += kBlock) {
+    uint32_t in[kBlock];
+    uint16_t out[kBlock];
+    std::memcpy(in, rgba + size_t{x} * 4, sizeof in);
+    for (uint32_t i = 0; i < kBlock; ++i) out[i] = RGBAWordTo565(in[i]);
+    std::memcpy(destination + size_t{x} * 2, out, sizeof out);
+  }
+  for (; x < width; ++x) {
+    uint32_t c;
+    std::memcpy(&c, rgba + size_t{x} * 4, 4);
+    const uint16_t v = RGBAWordTo565(c);
+    std::memcpy(destination + size_t{x} * 2, &v, 2);
+  }
+}
+
 }  // namespace
 
 uint32_t ReadPixel(const uint8_t* at, uint32_t bitCount) {
@@ -141,12 +167,7 @@ void RowFromRGBA(const PixelFormat& format, const PaletteEntry* palette, const u
                  uint8_t* destination) {
   const uint32_t bytes = format.BytesPerPixel();
   if (Is565(format)) {
-    for (uint32_t x = 0; x < width; ++x, rgba += 4, destination += 2) {
-      uint32_t c;
-      std::memcpy(&c, rgba, 4);  // bytes red, green, blue, alpha
-      const uint16_t v = static_cast<uint16_t>((c >> 3 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 19 & 0x1F));
-      std::memcpy(destination, &v, 2);
-    }
+    RowFromRGBA565(rgba, width, destination);
     return;
   }
   if (IsXrgb32(format) && !(format.flags & PIXELFORMAT_ALPHAPIXELS)) {
