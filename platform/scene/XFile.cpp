@@ -41,26 +41,25 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Plain decimals ("-12.375", "40") as the files write them: at most 15 digits make an
 // exact integer and at most 22 decimals an exact power of ten, so one division rounds
-// exactly as a full conversion does. Anything else (exponents, long numbers, malformed
-// text) answers false and takes the full conversion.
-bool ParsePlainDecimal(const char* at, const char* end, double& out) {
+// exactly as a full conversion does. Reads [-]digits[.digits] from at and sets stop where
+// that ends; answers false when there is no digit or too many, and the caller takes the
+// full conversion then, as it does when the word goes on past stop (exponents, malformed
+// text).
+bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*& stop) {
   const bool negative = at < end && *at == '-';
   if (negative) at++;
   uint64_t mantissa = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; at < end; at++) {
-    if (IsDigit(*at)) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*at - '0');
-      digits++;
-      decimals += point;
-    } else if (*at == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  const char* p = at;
+  for (; p < end && IsDigit(*p); p++) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  const ptrdiff_t whole = p - at;
+  ptrdiff_t decimals = 0;
+  if (p < end && *p == '.') {
+    const char* fraction = ++p;
+    for (; p < end && IsDigit(*p); p++) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    decimals = p - fraction;
   }
-  if (digits == 0 || digits > 15) return false;
+  stop = p;
+  if (whole + decimals == 0 || whole + decimals > 15) return false;
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   const double value = static_cast<double>(mantissa) / kPowers[decimals];
@@ -91,19 +90,23 @@ class Tokenizer {
     if (c == '<') return Guid(t);
     if (c == '"') return String(t);
     const char* begin = at_;
-    while (at_ < end_ && !EndsWord(at_)) at_++;
+    const bool numeric = IsDigit(c) || c == '-' || c == '+' || c == '.';
+    const char* first = begin + (c == '+' ? 1 : 0);
+    const char* stop = nullptr;
+    if (numeric && ReadPlainDecimal(first, end_, t.number, stop) && WordEnd(stop) == stop) {
+      at_ = stop;
+      t.length = static_cast<size_t>(stop - begin);
+      t.kind = TokenKind::Number;
+      return;
+    }
+    at_ = WordEnd(begin);
     t.length = static_cast<size_t>(at_ - begin);
     if (t.length == 0) {  // a stray character that starts nothing
       t.kind = TokenKind::Bad;
       at_++;
       return;
     }
-    if (IsDigit(c) || c == '-' || c == '+' || c == '.') {
-      const char* first = begin + (c == '+' ? 1 : 0);
-      if (ParsePlainDecimal(first, at_, t.number)) {
-        t.kind = TokenKind::Number;
-        return;
-      }
+    if (numeric) {
       const auto parsed = std::from_chars(first, at_, t.number);
       const bool whole = parsed.ec == std::errc() && parsed.ptr == at_;
       t.kind = whole && std::isfinite(t.number) ? TokenKind::Number : TokenKind::Bad;
@@ -113,23 +116,28 @@ class Tokenizer {
   }
 
  private:
-  // A delimiter, or the "//" that starts a comment.
-  bool EndsWord(const char* at) const {
-    const uint8_t cls = kCharClasses[static_cast<unsigned char>(*at)];
-    if (!cls) return false;
-    return (cls & kDelimiter) || (at + 1 < end_ && at[1] == '/');
+  // Where a word starting at at ends: at a delimiter or at the "//" that starts a comment.
+  // A local pointer lets the loop run in registers.
+  const char* WordEnd(const char* at) const {
+    for (; at < end_; at++) {
+      const uint8_t cls = kCharClasses[static_cast<unsigned char>(*at)];
+      if (cls && ((cls & kDelimiter) || (at + 1 < end_ && at[1] == '/'))) break;
+    }
+    return at;
   }
 
   void SkipSpaceAndComments() {
-    while (at_ < end_) {
-      if (IsSpace(*at_)) {
-        at_++;
-      } else if (*at_ == '#' || (*at_ == '/' && at_ + 1 < end_ && at_[1] == '/')) {
-        while (at_ < end_ && *at_ != '\n') at_++;
+    const char* at = at_;
+    while (at < end_) {
+      if (IsSpace(*at)) {
+        at++;
+      } else if (*at == '#' || (*at == '/' && at + 1 < end_ && at[1] == '/')) {
+        while (at < end_ && *at != '\n') at++;
       } else {
         break;
       }
     }
+    at_ = at;
   }
 
   // GUIDs identify templates; data objects do not need them, so they read as separators.
