@@ -236,16 +236,21 @@ class Parser {
     }
     if (current_.kind != TokenKind::Open) return false;
     Advance();
+    // The numbers gather in a list kept for this depth across objects and go to the object
+    // in one allocation when it closes, rather than growing its own list step by step.
+    std::vector<double>& numbers = numbers_[static_cast<size_t>(depth)];
+    numbers.clear();
     for (;;) {
       switch (current_.kind) {
         case TokenKind::Close:
+          object.numbers.assign(numbers.begin(), numbers.end());
           Advance();
           return true;
         case TokenKind::Separator:
           Advance();
           break;
         case TokenKind::Number:
-          object.numbers.push_back(current_.number);
+          numbers.push_back(current_.number);
           Advance();
           break;
         case TokenKind::String:
@@ -286,6 +291,7 @@ class Parser {
   }
 
   Tokenizer tokens_;
+  std::vector<std::vector<double>> numbers_ = std::vector<std::vector<double>>(kMaxDepth);  // by depth, never resized
   Token current_;
   Token next_;
   bool haveNext_ = false;
