@@ -97,7 +97,12 @@ uint32_t RowFromRGBA565Sse2(const uint8_t* rgba, uint32_t width, uint8_t* destin
   return x;
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Asked while static objects are made, so the processor's feature list is filled first.
+bool HaveAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kHaveAvx2 = HaveAvx2();
 #endif
 
 // The read-back of every 3D frame goes through here, so whole vectors of pixels are
