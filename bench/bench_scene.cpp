@@ -1,5 +1,7 @@
 // The retained scene layer: a match-sized scene at 640x480 (25 animated figures of about
-// 300 triangles and a lit stadium of about 5,000) and the load of a 10,000-triangle .x mesh.
+// 300 triangles and a lit stadium of about 5,000), the read-back of its frame into the 5-6-5
+// surface beside a bare glReadPixels, and the loads of a 10,000-triangle .x mesh and of the
+// stock referee's .x files, each beside Assimp loading the same text (the peer).
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
