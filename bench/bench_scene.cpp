@@ -1,9 +1,20 @@
 // The retained scene layer: a match-sized scene at 640x480 (25 animated figures of about
-// 300 triangles and a lit stadium of about 5,000) and the load of a 10,000-triangle .x mesh.
+// 300 triangles and a lit stadium of about 5,000), the read-back of its frame into the 5-6-5
+// surface beside a bare glReadPixels, and the loads of a 10,000-triangle .x mesh and of the
+// stock referee's .x files, each beside Assimp loading the same text (the peer).
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/glcorearb.h>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 
 #include "platform/scene/SceneLayer.h"
 #include "platform/scene/Viewport.h"
@@ -203,6 +214,38 @@ void BM_RenderMatchScene(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderMatchScene)->ArgName("readback")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The read-back of a finished 640x480 frame into the 5-6-5 surface (the transfer and the
+// conversion), beside the bare glReadPixels of the same frame as 8-bit RGBA: its floor.
+// Each round first clears the frame, so that the surface is behind it again.
+void BM_ReadBack640x480(benchmark::State& state) {
+  MatchScene match;
+  if (!match.Build()) {
+    state.SkipWithError("no 3D device");
+    return;
+  }
+  match.viewport->Clear(CLEAR_ALL);
+  match.viewport->Render(match.scene);
+  std::vector<uint8_t> rgba(640 * 480 * 4);
+  for (auto _ : state) {
+    state.PauseTiming();
+    match.viewport->Clear(CLEAR_ALL);
+    match.device->Update();
+    glFinish();
+    state.ResumeTiming();
+    if (state.range(0)) {
+      glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+      benchmark::DoNotOptimize(rgba.data());
+    } else {
+      display::LockedArea area;
+      if (match.target->Lock(nullptr, display::LOCK_READONLY, &area) == Result::Ok) {
+        benchmark::DoNotOptimize(*static_cast<uint8_t*>(area.bits));
+        match.target->Unlock();
+      }
+    }
+  }
+}
+BENCHMARK(BM_ReadBack640x480)->ArgName("bare_glReadPixels")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // A text .x file of a 10,000-triangle mesh with normals, texture coordinates and materials.
 std::string MakeXText() {
   const int cellsX = 100, cellsZ = 50;
@@ -249,5 +292,62 @@ void BM_LoadXMesh10000Triangles(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_LoadXMesh10000Triangles)->Unit(benchmark::kMillisecond);
+
+// The peer: the same text read by Assimp's .x importer, without post-processing.
+bool AssimpLoadX(const std::string& text) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFileFromMemory(text.data(), text.size(), 0, "x");
+  return scene && scene->mRootNode;
+}
+
+void BM_PeerAssimpXMesh10000Triangles(benchmark::State& state) {
+  const std::string text = MakeXText();
+  for (auto _ : state)
+    if (!AssimpLoadX(text)) state.SkipWithError("Assimp refused the mesh");
+}
+BENCHMARK(BM_PeerAssimpXMesh10000Triangles)->Unit(benchmark::kMillisecond);
+
+// The stock referee's two .x files (run and stand cycles: frames, meshes and animations),
+// as written by makedata into the build's stage folder.
+std::vector<std::string> ReadRefereeFiles() {
+  std::vector<std::string> texts;
+  for (const char* name : {"ref_run.x", "ref_stand.x"}) {
+    std::ifstream in(std::string(VEXO_STAGE_DIR) + "/Data/ref/" + name, std::ios::binary);
+    if (!in) return {};
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return texts;
+}
+
+// Loaded as the engine loads an animation: frames under a parent and an animation set.
+void BM_LoadRefereeXFiles(benchmark::State& state) {
+  const std::vector<std::string> texts = ReadRefereeFiles();
+  if (texts.empty()) {
+    state.SkipWithError("no stage data (run makedata)");
+    return;
+  }
+  for (auto _ : state)
+    for (const std::string& text : texts) {
+      Frame* parent = Frame::Create(nullptr);
+      AnimationSet* set = AnimationSet::Create();
+      if (set->Load(XSource::FromMemory(text.data(), text.size()), nullptr, nullptr, parent) != Result::Ok)
+        state.SkipWithError("load failed");
+      set->Release();
+      parent->Release();
+    }
+}
+BENCHMARK(BM_LoadRefereeXFiles)->Unit(benchmark::kMillisecond);
+
+void BM_PeerAssimpRefereeXFiles(benchmark::State& state) {
+  const std::vector<std::string> texts = ReadRefereeFiles();
+  if (texts.empty()) {
+    state.SkipWithError("no stage data (run makedata)");
+    return;
+  }
+  for (auto _ : state)
+    for (const std::string& text : texts)
+      if (!AssimpLoadX(text)) state.SkipWithError("Assimp refused the file");
+}
+BENCHMARK(BM_PeerAssimpRefereeXFiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace platform::display {
 
 namespace {
@@ -44,6 +48,78 @@ struct Widen565 {
   }
 };
 const Widen565 kWiden565;
+
+// Bytes red, green, blue, alpha (read as one little-endian word) to 5-6-5, each cut.
+inline uint16_t RGBAWordTo565(uint32_t c) {
+  return static_cast<uint16_t>((c >> 3 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 19 & 0x1F));
+}
+
+#if defined(__x86_64__)
+// Four pixels at once in 32-bit lanes, each lane's 5-6-5 value sign-extended from 16 bits
+// so that the signed narrowing pack keeps its bits exactly.
+inline __m128i FourRGBATo565(__m128i c) {
+  const __m128i r = _mm_slli_epi32(_mm_and_si128(c, _mm_set1_epi32(0xF8)), 8);
+  const __m128i g = _mm_and_si128(_mm_srli_epi32(c, 5), _mm_set1_epi32(0x07E0));
+  const __m128i b = _mm_and_si128(_mm_srli_epi32(c, 19), _mm_set1_epi32(0x1F));
+  const __m128i v = _mm_or_si128(_mm_or_si128(r, g), b);
+  return _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+}
+
+// Eight pixels at once; the 5-6-5 values fit the unsigned narrowing pack as they are,
+// which packs within each 128-bit half, so the halves are put back in order after it.
+__attribute__((target("avx2"))) inline __m256i EightRGBATo565(__m256i c) {
+  const __m256i r = _mm256_slli_epi32(_mm256_and_si256(c, _mm256_set1_epi32(0xF8)), 8);
+  const __m256i g = _mm256_and_si256(_mm256_srli_epi32(c, 5), _mm256_set1_epi32(0x07E0));
+  const __m256i b = _mm256_and_si256(_mm256_srli_epi32(c, 19), _mm256_set1_epi32(0x1F));
+  return _mm256_or_si256(_mm256_or_si256(r, g), b);
+}
+
+// Whole vectors of pixels from x on; answers where it stopped.
+__attribute__((target("avx2"))) uint32_t RowFromRGBA565Avx2(const uint8_t* rgba, uint32_t width,
+                                                             uint8_t* destination, uint32_t x) {
+  for (; x + 16 <= width; x += 16) {
+    const __m256i low = EightRGBATo565(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + size_t{x} * 4)));
+    const __m256i high =
+        EightRGBATo565(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rgba + size_t{x} * 4 + 32)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + size_t{x} * 2),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xD8));
+  }
+  return x;
+}
+
+uint32_t RowFromRGBA565Sse2(const uint8_t* rgba, uint32_t width, uint8_t* destination, uint32_t x) {
+  for (; x + 8 <= width; x += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + size_t{x} * 4));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + size_t{x} * 4 + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + size_t{x} * 2),
+                     _mm_packs_epi32(FourRGBATo565(low), FourRGBATo565(high)));
+  }
+  return x;
+}
+
+// Asked while static objects are made, so the processor's feature list is filled first.
+bool HaveAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kHaveAvx2 = HaveAvx2();
+#endif
+
+// The read-back of every 3D frame goes through here, so whole vectors of pixels are
+// converted at a time (the widest the processor has); the pixels left over go one by one.
+void RowFromRGBA565(const uint8_t* rgba, uint32_t width, uint8_t* destination) {
+  uint32_t x = 0;
+#if defined(__x86_64__)
+  if (kHaveAvx2) x = RowFromRGBA565Avx2(rgba, width, destination, x);
+  x = RowFromRGBA565Sse2(rgba, width, destination, x);
+#endif
+  for (; x < width; ++x) {
+    uint32_t c;
+    std::memcpy(&c, rgba + size_t{x} * 4, 4);
+    const uint16_t v = RGBAWordTo565(c);
+    std::memcpy(destination + size_t{x} * 2, &v, 2);
+  }
+}
 
 }  // namespace
 
@@ -141,12 +217,7 @@ void RowFromRGBA(const PixelFormat& format, const PaletteEntry* palette, const u
                  uint8_t* destination) {
   const uint32_t bytes = format.BytesPerPixel();
   if (Is565(format)) {
-    for (uint32_t x = 0; x < width; ++x, rgba += 4, destination += 2) {
-      uint32_t c;
-      std::memcpy(&c, rgba, 4);  // bytes red, green, blue, alpha
-      const uint16_t v = static_cast<uint16_t>((c >> 3 & 0x1F) << 11 | (c >> 10 & 0x3F) << 5 | (c >> 19 & 0x1F));
-      std::memcpy(destination, &v, 2);
-    }
+    RowFromRGBA565(rgba, width, destination);
     return;
   }
   if (IsXrgb32(format) && !(format.flags & PIXELFORMAT_ALPHAPIXELS)) {

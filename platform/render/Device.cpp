@@ -617,12 +617,17 @@ void Device::Impl::PullToMemory() {
                  GL_UNSIGNED_INT_8_8_8_8_REV, bits);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   } else {
-    staging_.resize(static_cast<size_t>(width_) * height_ * 4);
-    glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_RGBA, GL_UNSIGNED_BYTE,
-                 staging_.data());
-    for (uint32_t y = 0; y < height_; ++y)
-      display::RowFromRGBA(format, nullptr, staging_.data() + static_cast<size_t>(y) * width_ * 4, width_,
-                           bits + static_cast<size_t>(y) * surface_->GetPitch());
+    // Read in bands of rows, each converted while it is still in the cache.
+    constexpr uint32_t kBandRows = 32;
+    staging_.resize(static_cast<size_t>(width_) * std::min(kBandRows, height_) * 4);
+    for (uint32_t top = 0; top < height_; top += kBandRows) {
+      const uint32_t rows = std::min(kBandRows, height_ - top);
+      glReadPixels(0, static_cast<GLint>(top), static_cast<GLsizei>(width_), static_cast<GLsizei>(rows), GL_RGBA,
+                   GL_UNSIGNED_BYTE, staging_.data());
+      for (uint32_t y = 0; y < rows; ++y)
+        display::RowFromRGBA(format, nullptr, staging_.data() + static_cast<size_t>(y) * width_ * 4, width_,
+                             bits + static_cast<size_t>(top + y) * surface_->GetPitch());
+    }
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   newest_ = Newest::Both;

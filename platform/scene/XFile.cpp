@@ -1,5 +1,6 @@
 #include "platform/scene/XFile.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,90 +23,145 @@ struct Token {
   double number = 0;
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-bool IsDelimiter(char c) {
-  return IsSpace(c) || c == '{' || c == '}' || c == ';' || c == ',' || c == '"' || c == '<' || c == '#' ||
-         c == '\0';
+// Character classes, looked up once per character: the tokenizer spends most of a load
+// walking over digits and separators.
+enum CharClass : uint8_t { kSpace = 1, kDelimiter = 2, kSlash = 4 };
+
+constexpr std::array<uint8_t, 256> MakeCharClasses() {
+  std::array<uint8_t, 256> classes{};
+  for (const unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v'}) classes[c] = kSpace | kDelimiter;
+  for (const unsigned char c : {'{', '}', ';', ',', '"', '<', '#', '\0'}) classes[c] = kDelimiter;
+  classes['/'] = kSlash;
+  return classes;
+}
+constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
+
+bool IsSpace(char c) { return kCharClasses[static_cast<unsigned char>(c)] & kSpace; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Plain decimals ("-12.375", "40") as the files write them: at most 15 digits make an
+// exact integer and at most 22 decimals an exact power of ten, so one division rounds
+// exactly as a full conversion does. Reads [-]digits[.digits] from at and sets stop where
+// that ends; answers false when there is no digit or too many, and the caller takes the
+// full conversion then, as it does when the word goes on past stop (exponents, malformed
+// text).
+bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*& stop) {
+  const bool negative = at < end && *at == '-';
+  if (negative) at++;
+  uint64_t mantissa = 0;
+  const char* p = at;
+  for (; p < end && IsDigit(*p); p++) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+  const ptrdiff_t whole = p - at;
+  ptrdiff_t decimals = 0;
+  if (p < end && *p == '.') {
+    const char* fraction = ++p;
+    for (; p < end && IsDigit(*p); p++) mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+    decimals = p - fraction;
+  }
+  stop = p;
+  if (whole + decimals == 0 || whole + decimals > 15) return false;
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const double value = static_cast<double>(mantissa) / kPowers[decimals];
+  out = negative ? -value : value;
+  return true;
 }
 
+// Tokens are written into the caller's record: the parser keeps two of them, and building
+// each on the stack and copying it over cost as much as finding it.
 class Tokenizer {
  public:
   Tokenizer(const char* text, size_t size) : at_(text), end_(text + size) {}
 
-  Token Next() {
+  void Next(Token& t) {
     SkipSpaceAndComments();
-    Token t;
-    if (at_ >= end_) return t;
+    t.kind = TokenKind::End;
+    t.start = nullptr;
+    t.length = 0;
+    if (at_ >= end_) return;
     t.start = at_;
     const char c = *at_;
     if (c == '{' || c == '}' || c == ';' || c == ',') {
       t.kind = c == '{' ? TokenKind::Open : c == '}' ? TokenKind::Close : TokenKind::Separator;
       t.length = 1;
       at_++;
-      return t;
+      return;
     }
-    if (c == '<') return Guid();
-    if (c == '"') return String();
+    if (c == '<') return Guid(t);
+    if (c == '"') return String(t);
     const char* begin = at_;
-    while (at_ < end_ && !IsDelimiter(*at_) && !(at_[0] == '/' && at_ + 1 < end_ && at_[1] == '/')) at_++;
-    t.start = begin;
+    const bool numeric = IsDigit(c) || c == '-' || c == '+' || c == '.';
+    const char* first = begin + (c == '+' ? 1 : 0);
+    const char* stop = nullptr;
+    if (numeric && ReadPlainDecimal(first, end_, t.number, stop) && WordEnd(stop) == stop) {
+      at_ = stop;
+      t.length = static_cast<size_t>(stop - begin);
+      t.kind = TokenKind::Number;
+      return;
+    }
+    at_ = WordEnd(begin);
     t.length = static_cast<size_t>(at_ - begin);
     if (t.length == 0) {  // a stray character that starts nothing
       t.kind = TokenKind::Bad;
       at_++;
-      return t;
+      return;
     }
-    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
-      const char* first = begin + (c == '+' ? 1 : 0);
+    if (numeric) {
       const auto parsed = std::from_chars(first, at_, t.number);
       const bool whole = parsed.ec == std::errc() && parsed.ptr == at_;
       t.kind = whole && std::isfinite(t.number) ? TokenKind::Number : TokenKind::Bad;
-      return t;
+      return;
     }
     t.kind = TokenKind::Word;
-    return t;
   }
 
  private:
+  // Where a word starting at at ends: at a delimiter or at the "//" that starts a comment.
+  // A local pointer lets the loop run in registers.
+  const char* WordEnd(const char* at) const {
+    for (; at < end_; at++) {
+      const uint8_t cls = kCharClasses[static_cast<unsigned char>(*at)];
+      if (cls && ((cls & kDelimiter) || (at + 1 < end_ && at[1] == '/'))) break;
+    }
+    return at;
+  }
+
   void SkipSpaceAndComments() {
-    while (at_ < end_) {
-      if (IsSpace(*at_)) {
-        at_++;
-      } else if (*at_ == '#' || (*at_ == '/' && at_ + 1 < end_ && at_[1] == '/')) {
-        while (at_ < end_ && *at_ != '\n') at_++;
+    const char* at = at_;
+    while (at < end_) {
+      if (IsSpace(*at)) {
+        at++;
+      } else if (*at == '#' || (*at == '/' && at + 1 < end_ && at[1] == '/')) {
+        while (at < end_ && *at != '\n') at++;
       } else {
         break;
       }
     }
+    at_ = at;
   }
 
   // GUIDs identify templates; data objects do not need them, so they read as separators.
-  Token Guid() {
-    Token t;
-    t.start = at_;
+  void Guid(Token& t) {
     while (at_ < end_ && *at_ != '>' && *at_ != '\n') at_++;
     if (at_ >= end_ || *at_ != '>') {
       t.kind = TokenKind::Bad;
-      return t;
+      return;
     }
     at_++;
     t.kind = TokenKind::Separator;
-    return t;
   }
 
-  Token String() {
-    Token t;
+  void String(Token& t) {
     at_++;
     t.start = at_;
     while (at_ < end_ && *at_ != '"') at_++;
     if (at_ >= end_) {
       t.kind = TokenKind::Bad;
-      return t;
+      return;
     }
     t.length = static_cast<size_t>(at_ - t.start);
     t.kind = TokenKind::String;
     at_++;
-    return t;
   }
 
   const char* at_;
@@ -142,13 +198,13 @@ class Parser {
       current_ = next_;
       haveNext_ = false;
     } else {
-      current_ = tokens_.Next();
+      tokens_.Next(current_);
     }
   }
 
   const Token& Peek() {
     if (!haveNext_) {
-      next_ = tokens_.Next();
+      tokens_.Next(next_);
       haveNext_ = true;
     }
     return next_;
@@ -180,16 +236,21 @@ class Parser {
     }
     if (current_.kind != TokenKind::Open) return false;
     Advance();
+    // The numbers gather in a list kept for this depth across objects and go to the object
+    // in one allocation when it closes, rather than growing its own list step by step.
+    std::vector<double>& numbers = numbers_[static_cast<size_t>(depth)];
+    numbers.clear();
     for (;;) {
       switch (current_.kind) {
         case TokenKind::Close:
+          object.numbers.assign(numbers.begin(), numbers.end());
           Advance();
           return true;
         case TokenKind::Separator:
           Advance();
           break;
         case TokenKind::Number:
-          object.numbers.push_back(current_.number);
+          numbers.push_back(current_.number);
           Advance();
           break;
         case TokenKind::String:
@@ -230,6 +291,7 @@ class Parser {
   }
 
   Tokenizer tokens_;
+  std::vector<std::vector<double>> numbers_ = std::vector<std::vector<double>>(kMaxDepth);  // by depth, never resized
   Token current_;
   Token next_;
   bool haveNext_ = false;

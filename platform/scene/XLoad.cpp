@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <unordered_map>
 
 #include "platform/scene/Animation.h"
 #include "platform/scene/MeshBuilder.h"
@@ -72,6 +71,41 @@ bool ReadPolygons(Numbers& in, uint32_t indexLimit, Polygons& out) {
   }
   return true;
 }
+
+// Numbers the distinct corners of a mesh's groups in the order they first come: an
+// open-addressed table of (material, position, normal) keys, as many slots as twice the
+// corners, so that lookups stay short without a node per corner.
+class CornerNumbers {
+ public:
+  explicit CornerNumbers(size_t corners) {
+    while ((size_t{1} << bits_) < corners * 2) bits_++;
+    keys_.resize(size_t{1} << bits_);
+    numbers_.assign(size_t{1} << bits_, kFree);
+  }
+  // The number of the key; a key not seen before takes next.
+  uint32_t Find(uint32_t material, uint32_t position, uint32_t normal, uint32_t next, bool& added) {
+    const uint64_t key = uint64_t{material} << 48 | uint64_t{position} << 24 | normal;
+    const size_t mask = (size_t{1} << bits_) - 1;
+    for (size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits_));; i = (i + 1) & mask) {
+      if (numbers_[i] == kFree) {
+        keys_[i] = key;
+        numbers_[i] = next;
+        added = true;
+        return next;
+      }
+      if (keys_[i] == key) {
+        added = false;
+        return numbers_[i];
+      }
+    }
+  }
+
+ private:
+  static constexpr uint32_t kFree = 0xFFFFFFFF;
+  int bits_ = 4;
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> numbers_;
+};
 
 bool SameType(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -248,7 +282,7 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
   }
 
   groups.resize(materials.size());
-  std::vector<std::unordered_map<uint64_t, uint32_t>> vertexMaps(materials.size());
+  CornerNumbers numbers(polygons.corners.size());
   for (size_t f = 0; f < faceCount; f++) {
     const Face& face = polygons.faces[f];
     if (face.size < 3) continue;  // kept above only to number the material list
@@ -257,8 +291,8 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
     for (uint32_t c = 0; c < face.size; c++) {
       const uint32_t p = polygons.corners[face.first + c];
       const uint32_t n = normalFaces.corners[normalFaces.faces[f].first + c];
-      const uint64_t key = uint64_t{p} << 32 | n;
-      const auto [it, added] = vertexMaps[m].emplace(key, static_cast<uint32_t>(group.vertices.size()));
+      bool added;
+      const uint32_t number = numbers.Find(m, p, n, static_cast<uint32_t>(group.vertices.size()), added);
       if (added) {
         SceneVertex v;
         v.position = positions[p];
@@ -270,7 +304,7 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
         v.color = colors.empty() ? 0xFFFFFFFF : colors[p];
         group.vertices.push_back(v);
       }
-      group.corners.push_back(it->second);
+      group.corners.push_back(number);
     }
     group.faceSizes.push_back(face.size);
   }

@@ -184,6 +184,44 @@ TEST_F(RenderTest, TwoDimensionalAndThreeDimensionalWorkStayInStep) {
   ExpectColour(target_, 42, 42, 0xFFFFFF, 0);
 }
 
+// A picture of distinct 5-6-5 values on a surface taller than a few read-back bands and
+// not a whole number of vectors wide goes to the frame and comes back bit for bit around
+// a triangle drawn in 3D (widening to 8 bits and cutting back gives each value again).
+TEST(RenderReadBack, A565PictureComesBackFromTheFrameBitForBit) {
+  const uint32_t width = 100, height = 70;
+  Surface* target = MakeSurface(width, height, PixelFormat::Rgb565(), SURFACECAPS_3DDEVICE | SURFACECAPS_OFFSCREENPLAIN);
+  Result result;
+  Device* device = Device::Create(target, &result);
+  ASSERT_EQ(result, Result::Ok);
+  auto value = [](uint32_t x, uint32_t y) { return (x * 31 + y * 977 + 5) & 0xFFFF; };
+  LockedArea area;
+  ASSERT_EQ(target->Lock(nullptr, 0, &area), Result::Ok);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      WritePixel(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 2, 16, value(x, y));
+  target->Unlock();
+  const uint32_t white = 0xFFFFFFFF;
+  TransformedVertex q[3] = {{40, 40, 0.5f, 1, white, 0, 0, 0}, {44, 40, 0.5f, 1, white, 0, 0, 0}, {40, 44, 0.5f, 1, white, 0, 0, 0}};
+  device->SetRenderState(RENDERSTATE_CULLMODE, CULL_NONE);
+  ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), Result::Ok);
+  ASSERT_EQ(target->Lock(nullptr, LOCK_READONLY, &area), Result::Ok);
+  int differing = 0;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t got = ReadPixel(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 2, 16);
+      const bool inTriangle = x >= 40 && y >= 40 && (x - 40) + (y - 40) < 4;
+      if (inTriangle) {
+        EXPECT_EQ(got, 0xFFFFu) << x << "," << y;
+      } else if (got != value(x, y) && ++differing <= 5) {
+        ADD_FAILURE() << "at " << x << "," << y << ": " << got << " instead of " << value(x, y);
+      }
+    }
+  target->Unlock();
+  EXPECT_EQ(differing, 0);
+  device->Release();
+  target->Release();
+}
+
 // Many small 2D writes far apart, touching and overlapping, more than the device keeps
 // apart: after 3D work every one of them is still in the picture and nothing else moved.
 TEST_F(RenderTest, ScatteredTwoDimensionalWritesAllReachTheFrame) {

@@ -153,6 +153,28 @@ TEST(SurfaceTest, PixelValuesRoundTripThroughRGBA) {
   }
 }
 
+// Rows of every length up to a few blocks, so that whole blocks and the pixels left over
+// both meet the rule: each component cut to its top bits, red in the high bits.
+TEST(SurfaceTest, RGBARowsCutTo565PixelByPixel) {
+  uint32_t seed = 12345;
+  for (uint32_t width = 1; width <= 53; ++width) {
+    std::vector<uint8_t> rgba(width * 4);
+    for (uint8_t& byte : rgba) {
+      seed = seed * 214013u + 2531011u;
+      byte = static_cast<uint8_t>(seed >> 16);
+    }
+    std::vector<uint8_t> row(width * 2 + 2, 0xEE);
+    RowFromRGBA(PixelFormat::Rgb565(), nullptr, rgba.data(), width, row.data());
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = &rgba[x * 4];
+      const uint32_t expected = (p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3;
+      EXPECT_EQ(ReadPixel(&row[x * 2], 16), expected) << "width " << width << ", pixel " << x;
+    }
+    EXPECT_EQ(row[width * 2], 0xEE) << "width " << width;  // nothing past the row
+    EXPECT_EQ(row[width * 2 + 1], 0xEE) << "width " << width;
+  }
+}
+
 TEST(SurfaceTest, PaletteEntriesAreBoundsChecked) {
   Palette* palette = Palette::Create(nullptr);
   PaletteEntry entry = {1, 2, 3, 0};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -8,6 +10,7 @@
 #include "platform/scene/Animation.h"
 #include "platform/scene/MeshBuilder.h"
 #include "platform/scene/SceneLayer.h"
+#include "platform/scene/XFile.h"
 
 using namespace platform;
 using namespace platform::scene;
@@ -310,3 +313,37 @@ TEST(XFile, VertexColoursLoadAndSurviveWriting) {
   copy->Release();
   builder->Release();
 }
+
+namespace {
+
+// Numbers in the forms files use, and the edges of the quick decimal reading: signs,
+// a lone point on either side, 15 and 16 digits, many decimals, exponents, negative zero.
+TEST(XFile, NumbersReadAsTheCLibraryReadsThem) {
+  const char* texts[] = {"0",          "40",         "-0.000000",        "12.500000",          "-0.620000",
+                         "+3.25",      ".5",         "7.",               "-.125",              "0.1",
+                         "0.3",        "2.675",      "123456789012345",  "1234567890123456",   "0.123456789012345",
+                         "1.2345678901234567", "9007199254740993", "1e3", "-2.5E-4", "0.0000000000000000000001",
+                         "0.00000000000000000000001", "3.14159265358979", "00000000000000000001"};
+  std::string file = "xof 0302txt 0032\nNumbers {\n";
+  for (const char* t : texts) file += std::string(t) + ";\n";
+  file += "}\n";
+  XDocument document;
+  ASSERT_EQ(XFile_Parse(file.data(), file.size(), document), Result::Ok);
+  ASSERT_EQ(document.objects.size(), 1u);
+  const std::vector<double>& numbers = document.objects[0].numbers;
+  ASSERT_EQ(numbers.size(), std::size(texts));
+  for (size_t i = 0; i < std::size(texts); i++) {
+    const double expected = std::strtod(texts[i], nullptr);
+    EXPECT_EQ(std::memcmp(&numbers[i], &expected, sizeof expected), 0) << texts[i] << " read as " << numbers[i];
+  }
+}
+
+TEST(XFile, MalformedNumbersAreRefused) {
+  for (const char* bad : {"1.2.3", "-", "+", ".", "1-2", "--1", "12a"}) {
+    const std::string file = std::string("xof 0302txt 0032\nNumbers { ") + bad + "; }\n";
+    XDocument document;
+    EXPECT_EQ(XFile_Parse(file.data(), file.size(), document), Result::SceneBadFile) << bad;
+  }
+}
+
+}  // namespace
