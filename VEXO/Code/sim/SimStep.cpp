@@ -212,32 +212,23 @@ void Match_SeparatePlayers(void) {
   // Positions in whole units, held far beyond the pitch so that squares stay inside 32 bits.
   int32_t unitX[SIM_BODIES];
   int32_t unitY[SIM_BODIES];
+  int32_t nearest[SIM_BODIES];
   PitchObject* objects = simWorld.objects;
+  const int walking = WalkingBody();
   for (int i = 0; i < SIM_BODIES; i++) {
     unitX[i] = ClampUnit(objects[i].x >> 10);
     unitY[i] = ClampUnit(objects[i].y >> 10);
+    nearest[i] = INT32_MAX;
   }
 
-  // Pushing changes velocities only, so every distance of the step can be measured first:
-  // whole rows without branches, which the compiler runs several pairs at a time.
-  int32_t d2[SIM_BODIES][SIM_BODIES];
-  for (int i = 0; i < SIM_BODIES; i++)
-    for (int j = 0; j < SIM_BODIES; j++) {
+  for (int i = 0; i < SIM_BODIES; i++) {
+    int32_t nearestI = nearest[i];
+    for (int j = i + 1; j < SIM_BODIES; j++) {
       const int32_t dx = unitX[i] - unitX[j];
       const int32_t dy = unitY[i] - unitY[j];
-      d2[i][j] = dx * dx + dy * dy;
-    }
-  for (int i = 0; i < SIM_BODIES; i++) {
-    int32_t nearest = INT32_MAX;
-    for (int j = 0; j < SIM_BODIES; j++) nearest = j != i && d2[i][j] < nearest ? d2[i][j] : nearest;
-    objects[i].nearestDistance = nearest;
-  }
-
-  // The pushes in pair order, since each draws random numbers.
-  const int walking = WalkingBody();
-  for (int i = 0; i < SIM_BODIES; i++) {
-    for (int j = i + 1; j < SIM_BODIES; j++) {
-      const int32_t d = d2[i][j];
+      const int32_t d = dx * dx + dy * dy;
+      nearestI = d < nearestI ? d : nearestI;
+      nearest[j] = d < nearest[j] ? d : nearest[j];
       if (d < 1 || d > 323 || i == walking || j == walking) continue;
       PitchObject& p = objects[i];
       PitchObject& q = objects[j];
@@ -249,7 +240,9 @@ void Match_SeparatePlayers(void) {
       q.vx -= (230 - q.combined) * fx / t;
       q.vy -= (230 - q.combined) * fy / t;
     }
+    nearest[i] = nearestI;
   }
+  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = nearest[i];
 
   // Every player of one team against every player of the other, as the body tables give them.
   for (int n0 = 0; n0 < SIM_PLAYERS; n0++) {
@@ -257,8 +250,11 @@ void Match_SeparatePlayers(void) {
     for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
       const int b = simWorld.players[1][n1];
       if (a >= SIM_BODIES || b >= SIM_BODIES) continue;
-      simWorld.measure.cross[0][n0][n1] = d2[a][b];
-      simWorld.measure.cross[1][n1][n0] = d2[a][b];
+      const int32_t dx = unitX[a] - unitX[b];
+      const int32_t dy = unitY[a] - unitY[b];
+      const int32_t d = dx * dx + dy * dy;
+      simWorld.measure.cross[0][n0][n1] = d;
+      simWorld.measure.cross[1][n1][n0] = d;
     }
   }
 }
