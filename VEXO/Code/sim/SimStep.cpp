@@ -80,6 +80,7 @@ constexpr int PAIR_COLUMNS = (SIM_BODIES + 3) / 4 * 4;
 
 struct PairDistances {
   alignas(16) int32_t row[SIM_BODIES][PAIR_COLUMNS];  // columns past the bodies hold junk
+  alignas(16) int32_t nearest[PAIR_COLUMNS];          // least distance of each body to another
 };
 
 uint32_t PackUnits(const PitchObject& body) {
@@ -88,24 +89,38 @@ uint32_t PackUnits(const PitchObject& body) {
   return x | y << 16;
 }
 
+// Lane min of SSE2, which has no 32-bit min of its own.
+__m128i Min32(__m128i a, __m128i b) {
+  const __m128i aLarger = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(aLarger, b), _mm_andnot_si128(aLarger, a));
+}
+
+// Lane k of a block set to INT32_MAX, the rest 0: or-ed onto a body's distance to itself
+// (a distance is never negative), it keeps that pair out of the minimum.
+__m128i SelfLane(int k) {
+  alignas(16) int32_t lanes[4] = {};
+  lanes[k] = INT32_MAX;
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
 void MeasurePairs(const PitchObject* bodies, PairDistances* out) {
   alignas(16) uint32_t packed[PAIR_COLUMNS] = {};
   for (int i = 0; i < SIM_BODIES; i++) packed[i] = PackUnits(bodies[i]);
+  __m128i nearest[PAIR_COLUMNS / 4];
+  for (__m128i& block : nearest) block = _mm_set1_epi32(INT32_MAX);
   for (int i = 0; i < SIM_BODIES; i++) {
     const __m128i self = _mm_set1_epi32(static_cast<int32_t>(packed[i]));
     for (int j = 0; j < PAIR_COLUMNS; j += 4) {
       const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&packed[j]));
       const __m128i delta = _mm_sub_epi16(self, other);
-      _mm_store_si128(reinterpret_cast<__m128i*>(&out->row[i][j]), _mm_madd_epi16(delta, delta));
+      const __m128i d = _mm_madd_epi16(delta, delta);
+      _mm_store_si128(reinterpret_cast<__m128i*>(&out->row[i][j]), d);
+      // The matrix is symmetric: the minimum down column j is body j's nearest.
+      nearest[j / 4] = Min32(nearest[j / 4], j == (i & ~3) ? _mm_or_si128(d, SelfLane(i & 3)) : d);
     }
   }
-}
-
-// The least distance of body i to any other.
-int32_t RowMinimum(const PairDistances& d2, int i) {
-  int32_t nearest = INT32_MAX;
-  for (int j = 0; j < SIM_BODIES; j++) nearest = j != i && d2.row[i][j] < nearest ? d2.row[i][j] : nearest;
-  return nearest;
+  for (int j = 0; j < PAIR_COLUMNS; j += 4)
+    _mm_store_si128(reinterpret_cast<__m128i*>(&out->nearest[j]), nearest[j / 4]);
 }
 
 // Bit j set for each body j > i that stands close enough to body i to be pushed (1..323).
@@ -266,7 +281,7 @@ void Match_SeparatePlayers(void) {
   PairDistances d2;
   MeasurePairs(simWorld.objects, &d2);
   PitchObject* objects = simWorld.objects;
-  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = RowMinimum(d2, i);
+  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = d2.nearest[i];
 
   // The pushes in pair order, since each draws random numbers; they change velocities only,
   // so the distances measured before them stand.
