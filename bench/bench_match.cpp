@@ -1,12 +1,16 @@
 // The match simulation on one core: steps per second of a match between two computer
 // teams, and the time of a whole length-3 match, on the stock data set (written by makedata
-// to the stage folder before the tests; run the tests or makedata first).
+// to the stage folder before the tests; run the tests or makedata first). A copy of a buffer
+// the size of the simulation's world runs beside them as the baseline of the same run, since
+// machines and their load differ: compare matches per copy, not milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "Files.h"
 #include "SimHooks.h"
@@ -55,5 +59,18 @@ void BM_WholeMatchLength3(benchmark::State& state) {
   state.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeMatchLength3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Baseline: one copy of a world-sized buffer per iteration, a fixed amount of plain work.
+void BM_BaselineWorldCopy(benchmark::State& state) {
+  std::vector<char> from(sizeof simWorld, 1);
+  std::vector<char> to(sizeof simWorld);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(from.size()));
+}
+BENCHMARK(BM_BaselineWorldCopy)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

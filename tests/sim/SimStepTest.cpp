@@ -191,6 +191,43 @@ TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   EXPECT_EQ(a->vx, 0);
 }
 
+// Bodies held at opposite corners far beyond the pitch give the largest distances there are
+// (32766 units each way); a body measures no distance to itself, even stacked on another.
+TEST_F(SimStepTest, NearestDistancesHoldTheWidestPairsAndSkipTheBodyItself) {
+  // Body 0 alone at (16383, -16383) in whole units; 1..11 and the last at (-16383, -16383);
+  // 12..23 at (16383, 16383).
+  for (int i = 0; i < SIM_BODIES; i++) {
+    const bool low = i < 12 || i == SIM_BODIES - 1;
+    simWorld.objects[i].x = simWorld.objects[i].y = low ? -20000 * 1024 : 20000 * 1024;
+  }
+  PitchObject& lonely = simWorld.objects[0];
+  lonely.x = INT32_MAX;
+  lonely.y = INT32_MIN;
+  Match_SeparatePlayers();
+  EXPECT_EQ(lonely.nearestDistance, 32766 * 32766);
+  EXPECT_EQ(simWorld.objects[1].nearestDistance, 0);
+  EXPECT_EQ(simWorld.objects[12].nearestDistance, 0);
+  EXPECT_EQ(simWorld.objects[SIM_BODIES - 1].nearestDistance, 0);
+  for (int n0 = 0; n0 < SIM_PLAYERS; n0++)
+    for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
+      const int64_t dx = (Sim_Player(0, n0)->x < 0 ? -16383 : 16383) - (Sim_Player(1, n1)->x < 0 ? -16383 : 16383);
+      const int64_t dy = (Sim_Player(0, n0)->y < 0 ? -16383 : 16383) - (Sim_Player(1, n1)->y < 0 ? -16383 : 16383);
+      EXPECT_EQ(simWorld.measure.cross[0][n0][n1], dx * dx + dy * dy) << n0 << " " << n1;
+    }
+
+  // Spread along a line, each body's nearest is its neighbour.
+  for (int i = 0; i < SIM_BODIES; i++) {
+    simWorld.objects[i].x = 0x40000 + i * i * 4 * 1024;
+    simWorld.objects[i].y = 0x100000;
+  }
+  Match_SeparatePlayers();
+  for (int i = 1; i < SIM_BODIES - 1; i++) {
+    const int32_t gap = 4 * (2 * i - 1);
+    EXPECT_EQ(simWorld.objects[i].nearestDistance, gap * gap) << "body " << i;
+  }
+  EXPECT_EQ(simWorld.objects[SIM_BODIES - 1].nearestDistance, (4 * 47) * (4 * 47));
+}
+
 TEST_F(SimStepTest, CrossDistancesFollowTheBodyTablesAfterAChangeOfEnds) {
   std::swap(simWorld.players[0], simWorld.players[1]);
   PitchObject* a = Sim_Player(0, 2);

@@ -81,6 +81,13 @@ int ShapeBlock(bool openPlay) {
   return Sim_BallObject()->y >= PITCH_HALFWAY ? possession & loose : possession | loose;
 }
 
+// a x SHAPE_PULL / b for |a| < b: the pull stays below SHAPE_PULL, and the product needs
+// 64 bits (with its slow division) only for a point far off the pitch.
+int32_t ShapePull(int32_t a, int32_t b) {
+  if (Sim_Abs(a) <= INT32_MAX / SHAPE_PULL) return a * SHAPE_PULL / b;
+  return Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b);
+}
+
 void SteerToPlaces(int t, int block, int situation, bool openPlay) {
   const SimMeasures& m = simWorld.measure;
   const int first = openPlay && m.goalDistance[t] < KEEPER_OWN_AREA ? 1 : 0;
@@ -92,8 +99,8 @@ void SteerToPlaces(int t, int block, int situation, bool openPlay) {
       const int32_t a = (m.predicted.x - place.x) / 1024;
       const int32_t c = (m.predicted.y - place.y) / 1024;
       const int32_t b = Sim_Abs(a) + Sim_Abs(c) + 1;
-      place.x += Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b);
-      place.y += Narrow(static_cast<int64_t>(c) * SHAPE_PULL / b);
+      place.x += ShapePull(a, b);
+      place.y += ShapePull(c, b);
     }
     Player_SteerTo(t, j, place.x, place.y);
   }

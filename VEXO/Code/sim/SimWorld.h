@@ -195,11 +195,27 @@ extern SimWorld simWorld;
 // Clears the whole world (tables included) to the state before start-up.
 void SimWorld_Reset(void);
 
-PitchObject* Sim_Player(int team, int number);
-PitchObject* Sim_Official(int index);
-PitchObject* Sim_BallObject(void);
-PitchObject* Sim_AimMarker(void);
-SimInstance* Sim_Instance(int index);  // null for an index outside the pool
+// The accessors below run in every loop over the bodies of a step: they are kept inline.
+inline PitchObject* Sim_Player(int team, int number) {
+  return &simWorld.objects[simWorld.players[team & 1][number < 0 || number >= SIM_PLAYERS ? 0 : number]];
+}
+
+inline PitchObject* Sim_Official(int index) {
+  return &simWorld.objects[SIM_OBJECT_OFFICIAL + (index < 0 || index >= SIM_OFFICIALS ? 0 : index)];
+}
+
+inline PitchObject* Sim_BallObject(void) { return &simWorld.objects[SIM_OBJECT_BALL]; }
+inline PitchObject* Sim_AimMarker(void) { return &simWorld.objects[SIM_OBJECT_MARKER]; }
+
+// Null for an index outside the pool.
+inline SimInstance* Sim_Instance(int index) {
+  return index >= 0 && index < simWorld.instanceCount ? &simWorld.instances[index] : nullptr;
+}
 
 // d2 between two points in whole units, +1.
-int32_t Sim_Distance2(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+inline int32_t Sim_Distance2(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const int64_t dx = (x1 >> 10) - (x2 >> 10);
+  const int64_t dy = (y1 >> 10) - (y2 >> 10);
+  const int64_t d2 = dx * dx + dy * dy + 1;
+  return d2 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d2);
+}
