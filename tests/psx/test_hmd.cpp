@@ -15,6 +15,12 @@ namespace scene = platform::scene;
 
 namespace {
 
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
@@ -441,6 +447,40 @@ TEST_F(Hmd, AFolderThatCannotBeWrittenFailsWithTheBox) {
   EXPECT_EQ(platform::LastMessageBox().caption, "HMD Error");
   char none[16] = "none";
   EXPECT_FALSE(Hmd_WriteLab(none, nullptr, 1, 1, 1, 0));
+  mesh->Release();
+}
+
+TEST_F(Hmd, OddPixelCountsPadAndOddColourTablesWriteWhatTheyHold) {
+  TempFolder folder("hmd_odd");
+  TimSub clut = Sub(0, 480, 16, 2);  // 32 entries: neither 16 nor 256
+  for (uint16_t i = 0; i < 32; ++i) clut.words[i] = i;
+  TimSub image = Sub(64, 0, 1, 3);  // three 16-bit words
+  image.words = {0x1111, 0x2222, 0x3333};
+  WriteBytes("crate.tim", TimFile(0 | 8, {clut}, {image}));
+  scene::Mesh* mesh = GoldenMesh();
+  char base[16] = "odd";
+  ASSERT_TRUE(Hmd_WriteLab(base, mesh, 1, 1, 1, HMD_OPTION_TEXTURES));
+  const std::string text = ReadText("odd.lab");
+  EXPECT_NE(text.find("Token_Image_8:\n\t0x22221111;\n\t0x00003333;\n\n"), std::string::npos);
+  const size_t table = text.find("Token_Clut_9:\n");
+  ASSERT_NE(table, std::string::npos);
+  EXPECT_EQ(Count(text.substr(table), "\tH(0x"), 32);
+  EXPECT_NE(text.find("\tH(0x1f);\n/* End of file */"), std::string::npos);
+  mesh->Release();
+}
+
+TEST_F(Hmd, AZeroNormalStaysZeroAndATimThatDidNotLoadGivesZeroPlacement) {
+  TempFolder folder("hmd_zero");
+  scene::Mesh* mesh = scene::Mesh::Create();
+  AddGroup(mesh, {{0, 0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 1, 0}, {0, 1, 0, 0, 0, 0, 0, 1}}, {3, 0, 1, 2}, 1);
+  scene::Texture* texture = NamedTexture("absent.bmp");
+  mesh->SetGroupTexture(0, texture);
+  texture->Release();
+  char base[16] = "zero";
+  ASSERT_TRUE(Hmd_WriteLab(base, mesh, 1, 1, 1, 0));  // no image set: the missing TIM fails nothing
+  const std::string text = ReadText("zero.lab");
+  EXPECT_NE(text.find("Token_Norm_6:\n\tSVECTOR(0, 0, 0);\n\n"), std::string::npos);
+  EXPECT_NE(text.find("/* Writing group no 0 */\n\n\t0x00000000;\n\tB(0);\n\tB(0);\n\tH(0);\n"), std::string::npos);
   mesh->Release();
 }
 
