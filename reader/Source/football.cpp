@@ -53,7 +53,10 @@ bool ReadWord(FILE* file, const char* pattern, char* word) { return std::fscanf(
 
 // A count: negative or more entries than the file has bytes is refused.
 bool ReadCount(FILE* file, const char* pattern, int64_t fileLength, int32_t* count) {
-  return std::fscanf(file, pattern, count) == 1 && *count >= 0 && *count <= fileLength;
+  int32_t read = 0;
+  if (std::fscanf(file, pattern, &read) != 1 || read < 0 || read > fileLength) return false;
+  *count = read;  // a refused count never reaches the record
+  return true;
 }
 
 template <typename T>
