@@ -10,7 +10,12 @@
 #include "Display.h"
 #include "MainWindow.h"
 #include "anim.h"
+#include "Dbug.h"
+#include "File.h"
 #include "control.h"
+#include "football.h"
+#include "platform/sound/SoundPlayer.h"
+#include "platform/window/Window.h"
 #include "platform/ui/Choosers.h"
 
 namespace reader {
@@ -780,5 +785,350 @@ bool AskStringFromList(const char* title, const char* const* strings, int count,
 Dialog* ViewOptionsDialog() { return gViewDialog.dialog; }
 Dialog* RenderOptionsDialog() { return gRenderDialog.dialog; }
 Dialog* SceneTreeDialog() { return gTree.dialog; }
+
+// ---- The football editor ----------------------------------------------------------------------
+
+namespace {
+
+const ui::ControlTemplate kFootballControls[] = {
+    {ControlKind::GroupBox, -1, "Hair", 45, 10, 110, 25},
+    {ControlKind::Button, IDC_HAIR_PREV, "<", 61, 20, 10, 10},
+    {ControlKind::Button, IDC_HAIR_COLOUR, "Colour", 81, 20, 41, 10},
+    {ControlKind::Button, IDC_HAIR_NEXT, ">", 131, 20, 10, 10},
+    {ControlKind::GroupBox, -1, "Face", 45, 45, 110, 25},
+    {ControlKind::Button, IDC_FACE_PREV, "<", 61, 55, 10, 10},
+    {ControlKind::Button, IDC_FACE_CUSTOM, "Custom", 81, 55, 41, 10},
+    {ControlKind::Button, IDC_FACE_NEXT, ">", 131, 55, 10, 10},
+    {ControlKind::GroupBox, -1, "Top", 45, 80, 110, 25},
+    {ControlKind::Button, IDC_TOP_PREV, "<", 61, 90, 10, 10},
+    {ControlKind::Button, IDC_TOP_CUSTOM, "Custom", 81, 90, 41, 10},
+    {ControlKind::Button, IDC_TOP_NEXT, ">", 131, 90, 10, 10},
+    {ControlKind::GroupBox, -1, "Shorts colour", 45, 115, 110, 25},
+    {ControlKind::Button, IDC_SHORTS_PREV, "<", 61, 126, 10, 10},
+    {ControlKind::Button, IDC_SHORTS_CUSTOM, "Custom", 81, 126, 41, 10},
+    {ControlKind::Button, IDC_SHORTS_NEXT, ">", 131, 126, 10, 10},
+    {ControlKind::CheckBox, IDC_PLAY_SOUNDS, "Play sounds", 73, 156, 57, 11},
+    {ControlKind::DefaultButton, IDC_PLAY_STOP, "Play/Stop", 20, 180, 160, 20},
+};
+const ui::DialogTemplate kFootball = {"Change your footballer!!!!", 207, 207, kFootballControls,
+                                      sizeof(kFootballControls) / sizeof(kFootballControls[0])};
+
+struct FootballEditorState {
+  FootballConfig* config = nullptr;
+  bool opened = false;
+  bool initPending = false;
+  bool soundsOn = false;
+  Dialog* dialog = nullptr;
+};
+FootballEditorState gEditor;
+
+bool SystemSoundPlayer(const char* path, uint32_t flags) {
+  if (!path) return platform::sound::PlaySoundFile(nullptr, 0);
+  char resolved[LIBFILE_NAME_SIZE];
+  return platform::sound::PlaySoundFile(LibFile_ResolveName(path, resolved, sizeof(resolved), true) ? resolved : path,
+                                        flags);
+}
+
+scene::Texture* SystemTexturePrompt(const char* what) {
+  scene::Texture* texture = nullptr;
+  return Succeeded(PromptLoadTexture(what, nullptr, &texture)) ? texture : nullptr;
+}
+
+bool SystemColourPicker(float* rgb) {
+  FillCustomColours();
+  uint8_t bytes[3];
+  for (int i = 0; i < 3; ++i) bytes[i] = static_cast<uint8_t>(rgb[i] * 255);
+  if (!ui::ChooseColour(bytes, gCustomColours)) return false;
+  for (int i = 0; i < 3; ++i) rgb[i] = bytes[i] / 255.0f;
+  return true;
+}
+
+FootballSoundPlayer gSoundPlayer = SystemSoundPlayer;
+FootballTexturePrompt gTexturePrompt = SystemTexturePrompt;
+FootballColourPicker gColourPicker = SystemColourPicker;
+
+// "<" and ">": an empty list is left alone.
+void StepIndex(int32_t* current, int32_t count, int step) {
+  if (count > 0) *current = ((*current + step) % count + count) % count;
+}
+
+// The colour a custom entry starts from: the current entry's, else white.
+void StartColour(float* rgb, const float* current) {
+  for (int i = 0; i < 3; ++i) rgb[i] = current ? current[i] : 1.0f;
+}
+
+void CustomFace(FootballConfig* c) {
+  if (scene::Texture* texture = gTexturePrompt("Kelu mans face"))
+    if (!AddCustomFace(c, texture, nullptr)) texture->Release();
+}
+
+void CustomTop(FootballConfig* c) {
+  scene::Texture* front = gTexturePrompt("Front of shirt");
+  if (!front) return;
+  scene::Texture* back = gTexturePrompt("Back of shirt");
+  float rgb[3];
+  const TopRecord* top = c->tops && c->currentTop >= 0 && c->currentTop < c->topCount ? &c->tops[c->currentTop] : nullptr;
+  StartColour(rgb, top ? &top->red : nullptr);
+  gColourPicker(rgb);
+  if (back && AddCustomTop(c, front, nullptr, back, nullptr, rgb)) return;
+  front->Release();
+  if (back) back->Release();
+}
+
+void CustomShorts(FootballConfig* c) {
+  float rgb[3];
+  const ShortsRecord* shorts =
+      c->shorts && c->currentShorts >= 0 && c->currentShorts < c->shortsCount ? &c->shorts[c->currentShorts] : nullptr;
+  StartColour(rgb, shorts ? &shorts->red : nullptr);
+  gColourPicker(rgb);
+  AddCustomShorts(c, rgb);
+}
+
+void AttachRoot(scene::Frame* parent, SceneAnimation* animation) {
+  if (animation && parent) Anim_AttachTo(parent, animation);
+}
+
+void TogglePlaying(Dialog& dialog, FootballConfig* c) {
+  scene::Frame* model = Viewer_State().objectFrame;
+  scene::Frame* offScene = GetOffSceneFrame();
+  AttachRoot(c->playing ? offScene : model, c->animationAnimation);
+  AttachRoot(c->playing ? model : offScene, c->previewAnimation);
+  c->playing = !c->playing;
+  if (c->playing) {
+    dialog.SetItemText(IDC_PLAY_STOP, "Stop");
+  } else {
+    PlayButtonSound();
+    dialog.SetItemText(IDC_PLAY_STOP, "Play");
+  }
+}
+
+void InitFootballEditor(Dialog& dialog) {
+  if (!gEditor.initPending) return;
+  dialog.MoveTo(410, 10);
+  ReadFootballConfig(".\\football\\kelu_football.ftb", gEditor.config, Viewer_State().objectFrame);
+  gEditor.initPending = false;
+  dialog.SetItemText(IDC_PLAY_STOP, "Play");
+  dialog.CheckItem(IDC_PLAY_SOUNDS, true);
+  gEditor.soundsOn = true;
+}
+
+void PostQuitMessage() {
+  platform::window::Message message = {};
+  message.type = platform::window::MessageType::Quit;
+  platform::window::PostMessage(message);
+}
+
+void FootballEditorDlgProc(Dialog& dialog, DialogEvent event, int id, int, void*) {
+  if (event == DialogEvent::Init) return InitFootballEditor(dialog);
+  FootballConfig* c = gEditor.config;
+  switch (id) {
+    case IDC_HAIR_PREV: StepIndex(&c->currentHair, c->hairCount, -1); PlayButtonSound(); break;
+    case IDC_HAIR_NEXT: StepIndex(&c->currentHair, c->hairCount, 1); PlayButtonSound(); break;
+    case IDC_FACE_PREV: StepIndex(&c->currentFace, c->faceCount, -1); PlayButtonSound(); break;
+    case IDC_FACE_NEXT: StepIndex(&c->currentFace, c->faceCount, 1); PlayButtonSound(); break;
+    case IDC_TOP_PREV: StepIndex(&c->currentTop, c->topCount, -1); PlayButtonSound(); break;
+    case IDC_TOP_NEXT: StepIndex(&c->currentTop, c->topCount, 1); PlayButtonSound(); break;
+    case IDC_SHORTS_PREV: StepIndex(&c->currentShorts, c->shortsCount, -1); PlayButtonSound(); break;
+    case IDC_SHORTS_NEXT: StepIndex(&c->currentShorts, c->shortsCount, 1); PlayButtonSound(); break;
+    case IDC_HAIR_COLOUR:
+      PlayButtonSound();
+      if (c->hairs && c->currentHair >= 0 && c->currentHair < c->hairCount)
+        StepIndex(&c->hairVariant, c->hairs[c->currentHair].textureCount, 1);
+      break;
+    case IDC_FACE_CUSTOM: PlayButtonSound(); CustomFace(c); break;
+    case IDC_TOP_CUSTOM: PlayButtonSound(); CustomTop(c); break;
+    case IDC_SHORTS_CUSTOM: PlayButtonSound(); CustomShorts(c); break;
+    case IDC_PLAY_SOUNDS:
+      gEditor.soundsOn = !gEditor.soundsOn;
+      dialog.CheckItem(IDC_PLAY_SOUNDS, gEditor.soundsOn);
+      break;
+    case IDC_PLAY_STOP: TogglePlaying(dialog, c); break;
+    case ui::DIALOG_CANCEL:  // closing the editor ends the tool
+      PostQuitMessage();
+      gEditor.dialog = nullptr;
+      ui::DestroyModeless(&dialog);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ShowFootballEditor(FootballConfig* config) {
+  if (gEditor.opened || !config) return;
+  gEditor.opened = true;
+  gEditor.initPending = true;
+  gEditor.config = config;
+  gEditor.dialog = ui::CreateModeless(kFootball, FootballEditorDlgProc, nullptr, 410, 10);
+}
+
+void PlayButtonSound() {
+  if (gEditor.soundsOn && gEditor.config && !gEditor.config->playing)
+    gSoundPlayer(".\\football\\Button.wav", platform::sound::PLAYSOUND_ASYNC | platform::sound::PLAYSOUND_FILENAME);
+}
+
+void PlayFootballSound() {
+  if (gEditor.soundsOn)
+    gSoundPlayer(".\\football\\football.wav", platform::sound::PLAYSOUND_ASYNC | platform::sound::PLAYSOUND_LOOP |
+                                                  platform::sound::PLAYSOUND_FILENAME);
+}
+
+void StopFootballSounds() { gSoundPlayer(nullptr, 0); }
+
+Dialog* FootballEditorDialog() { return gEditor.dialog; }
+void SetFootballSoundPlayerForTesting(FootballSoundPlayer player) { gSoundPlayer = player ? player : SystemSoundPlayer; }
+void SetFootballTexturePromptForTesting(FootballTexturePrompt prompt) {
+  gTexturePrompt = prompt ? prompt : SystemTexturePrompt;
+}
+void SetFootballColourPickerForTesting(FootballColourPicker picker) {
+  gColourPicker = picker ? picker : SystemColourPicker;
+}
+void ResetFootballEditorForTesting() {
+  if (gEditor.dialog) ui::DestroyModeless(gEditor.dialog);
+  gEditor = FootballEditorState();
+}
+
+// ---- GUI items ---------------------------------------------------------------------------------
+
+namespace {
+
+void LogItem(const char* text) { Dbug_Message(text, "Message:", __FILE_NAME__, __LINE__); }
+
+struct GUIDialogState {
+  bool initPending = false;
+  GUIItem* items = nullptr;
+  GUIItem* endButtons = nullptr;
+  int32_t templateId = 0;
+  int result = 1;
+  Dialog* window = nullptr;
+};
+GUIDialogState gGUI;
+
+const ui::ControlTemplate kSetupControls[] = {
+    {ControlKind::Button, IDC_D3D_DRIVER, "Driver", 7, 16, 52, 14},
+    {ControlKind::Button, IDC_D3D_DEVICE, "3D Device", 7, 44, 52, 14},
+    {ControlKind::Button, IDC_D3D_MODE, "Screen Mode", 7, 74, 52, 14},
+    {ControlKind::Label, IDC_D3D_DRIVER_TEXT, "Default", 76, 17, 152, 12},
+    {ControlKind::Label, IDC_D3D_DEVICE_TEXT, "Default", 76, 46, 152, 12},
+    {ControlKind::Label, IDC_D3D_MODE_TEXT, "Default", 76, 76, 152, 12},
+    {ControlKind::DefaultButton, ui::DIALOG_OK, "OK", 37, 102, 50, 14},
+    {ControlKind::Button, ui::DIALOG_CANCEL, "Cancel", 155, 103, 50, 14},
+};
+const ui::DialogTemplate kSetup = {"Direct3D Setup", 235, 124, kSetupControls,
+                                   sizeof(kSetupControls) / sizeof(kSetupControls[0])};
+
+const ui::DialogTemplate* GUITemplate(int32_t id) { return id == 118 ? &kSetup : nullptr; }
+
+}  // namespace
+
+GUIItem::GUIItem(int32_t id) : id(id), next(nullptr) {}
+GUIItem::GUIItem(int32_t id, GUIItem* next) : id(id), next(next) {}
+GUIItem::~GUIItem() {
+  LogItem("GUIItem::~GUIItem");
+  delete next;
+}
+int GUIItem::Process(Dialog*, int32_t, uintptr_t, intptr_t) {
+  LogItem("GUIItem::Procces");
+  return 0;
+}
+int GUIItem::Init(Dialog*, int32_t) {
+  LogItem("GUIItem::Init");
+  return 0;
+}
+int GUIItem::End(Dialog*, int32_t) {
+  LogItem("GUIItem::End");
+  return 1;
+}
+
+int GUIButton::Process(Dialog*, int32_t, uintptr_t, intptr_t) {
+  LogItem("GUIButton::Process");
+  return 0;
+}
+int GUIButton::Init(Dialog*, int32_t) {
+  LogItem("GUIButton::Init");
+  return 0;
+}
+
+GUIText::GUIText(int32_t id, const char* text) : GUIText(id, nullptr, text) {}
+GUIText::GUIText(int32_t id, GUIItem* next, const char* text) : GUIItem(id, next), text(nullptr) {
+  if (text) {
+    this->text = new char[std::strlen(text) + 1];
+    std::strcpy(this->text, text);
+  }
+}
+GUIText::~GUIText() {
+  LogItem("GUIText::~GUIText");
+  delete[] text;
+}
+int GUIText::Process(Dialog*, int32_t, uintptr_t, intptr_t) {
+  LogItem("GUIText::Process");
+  return 0;
+}
+int GUIText::Init(Dialog* dialog, int32_t control) {
+  LogItem("GUIText::Init");
+  if (text && dialog) dialog->SetItemText(control, text);
+  return 0;
+}
+int GUIText::SetText(const char* newText) {
+  if (gGUI.window) gGUI.window->SetItemText(id, newText);
+  return 1;
+}
+
+int GUIEndButton::Process(Dialog*, int32_t, uintptr_t, intptr_t) {
+  char line[64];
+  std::snprintf(line, sizeof(line), "Ending dialog : %s", result ? "TRUE" : "FALSE");
+  LogItem(line);
+  return result;
+}
+
+void GUIDialogProc(Dialog& dialog, DialogEvent event, int id, int notification, void*) {
+  gGUI.window = &dialog;
+  if (event == DialogEvent::Init) {
+    if (!gGUI.initPending) return;
+    if (gGUI.endButtons) gGUI.endButtons->Init(&dialog, gGUI.endButtons->GetID());
+    for (GUIItem* item = gGUI.items; item; item = item->Next()) item->Init(&dialog, item->GetID());
+    gGUI.initPending = false;
+    return;
+  }
+  GUIItem* endButton = gGUI.endButtons;
+  while (endButton && endButton->GetID() != id) endButton = endButton->Next();
+  if (endButton) {
+    for (GUIItem* item = gGUI.items; item; item = item->Next()) item->End(&dialog, item->GetID());
+    gGUI.result = endButton->Process(&dialog, id, static_cast<uintptr_t>(id), notification);
+    dialog.End(1);
+    return;
+  }
+  for (GUIItem* item = gGUI.items; item; item = item->Next())
+    if (item->GetID() == id) item->Process(&dialog, id, static_cast<uintptr_t>(id), notification);
+}
+
+int RunGUIDialog(int32_t templateId, GUIItem* items, GUIItem* endButtons, uint32_t) {
+  gGUI = GUIDialogState();
+  gGUI.items = items;
+  gGUI.endButtons = endButtons;
+  gGUI.templateId = templateId;
+  gGUI.initPending = true;
+  if (const ui::DialogTemplate* layout = GUITemplate(templateId)) ui::RunModal(*layout, GUIDialogProc, nullptr);
+  gGUI.window = nullptr;
+  return gGUI.result;
+}
+
+Dialog* GetGUIDialogWindow() { return gGUI.window; }
+
+void ShowDirect3DSetup() {
+  GUIItem* endButtons = new GUIEndButton(2, new GUIEndButton(1, 1), 0);
+  GUIItem* items = new GUIText(IDC_D3D_DRIVER_TEXT, "Driver (NULL)");
+  items = new GUIText(IDC_D3D_DEVICE_TEXT, items, "Device (NULL)");
+  items = new GUIText(IDC_D3D_MODE_TEXT, items, "Screen Mode (NULL)");
+  items = new GUIButton(IDC_D3D_DRIVER, items);
+  items = new GUIButton(IDC_D3D_DEVICE, items);
+  items = new GUIButton(IDC_D3D_MODE, items);
+  const int32_t mode = Dbug_GetMode();
+  Dbug_SetMode(2);
+  RunGUIDialog(118, items, endButtons, 0);
+  delete items;
+  delete endButtons;
+  Dbug_SetMode(mode);
+}
 
 }  // namespace reader

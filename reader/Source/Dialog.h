@@ -67,6 +67,91 @@ enum {
   IDC_ORDER_XYZ = 1098, IDC_ORDER_YZX = 1099, IDC_ORDER_ZXY = 1101, IDC_ORDER_XZY = 1100, IDC_ORDER_YXZ = 1102,
   IDC_ORDER_ZYX = 1103, IDC_ZXY_SHORTCUT = 1105, IDC_SPLINE = 1106, IDC_ORDER_OK = 1,
   IDC_STRING_LIST = 1110,
+  IDC_HAIR_PREV = 1123, IDC_HAIR_COLOUR = 1119, IDC_HAIR_NEXT = 1124, IDC_FACE_PREV = 1126, IDC_FACE_CUSTOM = 1125,
+  IDC_FACE_NEXT = 1127, IDC_TOP_PREV = 1129, IDC_TOP_CUSTOM = 1128, IDC_TOP_NEXT = 1130, IDC_SHORTS_PREV = 1132,
+  IDC_SHORTS_CUSTOM = 1131, IDC_SHORTS_NEXT = 1133, IDC_PLAY_SOUNDS = 1134, IDC_PLAY_STOP = 1116,
+  IDC_D3D_DRIVER = 1109, IDC_D3D_DEVICE = 1112, IDC_D3D_MODE = 1113, IDC_D3D_DRIVER_TEXT = 1111,
+  IDC_D3D_DEVICE_TEXT = 1114, IDC_D3D_MODE_TEXT = 1115,
 };
+
+// ---- The football editor ("Change your footballer!!!!") ---------------------------------------
+
+struct FootballConfig;
+
+// Opens the editor once, beside the preview; its first opening reads the configuration.
+void ShowFootballEditor(FootballConfig* config);
+void PlayButtonSound();
+void PlayFootballSound();
+void StopFootballSounds();
+platform::ui::Dialog* FootballEditorDialog();
+// Tests replace the sound player (path null: stop every sound), the texture prompt and the
+// colour picker (false: cancelled); null restores the real one.
+using FootballSoundPlayer = bool (*)(const char* path, uint32_t flags);
+void SetFootballSoundPlayerForTesting(FootballSoundPlayer player);
+using FootballTexturePrompt = platform::scene::Texture* (*)(const char* what);
+void SetFootballTexturePromptForTesting(FootballTexturePrompt prompt);
+using FootballColourPicker = bool (*)(float* rgb);
+void SetFootballColourPickerForTesting(FootballColourPicker picker);
+// Forgets the editor so that a test may open it again (the configuration stays the caller's).
+void ResetFootballEditorForTesting();
+
+// ---- GUI items: dialogs described by lists of control objects ------------------------------
+
+class GUIItem {
+ public:
+  explicit GUIItem(int32_t id);
+  GUIItem(int32_t id, GUIItem* next);
+  virtual ~GUIItem();  // deletes the rest of its list
+  virtual int Process(platform::ui::Dialog* dialog, int32_t control, uintptr_t wParam, intptr_t lParam);
+  virtual int Init(platform::ui::Dialog* dialog, int32_t control);
+  virtual int End(platform::ui::Dialog* dialog, int32_t control);
+  int32_t GetID() const { return id; }
+  GUIItem*& Next() { return next; }
+
+ protected:
+  int32_t id;
+  GUIItem* next;
+};
+
+class GUIButton : public GUIItem {
+ public:
+  explicit GUIButton(int32_t id) : GUIItem(id) {}
+  GUIButton(int32_t id, GUIItem* next) : GUIItem(id, next) {}
+  int Process(platform::ui::Dialog* dialog, int32_t control, uintptr_t wParam, intptr_t lParam) override;
+  int Init(platform::ui::Dialog* dialog, int32_t control) override;
+};
+
+class GUIText : public GUIItem {
+ public:
+  GUIText(int32_t id, const char* text);
+  GUIText(int32_t id, GUIItem* next, const char* text);
+  ~GUIText() override;
+  int Process(platform::ui::Dialog* dialog, int32_t control, uintptr_t wParam, intptr_t lParam) override;
+  int Init(platform::ui::Dialog* dialog, int32_t control) override;
+  // Sets the control's text in the dialog being run; the stored text stays.
+  virtual int SetText(const char* text);
+
+ private:
+  char* text;
+};
+
+class GUIEndButton : public GUIButton {
+ public:
+  GUIEndButton(int32_t id, int32_t result) : GUIButton(id), result(result) {}
+  GUIEndButton(int32_t id, GUIItem* next, int32_t result) : GUIButton(id, next), result(result) {}
+  int Process(platform::ui::Dialog* dialog, int32_t control, uintptr_t wParam, intptr_t lParam) override;
+
+ private:
+  int32_t result;
+};
+
+// Runs the dialog of the template identifier modally (flags bit 0, modeless, is not kept:
+// the caller deletes the lists after the run) and answers the end button's result, 1 when
+// the dialog could not be shown.
+int RunGUIDialog(int32_t templateId, GUIItem* items, GUIItem* endButtons, uint32_t flags);
+void GUIDialogProc(platform::ui::Dialog& dialog, platform::ui::DialogEvent event, int id, int notification,
+                   void* context);
+platform::ui::Dialog* GetGUIDialogWindow();
+void ShowDirect3DSetup();
 
 }  // namespace reader

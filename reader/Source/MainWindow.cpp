@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "BSP.h"
 #include "Dbug.h"
@@ -16,9 +18,14 @@
 #include "UVis.h"
 #include "anim.h"
 #include "control.h"
+#include "football.h"
+#include "SplitTest.h"
+#include "platform/sound/SoundPlayer.h"
 #include "lw.h"
 #include "lws.h"
 #include "mesh.h"
+#include "hmd.h"
+#include "platform/system/Process.h"
 #include "platform/system/System.h"
 #include "platform/ui/Dialog.h"
 
@@ -223,6 +230,99 @@ void GenerateBspTree() {
   FreeFileName(fileName);
 }
 
+
+// ---- PlayStation export ------------------------------------------------------------------------
+
+// A path as one argument that no program takes for an option.
+std::string PathArgument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
+
+std::string ToolPath(const char* name) { return std::string(gMain.toolFolder) + "/" + name; }
+
+// The preprocessor's command: "cpp -P -I <start folder> <input>".
+std::vector<std::string> PreprocessorCommand(const std::string& input) {
+  return {"cpp", "-P", "-I", gMain.toolFolder, PathArgument(input)};
+}
+
+// Runs the pipeline into output; on a failing program names it in a box, removes the partial
+// output and answers false (the input stays).
+bool RunExportPipeline(const std::vector<std::vector<std::string>>& programs, const std::vector<const char*>& names,
+                       const std::string& output) {
+  std::vector<platform::ProcessStatus> statuses;
+  const bool set = platform::RunPipeline(programs, output, &statuses);
+  for (size_t i = 0; i < statuses.size(); ++i) {
+    const platform::ProcessStatus& s = statuses[i];
+    if (set && s.Succeeded()) continue;
+    char text[2400];
+    if (!set)
+      std::snprintf(text, sizeof(text), "Could not write %s", output.c_str());
+    else if (!s.started)
+      std::snprintf(text, sizeof(text), "Could not run %s", names[i]);
+    else if (s.signalled)
+      std::snprintf(text, sizeof(text), "%s was ended by signal %i", names[i], s.code);
+    else
+      std::snprintf(text, sizeof(text), "%s failed with exit status %i", names[i], s.code);
+    std::remove(output.c_str());
+    ShowBox(text, "HMD Error");
+    return false;
+  }
+  return true;
+}
+
+// Asks for the options and scales; false when there is nothing to export.
+bool AskExportOptions(uint32_t* flags, float scale[3]) {
+  scene::Box3 box;
+  gViewer.currentMesh->GetBox(box);
+  const HmdBox fit = {{box.min.x, box.min.y, box.min.z}, {box.max.x, box.max.y, box.max.z}};
+  scale[0] = scale[1] = scale[2] = Hmd_ComputeFitScale(fit);
+  uint32_t answer = 0;
+  AskHmdOptions(&answer, &scale[0], &scale[1], &scale[2], box);
+  *flags = answer & 0x7F;
+  return true;
+}
+
+void ExportBinaryHmd(char* path, uint32_t flags, const float scale[3]) {
+  Hmd_StripHmdExtension(path);
+  const std::string base = path, lab = base + ".lab", hmd = base + ".hmd";
+  char writable[1100];
+  std::snprintf(writable, sizeof(writable), "%s", base.c_str());
+  if (!Hmd_WriteLab(writable, gViewer.currentMesh, scale[0], scale[1], scale[2], flags)) return;
+  const std::string labp = ToolPath("labp");
+  if (!platform::IsExecutableFile(labp)) {
+    const std::string text = "The label processor " + labp + " was not found; " + lab + " is kept";
+    ShowBox(text.c_str(), "HMD Error");
+    return;
+  }
+  if (RunExportPipeline({PreprocessorCommand(lab), {labp}}, {"cpp", "labp"}, hmd)) std::remove(lab.c_str());
+}
+
+void ExportProcessedLab(char* path, uint32_t flags, const float scale[3]) {
+  Hmd_StripLabExtension(path);
+  const std::string base = path, temporary = base + "_tmp";
+  char writable[1100];
+  std::snprintf(writable, sizeof(writable), "%s", temporary.c_str());
+  if (!Hmd_WriteLab(writable, gViewer.currentMesh, scale[0], scale[1], scale[2], flags)) return;
+  if (RunExportPipeline({PreprocessorCommand(temporary + ".lab")}, {"cpp"}, base + ".lab"))
+    std::remove((temporary + ".lab").c_str());
+}
+
+void ExportHmd(int command) {
+  if (!gViewer.loaded || !gViewer.currentMesh) return;
+  char* fileName = nullptr;
+  const bool binary = command == CMD_SAVE_HMD;
+  const bool chosen = binary ? AskSaveFile("Save .hmd file", nullptr, "HMD Binary file\0*.hmd\0", &fileName, nullptr,
+                                           false, false, false)
+                             : AskSaveFile("Save .lab file", nullptr, "HMD Lab Text File\0*.lab\0", &fileName,
+                                           nullptr, false, false, false);
+  uint32_t flags = 0;
+  float scale[3];
+  if (chosen && fileName && AskExportOptions(&flags, scale)) {
+    if (binary) ExportBinaryHmd(fileName, flags, scale);
+    else if (command == CMD_SAVE_LAB_PROCESSED) ExportProcessedLab(fileName, flags, scale);
+    else Hmd_WriteLab(fileName, gViewer.currentMesh, scale[0], scale[1], scale[2], flags);
+  }
+  FreeFileName(fileName);
+}
+
 // ---- Loading -----------------------------------------------------------------------------------
 
 void ShowMesh(scene::Mesh* mesh, uint32_t kind, bool attach) {
@@ -419,6 +519,7 @@ bool InitScene() {
   PlaceCamera(&view.cameraPosition, &view.cameraDirection, &view.cameraUp, nullptr);
   Anim_Initialise(4096);
   ChooseDevice();
+  OnCommand(CMD_FOOTBALL_EDITOR);
   return true;
 }
 
@@ -438,6 +539,9 @@ const char* LeakReportText(int live, char* buffer, int size) {
 
 void ShutdownScene() {
   ClearModel();
+  StopFootballSounds();
+  FreeFootballConfig(&Football_Config());
+  platform::sound::SoundPlayer_Shutdown();
   FreeGrid(Grid_State().grid);
   Grid_State().grid = nullptr;
   Grid_State().on = false;
@@ -593,7 +697,12 @@ intptr_t OnCommand(int command) {
     case CMD_SAVE_MSH: SaveMsh(); break;
     case CMD_ANIM_ORDER: ShowAnimOrder(); break;
     case CMD_BSP: GenerateBspTree(); break;
-    default: break;  // the split test, the HMD exports and the football editor are not here yet
+    case CMD_SAVE_HMD:
+    case CMD_SAVE_LAB_PROCESSED:
+    case CMD_SAVE_LAB: ExportHmd(command); break;
+    case CMD_FOOTBALL_EDITOR: ShowFootballEditor(&Football_Config()); break;
+    case CMD_SPLIT_TEST: SplitTest_Run(GetDirectDraw1()); break;
+    default: break;
   }
   return 0;
 }
@@ -745,6 +854,7 @@ void UpdateFrame() {
   ApplyRenderOptions();
   UpdateView();
   AdvanceSceneTime(static_cast<float>(now - gPreviousTime));
+  UpdateFootballer(&Football_Config());
   RenderScene();
   PresentFrame();
   gPreviousTime = now;

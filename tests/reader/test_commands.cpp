@@ -25,12 +25,13 @@ class StockLoads : public ::testing::TestWithParam<StockLoad> {
 
 TEST_P(StockLoads, LoadThroughTheirCommandAndDraw) {
   const StockLoad& load = GetParam();
+  // The ground grid is off: the footballer of the editor alone is drawn before the load.
+  const uint64_t footballer = DrawFrame();
   AnswerFiles({Stock(load.file)});
   reader::OnCommand(load.command);
   ASSERT_TRUE(Viewer_State().loaded) << load.file;
   EXPECT_EQ(Viewer_State().kind, load.kind);
-  // The ground grid is off: every triangle drawn is the model's.
-  EXPECT_GT(DrawFrame(), 0u) << load.file;
+  EXPECT_GT(DrawFrame(), footballer) << load.file;
   const bool scene = load.kind == reader::LOAD_LWS || load.kind == reader::LOAD_LWS_ANIMATION;
   EXPECT_EQ(Viewer_State().currentMesh == nullptr, scene);
   EXPECT_EQ(Viewer_State().sceneAnimation != nullptr, scene);

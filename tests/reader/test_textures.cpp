@@ -215,6 +215,8 @@ TEST_F(Textures, UserVisualsBindTheDeviceAtCanSeeAndAgainAfterForgetting) {
 }
 
 TEST_F(Textures, AVisualWithoutFunctionsIsVisibleAndDrawsNothing) {
+  // The footballer of the editor stands in the preview: the visual adds nothing to it.
+  const uint64_t without = DrawFrame();
   reader::UserVisualRecord* record =
       reader::UVis_Create(reader::GetSceneFrame(), reader::GetD3DRM(), nullptr, nullptr, nullptr, nullptr, 7);
   ASSERT_NE(record, nullptr);
@@ -224,7 +226,7 @@ TEST_F(Textures, AVisualWithoutFunctionsIsVisibleAndDrawsNothing) {
   EXPECT_EQ(reader::UVis_Callback(record->userVisual, record, platform::scene::UserVisualReason::Render,
                                   reader::GetRenderDevice(), reader::GetRenderViewport()),
             1);
-  EXPECT_EQ(DrawFrame(), 0u);
+  EXPECT_EQ(DrawFrame(), without);
   reader::UVis_Destroy(record);
   EXPECT_EQ(reader::UVis_Create(nullptr, reader::GetD3DRM(), nullptr, nullptr, nullptr, nullptr, 7), nullptr);
 }

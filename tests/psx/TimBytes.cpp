@@ -1,0 +1,26 @@
+#include "TimBytes.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+TempFolder::TempFolder(const char* name) {
+  path_ = std::string(VEXO_BINARY_DIR) + "/test-home/psx/" + name + "_" + std::to_string(getpid());
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::filesystem::current_path(previous_);
+  std::filesystem::remove_all(path_);
+}

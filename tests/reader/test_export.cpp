@@ -1,0 +1,149 @@
+// The PlayStation export commands: the label file written, the preprocessor and the label
+// processor run from the start folder without a shell, their failures named in a box.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ReaderTestSupport.h"
+#include "hmd.h"
+#include "platform/system/System.h"
+
+using namespace readertest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteScript(const std::string& path, const std::string& body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  chmod(path.c_str(), 0755);
+}
+
+class Export : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reset();
+    AnswerFiles({Stock("samples/crate.lwo")});
+    reader::OnCommand(reader::CMD_LOAD_LWO);
+    ASSERT_NE(reader::Viewer_State().currentMesh, nullptr);
+    // A start folder of the test's own, with the stock definitions and, when a test
+    // writes one, a label processor.
+    folder_ = TempFolder();
+    start_ = folder_ + "/start folder";
+    fs::create_directories(start_ + "/hmd");
+    fs::copy_file(Stock("hmd/hmd.def"), start_ + "/hmd/hmd.def");
+    std::snprintf(saved_, sizeof(saved_), "%s", reader::Main_State().toolFolder);
+    std::snprintf(reader::Main_State().toolFolder, sizeof(reader::Main_State().toolFolder), "%s", start_.c_str());
+    boxes_ = platform::LastMessageBox().count;
+  }
+  void TearDown() override {
+    std::snprintf(reader::Main_State().toolFolder, sizeof(reader::Main_State().toolFolder), "%s", saved_);
+  }
+  void Save(int command, const std::string& path) {
+    AnswerFiles({path});
+    reader::OnCommand(command);
+  }
+  int Boxes() const { return platform::LastMessageBox().count - boxes_; }
+  // A fake label processor: a marker line, then what it read.
+  void FakeLabp(const std::string& tail = "") { WriteScript(start_ + "/labp", "echo FAKE-HMD\ncat\n" + tail); }
+
+  std::string folder_, start_;
+  char saved_[1024] = "";
+  int boxes_ = 0;
+};
+
+TEST_F(Export, BinaryHmdPipesThePreprocessedLabelsIntoTheLabelProcessor) {
+  FakeLabp();
+  Save(reader::CMD_SAVE_HMD, folder_ + "/a.HMD");
+  const std::string hmd = ReadText(folder_ + "/a.hmd");
+  EXPECT_EQ(hmd.rfind("FAKE-HMD\n", 0), 0u);
+  EXPECT_NE(hmd.find("HMD_VERSION;"), std::string::npos);
+  EXPECT_EQ(hmd.find("#include"), std::string::npos);  // the definitions were read
+  EXPECT_EQ(hmd.find("# 1 \""), std::string::npos);     // no line markers
+  EXPECT_FALSE(fs::exists(folder_ + "/a.lab"));
+  EXPECT_EQ(Boxes(), 0);
+}
+
+TEST_F(Export, AMissingLabelProcessorIsReportedAndTheLabelsKept) {
+  Save(reader::CMD_SAVE_HMD, folder_ + "/a.hmd");
+  EXPECT_NE(platform::LastMessageBox().text.find("labp"), std::string::npos);
+  EXPECT_TRUE(fs::exists(folder_ + "/a.lab"));
+  EXPECT_FALSE(fs::exists(folder_ + "/a.hmd"));
+}
+
+TEST_F(Export, AFailingLabelProcessorIsNamedItsOutputRemovedItsInputKept) {
+  struct Case {
+    const char* tail;
+    const char* box;
+  } cases[] = {{"exit 3\n", "labp failed with exit status 3"}, {"kill -9 $$\n", "labp was ended by signal 9"}};
+  for (const Case& c : cases) {
+    FakeLabp(c.tail);
+    Save(reader::CMD_SAVE_HMD, folder_ + "/a.hmd");
+    EXPECT_EQ(platform::LastMessageBox().text, c.box);
+    EXPECT_TRUE(fs::exists(folder_ + "/a.lab")) << c.box;
+    EXPECT_FALSE(fs::exists(folder_ + "/a.hmd")) << c.box;
+    fs::remove(folder_ + "/a.lab");
+  }
+}
+
+TEST_F(Export, ProcessedLabGoesThroughATemporaryFileAndTheStockDefinitions) {
+  Save(reader::CMD_SAVE_LAB_PROCESSED, folder_ + "/b.lab");
+  const std::string lab = ReadText(folder_ + "/b.lab");
+  EXPECT_NE(lab.find("HMD_VERSION;"), std::string::npos);
+  EXPECT_NE(lab.find("SVECTOR("), std::string::npos);
+  EXPECT_EQ(lab.find("#include"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder_ + "/b_tmp.lab"));
+  EXPECT_EQ(Boxes(), 0);
+}
+
+TEST_F(Export, AFailingPreprocessorKeepsTheTemporaryLabels) {
+  fs::remove(start_ + "/hmd/hmd.def");  // the include cannot be found
+  Save(reader::CMD_SAVE_LAB_PROCESSED, folder_ + "/b.lab");
+  EXPECT_EQ(platform::LastMessageBox().text.rfind("cpp failed with exit status", 0), 0u);
+  EXPECT_TRUE(fs::exists(folder_ + "/b_tmp.lab"));
+  EXPECT_FALSE(fs::exists(folder_ + "/b.lab"));
+}
+
+TEST_F(Export, UnprocessedLabRunsNothing) {
+  Save(reader::CMD_SAVE_LAB, folder_ + "/c.LAB");
+  const std::string lab = ReadText(folder_ + "/c.lab");
+  EXPECT_EQ(lab.find("/* HMD label file"), 0u);
+  EXPECT_NE(lab.find("#include<hmd/hmd.def>"), std::string::npos);
+  EXPECT_EQ(Boxes(), 0);
+}
+
+TEST_F(Export, HostileNamesReachTheToolsWholeAndRunNothing) {
+  FakeLabp();
+  const std::string dir = folder_ + "/with blank";
+  fs::create_directories(dir);
+  const std::string name = "-x \"q\" 'a' $(touch pwned) `touch pwned2`; touch pwned3";
+  Save(reader::CMD_SAVE_HMD, dir + "/" + name + ".hmd");
+  EXPECT_TRUE(fs::exists(dir + "/" + name + ".hmd"));
+  Save(reader::CMD_SAVE_LAB_PROCESSED, dir + "/" + name + ".lab");
+  EXPECT_TRUE(fs::exists(dir + "/" + name + ".lab"));
+  for (const char* p : {"pwned", "pwned2", "pwned3"}) {
+    EXPECT_FALSE(fs::exists(p)) << p;
+    EXPECT_FALSE(fs::exists(dir + "/" + p)) << p;
+    EXPECT_FALSE(fs::exists(start_ + "/" + p)) << p;
+  }
+  EXPECT_EQ(Boxes(), 0);
+}
+
+TEST_F(Export, NothingHappensWithoutAMesh) {
+  reader::ClearModel();
+  const size_t asked = FileRequests().size();
+  AnswerFiles({folder_ + "/d.lab"});
+  reader::OnCommand(reader::CMD_SAVE_LAB);
+  EXPECT_EQ(FileRequests().size(), asked);
+  EXPECT_FALSE(fs::exists(folder_ + "/d.lab"));
+}
+
+}  // namespace
