@@ -36,6 +36,7 @@
 #include "platform/scene/Viewport.h"
 #include "platform/system/System.h"
 #include "platform/window/Window.h"
+#include "RawFloor.h"
 
 namespace scene = platform::scene;
 
@@ -209,78 +210,7 @@ BENCHMARK(BM_LoadPlayersAndRefereeWith33Clones)->Unit(benchmark::kMillisecond);
 
 // ---- The floor: raw OpenGL ---------------------------------------------------------------------------------
 
-struct FloorVertex {
-  float x, y, z, nx, ny, nz, u, v;
-};
-
-struct FloorBatch {
-  GLuint texture = 0;
-  GLuint vertexArray = 0, buffer = 0;
-  GLsizei count = 0;
-};
-
-struct Floor {
-  bool ready = false;
-  GLuint program = 0, framebuffer = 0, colour = 0, depth = 0;
-  GLint viewProjection = -1;
-  std::vector<FloorBatch> batches;
-  std::vector<uint8_t> rgba, pixels;
-  size_t triangles = 0, groups = 0;
-};
-
-const char* const kVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in vec2 uv;
-uniform mat4 viewProjection;  // row vectors, Direct3D depth
-out vec2 texCoord;
-out float light;
-void main() {
-  vec4 clip = viewProjection * vec4(position, 1.0);
-  gl_Position = vec4(clip.x, clip.y, 2.0 * clip.z - clip.w, clip.w);
-  light = clamp(0.45 + 0.8 * max(dot(normal, -normalize(vec3(0.3, -1.0, 0.5))), 0.0), 0.0, 1.0);
-  texCoord = uv;
-}
-)";
-
-const char* const kFragmentShader = R"(#version 330 core
-in vec2 texCoord;
-in float light;
-uniform sampler2D picture;
-out vec4 colour;
-void main() { colour = vec4(texture(picture, texCoord).rgb * light, 1.0); }
-)";
-
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  return shader;
-}
-
-// Every visible group of every engine mesh in the tree, in world space, by texture.
-void Collect(scene::Frame* frame, std::map<GLuint, std::vector<FloorVertex>>& byTexture, Floor& floor) {
-  const scene::Matrix4 world = frame->GetWorldTransform();
-  for (scene::Visual* visual : frame->GetVisuals()) {
-    if (!visual->AsUserVisual() || !visual->GetAppData()) continue;
-    Mesh* mesh = reinterpret_cast<Mesh*>(visual->GetAppData());
-    if (mesh->flags & MESH_HIDDEN) continue;
-    for (uint32_t g = 0; g < mesh->groupCount; g++) {
-      const MeshGroup& group = mesh->groups[g];
-      if (!Mesh_IsGroupVisible(&group)) continue;
-      std::vector<FloorVertex>& out = byTexture[group.texture ? group.texture->Bind() : 0];
-      for (uint32_t i = 0; i < group.indexCount; i++) {
-        const MeshVertex& v = group.vertices[group.indices[i]];
-        const scene::Vector3 p = scene::TransformPoint({v.x, v.y, v.z}, world);
-        const scene::Vector3 n = scene::VectorNormalize(scene::TransformDirection({v.nx, v.ny, v.nz}, world));
-        out.push_back({p.x, p.y, p.z, n.x, n.y, n.z, v.tu, v.tv});
-      }
-      floor.triangles += group.indexCount / 3;
-      floor.groups++;
-    }
-  }
-  for (scene::Frame* child : frame->GetChildren()) Collect(child, byTexture, floor);
-}
+using rawfloor::Floor;
 
 Floor& ReadyFloor(Stage& stage) {
   static Floor floor;
@@ -291,86 +221,12 @@ Floor& ReadyFloor(Stage& stage) {
   // The scene as the engine drew it last (so every texture is uploaded), frozen in place.
   RenderFrame(stage);
   platform::window::AcquireGLContext();
-  std::map<GLuint, std::vector<FloorVertex>> byTexture;
-  Collect(stage.root->masterFrame, byTexture, floor);
-  for (const auto& [texture, vertices] : byTexture) {
-    FloorBatch batch;
-    batch.texture = texture;
-    batch.count = static_cast<GLsizei>(vertices.size());
-    glGenVertexArrays(1, &batch.vertexArray);
-    glBindVertexArray(batch.vertexArray);
-    glGenBuffers(1, &batch.buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, batch.buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(FloorVertex)), vertices.data(),
-                 GL_STATIC_DRAW);
-    for (GLuint a = 0; a < 3; a++) glEnableVertexAttribArray(a);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), reinterpret_cast<void*>(12));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), reinterpret_cast<void*>(24));
-    floor.batches.push_back(batch);
-  }
-  glBindVertexArray(0);
-  floor.program = glCreateProgram();
-  glAttachShader(floor.program, Compile(GL_VERTEX_SHADER, kVertexShader));
-  glAttachShader(floor.program, Compile(GL_FRAGMENT_SHADER, kFragmentShader));
-  glLinkProgram(floor.program);
-  GLint linked = 0;
-  glGetProgramiv(floor.program, GL_LINK_STATUS, &linked);
-  if (!linked) return floor;
-  floor.viewProjection = glGetUniformLocation(floor.program, "viewProjection");
-  // The camera's view and the viewport's projection, as row-vector matrices.
-  scene::Matrix4 view;
-  if (!scene::MatrixInverse(stage.camera->masterFrame->GetWorldTransform(), view)) return floor;
-  const scene::Matrix4 viewProjection = scene::MatrixMultiply(view, stage.viewport->viewport->GetProjection());
-  glUseProgram(floor.program);
-  glUniformMatrix4fv(floor.viewProjection, 1, GL_FALSE, &viewProjection.m[0][0]);
-  glUniform1i(glGetUniformLocation(floor.program, "picture"), 0);
-  // A target of the frame's size, with depth.
-  glGenFramebuffers(1, &floor.framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, floor.framebuffer);
-  glGenRenderbuffers(1, &floor.colour);
-  glBindRenderbuffer(GL_RENDERBUFFER, floor.colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, floor.colour);
-  glGenRenderbuffers(1, &floor.depth);
-  glBindRenderbuffer(GL_RENDERBUFFER, floor.depth);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, floor.depth);
-  floor.rgba.resize(static_cast<size_t>(kWidth) * kHeight * 4);
-  floor.pixels.resize(static_cast<size_t>(kWidth) * kHeight * 2);
-  floor.ready = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  rawfloor::BuildFloor(floor, stage.root->masterFrame, nullptr, stage.camera->masterFrame,
+                       stage.viewport->viewport->GetProjection());
   return floor;
 }
 
-void DrawFloor(Floor& floor) {
-  platform::window::AcquireGLContext();
-  glBindFramebuffer(GL_FRAMEBUFFER, floor.framebuffer);
-  glViewport(0, 0, kWidth, kHeight);
-  glDisable(GL_BLEND);
-  glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
-  glClearColor(0.45f, 0.6f, 0.85f, 1.0f);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glUseProgram(floor.program);
-  glActiveTexture(GL_TEXTURE0);
-  for (const FloorBatch& batch : floor.batches) {
-    glBindTexture(GL_TEXTURE_2D, batch.texture);
-    glBindVertexArray(batch.vertexArray);
-    glDrawArrays(GL_TRIANGLES, 0, batch.count);
-  }
-  glBindVertexArray(0);
-  // The same read-back as the device's: 8-bit RGBA, cut to the back surface's 5-6-5 rows.
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, floor.rgba.data());
-  const platform::display::PixelFormat format = platform::display::PixelFormat::Rgb565();
-  for (int y = 0; y < kHeight; y++)
-    platform::display::RowFromRGBA(format, nullptr, floor.rgba.data() + static_cast<size_t>(y) * kWidth * 4, kWidth,
-                                   floor.pixels.data() + static_cast<size_t>(y) * kWidth * 2);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-}
+void DrawFloor(Floor& floor) { rawfloor::DrawFloor(floor, 0.45f, 0.6f, 0.85f); }
 
 void BM_RawOpenGLFloor(benchmark::State& state) {
   Stage& stage = ReadyStage();
