@@ -4,6 +4,8 @@
 // raw reads of the referee's files (loading), and a clear-only frame (rendering).
 #include <benchmark/benchmark.h>
 
+#include "EngineStage.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -36,16 +38,8 @@ Stage& ReadyStage() {
   static bool tried = false;
   if (tried) return stage;
   tried = true;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
-  if (chdir(VEXO_STAGE_DIR) != 0) return stage;
-  if (File_Initialise("benchcontainers", nullptr) != 0) return stage;
-  Config_Initialise();
-  if (Main_InitApp(nullptr) != 1) return stage;
-  DirectDraw_Initialise(Main_GetWindow());
-  if (DirectDraw_SetupWindowed(nullptr, 0, 0, 640, 480) != 1) return stage;
-  stage.root = Container_Initialise("KeluFootball");
+  stage.root = enginestage::StartEngine("benchcontainers");
+  if (!stage.root) return stage;
   Viewport_Initialise();
   stage.camera = Container_Create(stage.root);
   Container_SetPosition(stage.camera, nullptr, 0.0f, 4.0f, -20.0f);
@@ -74,14 +68,7 @@ void RemoveReferees(std::vector<Container*>& referees) {
   referees.clear();
 }
 
-void BM_Memcpy4MiB(benchmark::State& state) {
-  std::vector<char> in(4 << 20, 1), out(4 << 20);
-  for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), in.size());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
-}
+using enginestage::BM_Memcpy4MiB;
 BENCHMARK(BM_Memcpy4MiB);
 
 // Goal: at most 0.5 ms per frame for the 25 referees.
@@ -138,12 +125,7 @@ void BM_LoadRefereeWith24Clones(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadRefereeWith24Clones)->Unit(benchmark::kMillisecond);
 
-void RenderFrame(Stage& stage) {
-  Viewport_Clear(stage.viewport, 1);
-  Viewport_Render(stage.viewport, stage.root, 1.0f);
-  Main_GetDevice()->Update();
-  DirectDraw_GetBackSurface()->SyncToMemory();  // the frame as the CPU sees it
-}
+void RenderFrame(Stage& stage) { enginestage::RenderFrame(stage.viewport, stage.root); }
 
 void BM_RenderEmptyFrame(benchmark::State& state) {
   Stage& stage = ReadyStage();

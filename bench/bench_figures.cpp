@@ -8,6 +8,8 @@
 // same read-back.
 #include <benchmark/benchmark.h>
 
+#include "EngineStage.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 
@@ -77,16 +79,8 @@ Stage& ReadyStage() {
   static bool tried = false;
   if (tried) return stage;
   tried = true;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
-  if (chdir(VEXO_STAGE_DIR) != 0) return stage;
-  if (File_Initialise("benchfigures", nullptr) != 0) return stage;
-  Config_Initialise();
-  if (Main_InitApp(nullptr) != 1) return stage;
-  DirectDraw_Initialise(Main_GetWindow());
-  if (DirectDraw_SetupWindowed(nullptr, 0, 0, kWidth, kHeight) != 1) return stage;
-  stage.root = Container_Initialise("KeluFootball");
+  stage.root = enginestage::StartEngine("benchfigures", kWidth, kHeight);
+  if (!stage.root) return stage;
   Viewport_Initialise();
   Mesh_Initialise("Shared");
   Lws_Initialise("Shared", nullptr, nullptr, nullptr);
@@ -130,21 +124,9 @@ void PoseRunners(Stage& stage) {
   for (Container* runner : stage.runners) Container_AddAnimationTime(runner, 0.5f);
 }
 
-void RenderFrame(Stage& stage) {
-  Viewport_Clear(stage.viewport, 1);
-  Viewport_Render(stage.viewport, stage.root, 1.0f);
-  Main_GetDevice()->Update();
-  DirectDraw_GetBackSurface()->SyncToMemory();  // the frame as the CPU sees it
-}
+void RenderFrame(Stage& stage) { enginestage::RenderFrame(stage.viewport, stage.root); }
 
-void BM_Memcpy4MiB(benchmark::State& state) {
-  std::vector<char> in(4 << 20, 1), out(4 << 20);
-  for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), in.size());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
-}
+using enginestage::BM_Memcpy4MiB;
 BENCHMARK(BM_Memcpy4MiB);
 
 // Goal: within 1.5 times BM_RawOpenGLFloor.

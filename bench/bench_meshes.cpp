@@ -5,6 +5,8 @@
 // clear-only frame (drawing).
 #include <benchmark/benchmark.h>
 
+#include "EngineStage.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,16 +59,8 @@ Stage& ReadyStage() {
   static bool tried = false;
   if (tried) return stage;
   tried = true;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
-  if (chdir(VEXO_STAGE_DIR) != 0) return stage;
-  if (File_Initialise("benchmeshes", nullptr) != 0) return stage;
-  Config_Initialise();
-  if (Main_InitApp(nullptr) != 1) return stage;
-  DirectDraw_Initialise(Main_GetWindow());
-  if (DirectDraw_SetupWindowed(nullptr, 0, 0, 640, 480) != 1) return stage;
-  stage.root = Container_Initialise("KeluFootball");
+  stage.root = enginestage::StartEngine("benchmeshes");
+  if (!stage.root) return stage;
   Mesh_Initialise("Shared");
   Viewport_Initialise();
   stage.camera = Container_Create(stage.root);
@@ -82,14 +76,7 @@ Stage& ReadyStage() {
   return stage;
 }
 
-void BM_Memcpy4MiB(benchmark::State& state) {
-  std::vector<char> in(4 << 20, 1), out(4 << 20);
-  for (auto _ : state) {
-    std::memcpy(out.data(), in.data(), in.size());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(in.size()));
-}
+using enginestage::BM_Memcpy4MiB;
 BENCHMARK(BM_Memcpy4MiB);
 
 // The objects read and freed, nothing built: what building cannot go below.
@@ -147,12 +134,7 @@ void BM_TextureTime25Torsos(benchmark::State& state) {
 }
 BENCHMARK(BM_TextureTime25Torsos)->Unit(benchmark::kMicrosecond);
 
-void RenderFrame(Stage& stage) {
-  Viewport_Clear(stage.viewport, 1);
-  Viewport_Render(stage.viewport, stage.root, 1.0f);
-  Main_GetDevice()->Update();
-  DirectDraw_GetBackSurface()->SyncToMemory();  // the frame as the CPU sees it
-}
+void RenderFrame(Stage& stage) { enginestage::RenderFrame(stage.viewport, stage.root); }
 
 void BM_RenderClearOnly(benchmark::State& state) {
   Stage& stage = ReadyStage();
