@@ -160,8 +160,7 @@ bool RunHostLoop(const char* title, int width, int height, Draw draw, Done done,
   if (!host) return false;
   while (!done()) {
     window::WaitMessage(15);
-    Host_PumpWhileModal();
-    if (host->closeAsked) {
+    if (Host_PumpWhileModal() || host->closeAsked) {
       *closed = true;
       break;
     }

@@ -463,7 +463,12 @@ int RunModal(const DialogTemplate& layout, DialogProc procedure, void* context) 
   // only as far as the window system keeps them.
   while (!dialog.ended_) {
     window::WaitMessage(15);
-    Host_PumpWhileModal();
+    if (Host_PumpWhileModal()) {
+      // The program is ending: the dialog is cancelled, even when its procedure ignores Cancel.
+      dialog.Click(DIALOG_CANCEL);
+      if (!dialog.ended_) dialog.End(DIALOG_CANCEL);
+      break;
+    }
     DrawInHost(dialog, true);
   }
   Host_Destroy(static_cast<Host*>(dialog.host));

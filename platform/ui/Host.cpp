@@ -87,9 +87,10 @@ void Register(Host* host) {
 
 }  // namespace
 
-void Host_PumpWhileModal() {
+bool Host_PumpWhileModal() {
   using window::MessageType;
   window::Message message;
+  bool closing = false;
   while (window::PeekMessage(&message)) {
     switch (message.type) {
       case MessageType::KeyDown: case MessageType::KeyUp: case MessageType::SysKeyDown: case MessageType::SysKeyUp:
@@ -100,12 +101,19 @@ void Host_PumpWhileModal() {
         break;
       case MessageType::Quit:
         window::PostMessage(message);  // for the program's own loop, after the dialog
-        return;
+        return true;
+      case MessageType::Close:
+        // Only the window system asks a disabled owner to close (a signal, a session's
+        // end): the owner hears it, and no dialog may keep the program from ending.
+        window::DispatchMessage(message);
+        closing = true;
+        break;
       default:
         window::DispatchMessage(message);
         break;
     }
   }
+  return closing;
 }
 
 bool Host_VideoReady() { return window::AcquireGLContext(); }

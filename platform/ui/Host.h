@@ -35,8 +35,10 @@ bool Host_BeginFrame(Host* host);
 // Renders the frame; clear paints the background first; swap shows it.
 void Host_EndFrame(Host* host, bool clear, bool swap);
 // While a modal window runs: the program's windows still get their other messages
-// (activation, size, move), but no input, as an owner disabled by its dialog.
-void Host_PumpWhileModal();
+// (activation, size, move), but no input, as an owner disabled by its dialog. Answers true
+// when the program was asked to close (a Close handed to its window) or to quit (the Quit
+// posted again for the program's own loop): the modal window then ends.
+bool Host_PumpWhileModal();
 // Whether video exists, so that hosts can be made.
 bool Host_VideoReady();
 

@@ -4,8 +4,13 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/ui/Choosers.h"
 #include "platform/ui/Dialog.h"
@@ -142,6 +147,49 @@ TEST(MenuBar, LabelsLoseTheirMnemonicsAndKeepTheirHints) {
     EXPECT_STREQ(label, row.label);
     EXPECT_STREQ(hint, row.hint);
   }
+}
+
+int gOwnerCloses = 0;
+intptr_t CountCloses(platform::window::Window*, platform::window::Message& message) {
+  if (message.type == platform::window::MessageType::Close) ++gOwnerCloses;
+  return 0;
+}
+void IgnoreEverything(ui::Dialog&, ui::DialogEvent, int, int, void*) {}
+
+// A modal dialog with a real window: a close asked of the program (what a terminating
+// signal becomes) or a posted quit ends it as cancelled, even when its procedure ignores
+// Cancel; the owner hears the close and the quit waits for the program's own loop.
+TEST(Dialogs, ProgramCloseOrQuitEndsAModalDialog) {
+  namespace window = platform::window;
+  window::Window* owner = window::Window::Create("owner", 0, 0, 64, 64, CountCloses);
+  ASSERT_NE(owner, nullptr) << window::Window::LastError();
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {  // a modal loop that never ends must not hang the suite
+    for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!done) {
+      std::fprintf(stderr, "the modal dialog did not end\n");
+      std::_Exit(1);
+    }
+  });
+  const ui::DialogTemplate layout = {"Modal", 100, 60, kControls, 1};
+
+  SDL_Event quit = {};
+  quit.type = SDL_QUIT;
+  EXPECT_EQ(SDL_PushEvent(&quit), 1);
+  EXPECT_EQ(ui::RunModal(layout, IgnoreEverything, nullptr), ui::DIALOG_CANCEL);
+  EXPECT_EQ(gOwnerCloses, 1);
+
+  window::Message message = {};
+  message.type = window::MessageType::Quit;
+  window::PostMessage(message);
+  EXPECT_EQ(ui::RunModal(layout, IgnoreEverything, nullptr), ui::DIALOG_CANCEL);
+  window::Message after = {};
+  EXPECT_TRUE(window::PeekMessage(&after));
+  EXPECT_EQ(after.type, window::MessageType::Quit);
+
+  done = true;
+  watchdog.join();
+  owner->Destroy();
 }
 
 TEST(Window, SdlKeysBecomeVirtualKeyCodes) {
