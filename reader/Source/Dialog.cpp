@@ -29,6 +29,12 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
+// A check box that stands for a flag: a click flips the flag and the box shows it.
+void ToggleBox(Dialog& dialog, int id, bool* flag) {
+  *flag = !*flag;
+  dialog.CheckItem(id, *flag);
+}
+
 // ---- About -------------------------------------------------------------------------------------
 
 const ui::ControlTemplate kAboutControls[] = {
@@ -72,18 +78,9 @@ void LoadOptionsProc(Dialog& dialog, DialogEvent event, int id, int, void*) {
     return;
   }
   switch (id) {
-    case IDC_MANUAL_SEARCH:
-      gLoad.manualSearch = !gLoad.manualSearch;
-      dialog.CheckItem(id, gLoad.manualSearch);
-      break;
-    case IDC_FLAT_NORMALS:
-      gLoad.flatNormals = !gLoad.flatNormals;
-      dialog.CheckItem(id, gLoad.flatNormals);
-      break;
-    case IDC_FORCE_SEARCH:
-      gLoad.forceSearch = !gLoad.forceSearch;
-      dialog.CheckItem(id, gLoad.forceSearch);
-      break;
+    case IDC_MANUAL_SEARCH: ToggleBox(dialog, id, &gLoad.manualSearch); break;
+    case IDC_FLAT_NORMALS: ToggleBox(dialog, id, &gLoad.flatNormals); break;
+    case IDC_FORCE_SEARCH: ToggleBox(dialog, id, &gLoad.forceSearch); break;
     case IDC_WRAP_OPTIONS: AskTextureWrap(&Model_PlanarFlips); break;
     case IDC_LOAD_OK: dialog.End(1); break;
     default: break;
@@ -329,10 +326,7 @@ void ViewProc(Dialog& dialog, DialogEvent event, int id, int, void*) {
     case IDC_ZOOM_OBJECT_OUT: v.zoomObjectOut = true; break;
     case IDC_ZOOM_CAMERA_IN: v.zoomCameraIn = true; break;
     case IDC_ZOOM_CAMERA_OUT: v.zoomCameraOut = true; break;
-    case IDC_GRID_ON:
-      v.gridOn = !v.gridOn;
-      dialog.CheckItem(id, v.gridOn);
-      break;
+    case IDC_GRID_ON: ToggleBox(dialog, id, &v.gridOn); break;
     case IDC_GRID_SIZE_BAR:
     case IDC_GRID_RESOLUTION_BAR:
       v.gridSize = dialog.TrackGetPosition(IDC_GRID_SIZE_BAR) / 10.0f;
@@ -387,18 +381,9 @@ void RenderProc(Dialog& dialog, DialogEvent event, int id, int, void*) {
       dialog.CheckItem(IDC_FLAT, r.flat);
       dialog.CheckItem(IDC_GOURAUD, !r.flat);
       break;
-    case IDC_PERSPECTIVE:
-      r.perspectiveCorrection = !r.perspectiveCorrection;
-      dialog.CheckItem(id, r.perspectiveCorrection);
-      break;
-    case IDC_DITHER:
-      r.dithering = !r.dithering;
-      dialog.CheckItem(id, r.dithering);
-      break;
-    case IDC_BILINEAR:
-      r.bilinear = !r.bilinear;
-      dialog.CheckItem(id, r.bilinear);
-      break;
+    case IDC_PERSPECTIVE: ToggleBox(dialog, id, &r.perspectiveCorrection); break;
+    case IDC_DITHER: ToggleBox(dialog, id, &r.dithering); break;
+    case IDC_BILINEAR: ToggleBox(dialog, id, &r.bilinear); break;
     case IDC_BACK_PLANE_BAR:
     case IDC_FIELD_BAR:
       r.backClippingPlane = static_cast<float>(dialog.TrackGetPosition(IDC_BACK_PLANE_BAR));
@@ -938,10 +923,7 @@ void FootballEditorDlgProc(Dialog& dialog, DialogEvent event, int id, int, void*
     case IDC_FACE_CUSTOM: PlayButtonSound(); CustomFace(c); break;
     case IDC_TOP_CUSTOM: PlayButtonSound(); CustomTop(c); break;
     case IDC_SHORTS_CUSTOM: PlayButtonSound(); CustomShorts(c); break;
-    case IDC_PLAY_SOUNDS:
-      gEditor.soundsOn = !gEditor.soundsOn;
-      dialog.CheckItem(IDC_PLAY_SOUNDS, gEditor.soundsOn);
-      break;
+    case IDC_PLAY_SOUNDS: ToggleBox(dialog, IDC_PLAY_SOUNDS, &gEditor.soundsOn); break;
     case IDC_PLAY_STOP: TogglePlaying(dialog, c); break;
     case ui::DIALOG_CANCEL:  // closing the editor ends the tool
       PostQuitMessage();
