@@ -25,12 +25,14 @@ struct Token {
 
 // Character classes, looked up once per character: the tokenizer spends most of a load
 // walking over digits and separators.
-enum CharClass : uint8_t { kSpace = 1, kDelimiter = 2, kSlash = 4 };
+enum CharClass : uint8_t { kSpace = 1, kDelimiter = 2, kSlash = 4, kSeparator = 8 };
 
 constexpr std::array<uint8_t, 256> MakeCharClasses() {
   std::array<uint8_t, 256> classes{};
   for (const unsigned char c : {' ', '\t', '\r', '\n', '\f', '\v'}) classes[c] = kSpace | kDelimiter;
   for (const unsigned char c : {'{', '}', ';', ',', '"', '<', '#', '\0'}) classes[c] = kDelimiter;
+  classes[';'] |= kSeparator;
+  classes[','] |= kSeparator;
   classes['/'] = kSlash;
   return classes;
 }
@@ -93,7 +95,7 @@ class Tokenizer {
     const bool numeric = IsDigit(c) || c == '-' || c == '+' || c == '.';
     const char* first = begin + (c == '+' ? 1 : 0);
     const char* stop = nullptr;
-    if (numeric && ReadPlainDecimal(first, end_, t.number, stop) && WordEnd(stop) == stop) {
+    if (numeric && ReadPlainDecimal(first, end_, t.number, stop) && EndsWord(stop)) {
       at_ = stop;
       t.length = static_cast<size_t>(stop - begin);
       t.kind = TokenKind::Number;
@@ -115,7 +117,38 @@ class Tokenizer {
     t.kind = TokenKind::Word;
   }
 
+  // Reads a run of plain numbers, with the spaces, comments and separators between them,
+  // straight into numbers, and stops before anything else, which Next then reads as it
+  // would have. Member lists are mostly such runs, and one token record per number cost
+  // as much as reading the number.
+  void ReadNumbers(std::vector<double>& numbers) {
+    const char* at = at_;
+    for (;;) {
+      while (at < end_ && (kCharClasses[static_cast<unsigned char>(*at)] & (kSpace | kSeparator))) at++;
+      if (at >= end_) break;
+      const char c = *at;
+      if (c == '#' || (c == '/' && at + 1 < end_ && at[1] == '/')) {
+        while (at < end_ && *at != '\n') at++;
+        continue;
+      }
+      if (!IsDigit(c) && c != '-' && c != '+' && c != '.') break;
+      double value;
+      const char* stop;
+      if (!ReadPlainDecimal(at + (c == '+' ? 1 : 0), end_, value, stop) || !EndsWord(stop)) break;
+      numbers.push_back(value);
+      at = stop;
+    }
+    at_ = at;
+  }
+
  private:
+  // Whether a word ends at at: WordEnd(at) == at.
+  bool EndsWord(const char* at) const {
+    if (at >= end_) return true;
+    const uint8_t cls = kCharClasses[static_cast<unsigned char>(*at)];
+    return (cls & kDelimiter) || (cls && at + 1 < end_ && at[1] == '/');
+  }
+
   // Where a word starting at at ends: at a delimiter or at the "//" that starts a comment.
   // A local pointer lets the loop run in registers.
   const char* WordEnd(const char* at) const {
@@ -247,11 +280,11 @@ class Parser {
           Advance();
           return true;
         case TokenKind::Separator:
-          Advance();
+          NumbersAfter(numbers);
           break;
         case TokenKind::Number:
           numbers.push_back(current_.number);
-          Advance();
+          NumbersAfter(numbers);
           break;
         case TokenKind::String:
           object.strings.push_back(Text(current_));
@@ -273,6 +306,13 @@ class Parser {
           return false;
       }
     }
+  }
+
+  // Moves past current_, reading the run of numbers after it at once when nothing has been
+  // looked ahead.
+  void NumbersAfter(std::vector<double>& numbers) {
+    if (!haveNext_) tokens_.ReadNumbers(numbers);
+    Advance();
   }
 
   // { name [guid] } : a reference to a named object.
