@@ -1,6 +1,7 @@
 #include "platform/scene/XFile.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -41,13 +42,16 @@ constexpr std::array<uint8_t, 256> kCharClasses = MakeCharClasses();
 bool IsSpace(char c) { return kCharClasses[static_cast<unsigned char>(c)] & kSpace; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // Plain decimals ("-12.375", "40") as the files write them: at most 15 digits make an
 // exact integer and at most 22 decimals an exact power of ten, so one division rounds
 // exactly as a full conversion does. Reads [-]digits[.digits] from at and sets stop where
 // that ends; answers false when there is no digit or too many, and the caller takes the
 // full conversion then, as it does when the word goes on past stop (exponents, malformed
 // text).
-bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*& stop) {
+bool ReadPlainDecimalByteWise(const char* at, const char* end, double& out, const char*& stop) {
   const bool negative = at < end && *at == '-';
   if (negative) at++;
   uint64_t mantissa = 0;
@@ -62,9 +66,60 @@ bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*&
   }
   stop = p;
   if (whole + decimals == 0 || whole + decimals > 15) return false;
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const double value = static_cast<double>(mantissa) / kPowers[decimals];
+  const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  out = negative ? -value : value;
+  return true;
+}
+
+uint64_t Load8(const char* at) {
+  uint64_t chunk;
+  std::memcpy(&chunk, at, 8);
+  return chunk;
+}
+
+// How many of the eight characters in chunk (the first in the low byte) are digits before
+// the first other one. A carry or borrow only runs from a byte that is no digit into the
+// bytes after it, which are not looked at.
+int LeadingDigits(uint64_t chunk) {
+  const uint64_t above = chunk + 0x4646464646464646ull;  // high bit from '9' + 1 on
+  const uint64_t below = chunk - 0x3030303030303030ull;  // high bit below '0'
+  const uint64_t other = (above | below | chunk) & 0x8080808080808080ull;
+  return other ? std::countr_zero(other) / 8 : 8;
+}
+
+// The value of the first count (1 to 7) digits in chunk: the digits are moved to the top,
+// the bytes shifted in read as leading zeros, and pairs, fours and eights are combined by
+// three multiplications.
+uint64_t DigitsValue(uint64_t chunk, int count) {
+  uint64_t v = chunk << (8 * (8 - count));
+  v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// The same as ReadPlainDecimalByteWise, eight characters at a time where the text has room:
+// runs of up to seven digits on either side of the point, which covers the files' numbers.
+bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*& stop) {
+  if (end - at < 18) return ReadPlainDecimalByteWise(at, end, out, stop);
+  const bool negative = *at == '-';
+  const char* p = at + (negative ? 1 : 0);
+  uint64_t chunk = Load8(p);
+  const int whole = LeadingDigits(chunk);
+  if (whole == 8) return ReadPlainDecimalByteWise(at, end, out, stop);
+  uint64_t mantissa = whole ? DigitsValue(chunk, whole) : 0;
+  p += whole;
+  int decimals = 0;
+  if (*p == '.') {
+    chunk = Load8(++p);  // at most 1 + 7 + 1 + 8 characters from at
+    decimals = LeadingDigits(chunk);
+    if (decimals == 8) return ReadPlainDecimalByteWise(at, end, out, stop);
+    static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    if (decimals) mantissa = mantissa * kScale[decimals] + DigitsValue(chunk, decimals);
+    p += decimals;
+  }
+  stop = p;
+  if (whole + decimals == 0) return false;
+  const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
   out = negative ? -value : value;
   return true;
 }
