@@ -36,6 +36,21 @@ void Animation::IndexKeys() const {
   for (size_t i = 0; i < keys_.size(); i++) kindKeys_[static_cast<size_t>(keys_[i].kind)].push_back(static_cast<uint32_t>(i));
 }
 
+// A file lists the keys of each kind in time order, one kind after another: inserting them
+// one by one would move the later keys of the other kinds again and again.
+Result Animation::AddKeys(const std::vector<AnimationKey>& keys) {
+  for (const AnimationKey& key : keys)
+    if (!std::isfinite(key.time)) return Result::SceneBadValue;
+  keysIndexed_ = false;
+  const auto byTime = [](const AnimationKey& a, const AnimationKey& b) { return a.time < b.time; };
+  const auto old = static_cast<std::ptrdiff_t>(keys_.size());
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+  // Stable both ways: equal times keep the order in which they were added, as InsertKey does.
+  std::stable_sort(keys_.begin() + old, keys_.end(), byTime);
+  std::inplace_merge(keys_.begin(), keys_.begin() + old, keys_.end(), byTime);
+  return Result::Ok;
+}
+
 Result Animation::AddRotateKey(float time, const Quaternion& rotation) {
   AnimationKey key;
   key.kind = AnimationKeyKind::Rotation;

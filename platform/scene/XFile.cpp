@@ -430,6 +430,11 @@ Result XFile_ReadSource(const XSource& source, std::vector<char>& out) {
 }
 
 Result XFile_ReadDocument(const XSource& source, XDocument& out) {
+  // Text in memory is parsed where it lies: the document keeps no pointer into it.
+  if (source.data) {
+    if (source.size > kMaxSourceSize) return Result::SceneBadValue;
+    return XFile_Parse(static_cast<const char*>(source.data), source.size, out);
+  }
   std::vector<char> text;
   const Result result = XFile_ReadSource(source, text);
   if (result != Result::Ok) return result;

@@ -358,12 +358,14 @@ Result Loader::LoadFrame(const XObject& object, Frame* parent) {
   return Result::Ok;
 }
 
-Result ReadKeys(const XObject& object, Animation* animation) {
+// Appends the keys of one AnimationKey object to keys, in file order.
+Result ReadKeys(const XObject& object, std::vector<AnimationKey>& keys) {
   Numbers in(object.numbers);
   uint32_t kind, count;
   if (!in.Count(kind, 4) || kind == 3 || !in.Count(count, kMaxCount) || count > in.Remaining())
     return Result::SceneBadFile;
   const uint32_t expected = kind == 0 ? 4 : kind == 4 ? 16 : 3;
+  keys.reserve(keys.size() + count);
   for (uint32_t k = 0; k < count; k++) {
     float time;
     uint32_t values;
@@ -371,18 +373,17 @@ Result ReadKeys(const XObject& object, Animation* animation) {
     if (!in.Float(time) || !in.Count(values, 16) || values != expected) return Result::SceneBadFile;
     for (uint32_t i = 0; i < values; i++)
       if (!in.Float(v[i])) return Result::SceneBadFile;
-    Result result;
+    AnimationKey key;
+    key.kind = static_cast<AnimationKeyKind>(kind);
+    key.time = time;
     switch (kind) {
-      case 0: result = animation->AddRotateKey(time, Quaternion{v[0], {v[1], v[2], v[3]}}); break;
-      case 1: result = animation->AddScaleKey(time, v[0], v[1], v[2]); break;
-      case 2: result = animation->AddPositionKey(time, v[0], v[1], v[2]); break;
-      default: {
-        Matrix4 m;
-        for (int i = 0; i < 16; i++) m.m[i / 4][i % 4] = v[i];
-        result = animation->AddMatrixKey(time, m);
-      }
+      case 0: key.rotation = Quaternion{v[0], {v[1], v[2], v[3]}}; break;
+      case 1:
+      case 2: key.vector = {v[0], v[1], v[2]}; break;
+      default:
+        for (int i = 0; i < 16; i++) key.matrix.m[i / 4][i % 4] = v[i];
     }
-    if (result != Result::Ok) return Result::SceneBadFile;
+    keys.push_back(key);
   }
   return Result::Ok;
 }
@@ -391,11 +392,12 @@ Result Loader::LoadAnimation(const XObject& object, AnimationSet* set) {
   Ref<Animation> animation = Ref<Animation>::Adopt(Animation::Create());
   if (!object.name.empty()) animation->SetName(object.name.c_str());
   Frame* frame = nullptr;
+  std::vector<AnimationKey> keys;
   for (const XObject& child : object.children) {
     if (child.IsReference()) {
       if (!frame) frame = FindFrame(child.name);
     } else if (child.type == "AnimationKey") {
-      if (ReadKeys(child, animation.Get()) != Result::Ok) return Result::SceneBadFile;
+      if (ReadKeys(child, keys) != Result::Ok) return Result::SceneBadFile;
     } else if (child.type == "AnimationOptions") {
       Numbers in(child.numbers);
       uint32_t open, linear;
@@ -405,6 +407,7 @@ Result Loader::LoadAnimation(const XObject& object, AnimationSet* set) {
                             AnimationOption::Position | AnimationOption::ScaleAndRotation);
     }
   }
+  if (animation->AddKeys(keys) != Result::Ok) return Result::SceneBadFile;
   if (!frame) {
     Warn("an animation names no frame of the file; it is left out");
     return Result::Ok;
