@@ -119,7 +119,9 @@ bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*&
   }
   stop = p;
   if (whole + decimals == 0) return false;
-  const double value = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  // Whole numbers (indices, counts) need no division: by 1 it gives the same value.
+  const double value =
+      decimals ? static_cast<double>(mantissa) / kPowersOfTen[decimals] : static_cast<double>(mantissa);
   out = negative ? -value : value;
   return true;
 }

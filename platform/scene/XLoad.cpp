@@ -35,7 +35,8 @@ class Numbers {
   bool Count(uint32_t& out, uint32_t max) {
     if (at_ >= numbers_.size()) return false;
     const double value = numbers_[at_++];
-    if (!(value >= 0) || value > max || value != std::floor(value)) return false;
+    // Within 0..max a value is whole when it survives the trip through an integer.
+    if (!(value >= 0) || value > max || static_cast<double>(static_cast<uint32_t>(value)) != value) return false;
     out = static_cast<uint32_t>(value);
     return true;
   }
@@ -60,6 +61,7 @@ bool ReadPolygons(Numbers& in, uint32_t indexLimit, Polygons& out) {
   uint32_t count;
   if (!in.Count(count, kMaxCount) || count > in.Remaining()) return false;
   out.faces.resize(count);
+  out.corners.reserve(in.Remaining() - count);  // every face takes one number for its size
   for (Face& face : out.faces) {
     if (!in.Count(face.size, kMaxCount) || face.size > in.Remaining()) return false;
     face.first = static_cast<uint32_t>(out.corners.size());
@@ -282,6 +284,19 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
   }
 
   groups.resize(materials.size());
+  // Room for each group's faces and corners; its vertices are at most its corners and, in
+  // most meshes, at most the positions.
+  std::vector<uint32_t> groupFaces(materials.size()), groupCorners(materials.size());
+  for (size_t f = 0; f < faceCount; f++)
+    if (polygons.faces[f].size >= 3) {
+      groupFaces[faceMaterial[f]]++;
+      groupCorners[faceMaterial[f]] += polygons.faces[f].size;
+    }
+  for (size_t m = 0; m < groups.size(); m++) {
+    groups[m].faceSizes.reserve(groupFaces[m]);
+    groups[m].corners.reserve(groupCorners[m]);
+    groups[m].vertices.reserve(std::min(groupCorners[m], vertexCount));
+  }
   CornerNumbers numbers(polygons.corners.size());
   for (size_t f = 0; f < faceCount; f++) {
     const Face& face = polygons.faces[f];
