@@ -80,7 +80,7 @@ uint64_t Load8(const char* at) {
 // How many of the eight characters in chunk (the first in the low byte) are digits before
 // the first other one. A carry or borrow only runs from a byte that is no digit into the
 // bytes after it, which are not looked at.
-int LeadingDigits(uint64_t chunk) {
+[[gnu::always_inline]] inline int LeadingDigits(uint64_t chunk) {
   const uint64_t above = chunk + 0x4646464646464646ull;  // high bit from '9' + 1 on
   const uint64_t below = chunk - 0x3030303030303030ull;  // high bit below '0'
   const uint64_t other = (above | below | chunk) & 0x8080808080808080ull;
@@ -90,7 +90,7 @@ int LeadingDigits(uint64_t chunk) {
 // The value of the first count (1 to 7) digits in chunk: the digits are moved to the top,
 // the bytes shifted in read as leading zeros, and pairs, fours and eights are combined by
 // three multiplications.
-uint64_t DigitsValue(uint64_t chunk, int count) {
+[[gnu::always_inline]] inline uint64_t DigitsValue(uint64_t chunk, int count) {
   uint64_t v = chunk << (8 * (8 - count));
   v = ((v & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
   v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
@@ -99,7 +99,7 @@ uint64_t DigitsValue(uint64_t chunk, int count) {
 
 // The same as ReadPlainDecimalByteWise, eight characters at a time where the text has room:
 // runs of up to seven digits on either side of the point, which covers the files' numbers.
-bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*& stop) {
+[[gnu::always_inline]] inline bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*& stop) {
   if (end - at < 18) return ReadPlainDecimalByteWise(at, end, out, stop);
   const bool negative = *at == '-';
   const char* p = at + (negative ? 1 : 0);
