@@ -45,9 +45,12 @@ Result Animation::AddKeys(const std::vector<AnimationKey>& keys) {
   const auto byTime = [](const AnimationKey& a, const AnimationKey& b) { return a.time < b.time; };
   const auto old = static_cast<std::ptrdiff_t>(keys_.size());
   keys_.insert(keys_.end(), keys.begin(), keys.end());
-  // Stable both ways: equal times keep the order in which they were added, as InsertKey does.
-  std::stable_sort(keys_.begin() + old, keys_.end(), byTime);
-  std::inplace_merge(keys_.begin(), keys_.begin() + old, keys_.end(), byTime);
+  // Stable both ways: equal times keep the order in which they were added, as InsertKey
+  // does. Keys listed in time order after the last one held need neither step.
+  const auto added = keys_.begin() + old;
+  if (!std::is_sorted(added, keys_.end(), byTime)) std::stable_sort(added, keys_.end(), byTime);
+  if (old > 0 && added != keys_.end() && added->time < (added - 1)->time)
+    std::inplace_merge(keys_.begin(), added, keys_.end(), byTime);
   return Result::Ok;
 }
 

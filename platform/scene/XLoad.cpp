@@ -373,14 +373,15 @@ Result Loader::LoadFrame(const XObject& object, Frame* parent) {
   return Result::Ok;
 }
 
-// Appends the keys of one AnimationKey object to keys, in file order.
+// Reads the keys of one AnimationKey object into keys, in file order.
 Result ReadKeys(const XObject& object, std::vector<AnimationKey>& keys) {
+  keys.clear();
   Numbers in(object.numbers);
   uint32_t kind, count;
   if (!in.Count(kind, 4) || kind == 3 || !in.Count(count, kMaxCount) || count > in.Remaining())
     return Result::SceneBadFile;
   const uint32_t expected = kind == 0 ? 4 : kind == 4 ? 16 : 3;
-  keys.reserve(keys.size() + count);
+  keys.reserve(count);
   for (uint32_t k = 0; k < count; k++) {
     float time;
     uint32_t values;
@@ -412,7 +413,8 @@ Result Loader::LoadAnimation(const XObject& object, AnimationSet* set) {
     if (child.IsReference()) {
       if (!frame) frame = FindFrame(child.name);
     } else if (child.type == "AnimationKey") {
-      if (ReadKeys(child, keys) != Result::Ok) return Result::SceneBadFile;
+      // Each list comes in time order: added at once, it is merged with the others in one pass.
+      if (ReadKeys(child, keys) != Result::Ok || animation->AddKeys(keys) != Result::Ok) return Result::SceneBadFile;
     } else if (child.type == "AnimationOptions") {
       Numbers in(child.numbers);
       uint32_t open, linear;
@@ -422,7 +424,6 @@ Result Loader::LoadAnimation(const XObject& object, AnimationSet* set) {
                             AnimationOption::Position | AnimationOption::ScaleAndRotation);
     }
   }
-  if (animation->AddKeys(keys) != Result::Ok) return Result::SceneBadFile;
   if (!frame) {
     Warn("an animation names no frame of the file; it is left out");
     return Result::Ok;

@@ -85,11 +85,31 @@ TEST(Animation, KeysAddedTogetherLandAsWhenAddedOneByOne) {
   for (size_t i = 0; i < std::size(expected); i++)
     EXPECT_EQ(single->GetKeys()[i].kind, together->GetKeys()[i].kind) << i;
 
+  // Lists already in time order: one that goes among the keys held, one after all of them.
+  for (const std::vector<float>& list : {std::vector<float>{0, 5, 5, 12}, std::vector<float>{12, 20}}) {
+    keys.clear();
+    for (float t : list) {
+      AnimationKey key;
+      key.kind = AnimationKeyKind::Rotation;
+      key.time = t;
+      key.rotation.s = 50 + static_cast<float>(keys.size());
+      keys.push_back(key);
+      single->AddRotateKey(t, key.rotation);
+    }
+    ASSERT_EQ(together->AddKeys(keys), Result::Ok);
+  }
+  ASSERT_EQ(together->GetKeys().size(), single->GetKeys().size());
+  for (size_t i = 0; i < single->GetKeys().size(); i++) {
+    const AnimationKey& a = single->GetKeys()[i];
+    const AnimationKey& b = together->GetKeys()[i];
+    EXPECT_TRUE(a.kind == b.kind && a.time == b.time && a.vector.x == b.vector.x && a.rotation.s == b.rotation.s) << i;
+  }
+
   // A time that is not finite refuses the whole list.
   keys.push_back(AnimationKey{});
   keys.back().time = std::nanf("");
   EXPECT_EQ(together->AddKeys(keys), Result::SceneBadValue);
-  EXPECT_EQ(together->GetKeys().size(), std::size(expected));
+  EXPECT_EQ(together->GetKeys().size(), single->GetKeys().size());
 }
 
 }  // namespace
