@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "platform/scene/Animation.h"
 #include "platform/scene/MeshBuilder.h"
@@ -153,9 +154,10 @@ class Loader {
   Texture* FindTexture(const std::string& name);
 
   const XLoadContext& context_;
-  std::multimap<std::string, const XObject*> named_;
+  // Names are views of the document's own texts, which outlive the loader.
+  std::multimap<std::string_view, const XObject*> named_;
   std::map<std::string, Ref<Texture>> textures_;
-  std::map<std::string, Frame*> frames_;  // the frames made by this load, by name
+  std::map<std::string_view, Frame*> frames_;  // the frames made by this load, by name
 };
 
 Texture* Loader::FindTexture(const std::string& name) {
