@@ -97,33 +97,50 @@ uint64_t Load8(const char* at) {
   return ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
 }
 
+// A plain decimal read: where it stops (null when the text is none) and its value.
+struct PlainDecimal {
+  const char* stop;
+  double value;
+};
+
+PlainDecimal ReadPlainDecimalSlowly(const char* at, const char* end) {
+  PlainDecimal d;
+  return ReadPlainDecimalByteWise(at, end, d.value, d.stop) ? d : PlainDecimal{nullptr, 0};
+}
+
 // The same as ReadPlainDecimalByteWise, eight characters at a time where the text has room:
 // runs of up to seven digits on either side of the point, which covers the files' numbers.
-[[gnu::always_inline]] inline bool ReadPlainDecimal(const char* at, const char* end, double& out, const char*& stop) {
-  if (end - at < 18) return ReadPlainDecimalByteWise(at, end, out, stop);
+// Stop and value come back in registers: through memory, the next number waited for them.
+[[gnu::always_inline]] inline PlainDecimal ReadPlainDecimal(const char* at, const char* end) {
+  if (end - at < 18) return ReadPlainDecimalSlowly(at, end);
   const bool negative = *at == '-';
   const char* p = at + (negative ? 1 : 0);
   uint64_t chunk = Load8(p);
   const int whole = LeadingDigits(chunk);
-  if (whole == 8) return ReadPlainDecimalByteWise(at, end, out, stop);
+  if (whole == 8) return ReadPlainDecimalSlowly(at, end);
   uint64_t mantissa = whole ? DigitsValue(chunk, whole) : 0;
   p += whole;
   int decimals = 0;
   if (*p == '.') {
     chunk = Load8(++p);  // at most 1 + 7 + 1 + 8 characters from at
     decimals = LeadingDigits(chunk);
-    if (decimals == 8) return ReadPlainDecimalByteWise(at, end, out, stop);
+    if (decimals == 8) return ReadPlainDecimalSlowly(at, end);
     static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
     if (decimals) mantissa = mantissa * kScale[decimals] + DigitsValue(chunk, decimals);
     p += decimals;
   }
-  stop = p;
-  if (whole + decimals == 0) return false;
+  if (whole + decimals == 0) return {nullptr, 0};
   // Whole numbers (indices, counts) need no division: by 1 it gives the same value.
   const double value =
       decimals ? static_cast<double>(mantissa) / kPowersOfTen[decimals] : static_cast<double>(mantissa);
-  out = negative ? -value : value;
-  return true;
+  return {p, negative ? -value : value};
+}
+
+// Whether a word ends at at: it does at the end, at a delimiter or at "//".
+bool EndsWord(const char* at, const char* end) {
+  if (at >= end) return true;
+  const uint8_t cls = kCharClasses[static_cast<unsigned char>(*at)];
+  return (cls & kDelimiter) || (cls && at + 1 < end && at[1] == '/');
 }
 
 // Tokens are written into the caller's record: the parser keeps two of them, and building
@@ -151,8 +168,10 @@ class Tokenizer {
     const char* begin = at_;
     const bool numeric = IsDigit(c) || c == '-' || c == '+' || c == '.';
     const char* first = begin + (c == '+' ? 1 : 0);
-    const char* stop = nullptr;
-    if (numeric && ReadPlainDecimal(first, end_, t.number, stop) && EndsWord(stop)) {
+    const PlainDecimal plain = numeric ? ReadPlainDecimal(first, end_) : PlainDecimal{nullptr, 0};
+    if (plain.stop && EndsWord(plain.stop, end_)) {
+      const char* stop = plain.stop;
+      t.number = plain.value;
       at_ = stop;
       t.length = static_cast<size_t>(stop - begin);
       t.kind = TokenKind::Number;
@@ -180,31 +199,25 @@ class Tokenizer {
   // as much as reading the number.
   void ReadNumbers(std::vector<double>& numbers) {
     const char* at = at_;
+    const char* const end = end_;  // kept in a register across the stores to numbers
     for (;;) {
-      while (at < end_ && (kCharClasses[static_cast<unsigned char>(*at)] & (kSpace | kSeparator))) at++;
-      if (at >= end_) break;
+      while (at < end && (kCharClasses[static_cast<unsigned char>(*at)] & (kSpace | kSeparator))) at++;
+      if (at >= end) break;
       const char c = *at;
-      if (c == '#' || (c == '/' && at + 1 < end_ && at[1] == '/')) {
-        while (at < end_ && *at != '\n') at++;
+      if (c == '#' || (c == '/' && at + 1 < end && at[1] == '/')) {
+        while (at < end && *at != '\n') at++;
         continue;
       }
       if (!IsDigit(c) && c != '-' && c != '+' && c != '.') break;
-      double value;
-      const char* stop;
-      if (!ReadPlainDecimal(at + (c == '+' ? 1 : 0), end_, value, stop) || !EndsWord(stop)) break;
-      numbers.push_back(value);
-      at = stop;
+      const PlainDecimal plain = ReadPlainDecimal(at + (c == '+' ? 1 : 0), end);
+      if (!plain.stop || !EndsWord(plain.stop, end)) break;
+      numbers.push_back(plain.value);
+      at = plain.stop;
     }
     at_ = at;
   }
 
  private:
-  // Whether a word ends at at: WordEnd(at) == at.
-  bool EndsWord(const char* at) const {
-    if (at >= end_) return true;
-    const uint8_t cls = kCharClasses[static_cast<unsigned char>(*at)];
-    return (cls & kDelimiter) || (cls && at + 1 < end_ && at[1] == '/');
-  }
 
   // Where a word starting at at ends: at a delimiter or at the "//" that starts a comment.
   // A local pointer lets the loop run in registers.
