@@ -398,3 +398,38 @@ TEST(XFile, MalformedNumbersAreRefusedFarFromTheEnd) {
     EXPECT_EQ(XFile_Parse(file.data(), file.size(), document), Result::SceneBadFile) << bad;
   }
 }
+
+// Many numbers of random digits, signs and separators in one object, each read as strtod
+// reads it; a fixed seed keeps the text the same from run to run.
+TEST(XFile, RandomPlainNumbersReadAsTheCLibraryReadsThem) {
+  uint32_t state = 12345;
+  const auto next = [&state](uint32_t range) {
+    state = state * 214013u + 2531011u;
+    return ((state >> 16) & 0x7FFF) % range;
+  };
+  const char* separators[] = {";", ",", ";,\n    ", " ", "\t", ";;\r\n", " // c\n", "# c\n"};
+  std::vector<std::string> texts;
+  std::string file = "xof 0302txt 0032\nNumbers {\n";
+  for (int i = 0; i < 3000; i++) {
+    const uint32_t whole = next(9), decimals = next(10);  // decimals 9: none and no point
+    if (whole + (decimals == 9 ? 0 : decimals) == 0) continue;
+    std::string t = next(3) == 0 ? "-" : "";
+    for (uint32_t d = 0; d < whole; d++) t += static_cast<char>('0' + next(10));
+    if (decimals != 9) {
+      t += '.';
+      for (uint32_t d = 0; d < decimals; d++) t += static_cast<char>('0' + next(10));
+    }
+    texts.push_back(t);
+    file += t + separators[next(std::size(separators))];
+  }
+  file += "}\n";
+  XDocument document;
+  ASSERT_EQ(XFile_Parse(file.data(), file.size(), document), Result::Ok);
+  ASSERT_EQ(document.objects.size(), 1u);
+  const std::vector<double>& numbers = document.objects[0].numbers;
+  ASSERT_EQ(numbers.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); i++) {
+    const double expected = std::strtod(texts[i].c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&numbers[i], &expected, sizeof expected), 0) << texts[i] << " read as " << numbers[i];
+  }
+}
