@@ -36,6 +36,24 @@ void Animation::IndexKeys() const {
   for (size_t i = 0; i < keys_.size(); i++) kindKeys_[static_cast<size_t>(keys_[i].kind)].push_back(static_cast<uint32_t>(i));
 }
 
+// A file lists the keys of each kind in time order, one kind after another: inserting them
+// one by one would move the later keys of the other kinds again and again.
+Result Animation::AddKeys(const std::vector<AnimationKey>& keys) {
+  for (const AnimationKey& key : keys)
+    if (!std::isfinite(key.time)) return Result::SceneBadValue;
+  keysIndexed_ = false;
+  const auto byTime = [](const AnimationKey& a, const AnimationKey& b) { return a.time < b.time; };
+  const auto old = static_cast<std::ptrdiff_t>(keys_.size());
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+  // Stable both ways: equal times keep the order in which they were added, as InsertKey
+  // does. Keys listed in time order after the last one held need neither step.
+  const auto added = keys_.begin() + old;
+  if (!std::is_sorted(added, keys_.end(), byTime)) std::stable_sort(added, keys_.end(), byTime);
+  if (old > 0 && added != keys_.end() && added->time < (added - 1)->time)
+    std::inplace_merge(keys_.begin(), added, keys_.end(), byTime);
+  return Result::Ok;
+}
+
 Result Animation::AddRotateKey(float time, const Quaternion& rotation) {
   AnimationKey key;
   key.kind = AnimationKeyKind::Rotation;

@@ -35,6 +35,8 @@ class Animation : public Object {
   Result AddScaleKey(float time, float x, float y, float z);
   Result AddPositionKey(float time, float x, float y, float z);
   Result AddMatrixKey(float time, const Matrix4& matrix);
+  // Adds keys as the calls above would one after another, or none when a time is not finite.
+  Result AddKeys(const std::vector<AnimationKey>& keys);
   Result DeleteKey(float time);  // every key at that time
   const std::vector<AnimationKey>& GetKeys() const { return keys_; }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "platform/scene/Animation.h"
 #include "platform/scene/MeshBuilder.h"
@@ -35,7 +36,8 @@ class Numbers {
   bool Count(uint32_t& out, uint32_t max) {
     if (at_ >= numbers_.size()) return false;
     const double value = numbers_[at_++];
-    if (!(value >= 0) || value > max || value != std::floor(value)) return false;
+    // Within 0..max a value is whole when it survives the trip through an integer.
+    if (!(value >= 0) || value > max || static_cast<double>(static_cast<uint32_t>(value)) != value) return false;
     out = static_cast<uint32_t>(value);
     return true;
   }
@@ -60,6 +62,7 @@ bool ReadPolygons(Numbers& in, uint32_t indexLimit, Polygons& out) {
   uint32_t count;
   if (!in.Count(count, kMaxCount) || count > in.Remaining()) return false;
   out.faces.resize(count);
+  out.corners.reserve(in.Remaining() - count);  // every face takes one number for its size
   for (Face& face : out.faces) {
     if (!in.Count(face.size, kMaxCount) || face.size > in.Remaining()) return false;
     face.first = static_cast<uint32_t>(out.corners.size());
@@ -151,9 +154,10 @@ class Loader {
   Texture* FindTexture(const std::string& name);
 
   const XLoadContext& context_;
-  std::multimap<std::string, const XObject*> named_;
+  // Names are views of the document's own texts, which outlive the loader.
+  std::multimap<std::string_view, const XObject*> named_;
   std::map<std::string, Ref<Texture>> textures_;
-  std::map<std::string, Frame*> frames_;  // the frames made by this load, by name
+  std::map<std::string_view, Frame*> frames_;  // the frames made by this load, by name
 };
 
 Texture* Loader::FindTexture(const std::string& name) {
@@ -282,6 +286,19 @@ Result Loader::LoadMesh(const XObject& mesh, std::vector<MeshGroup>& groups) {
   }
 
   groups.resize(materials.size());
+  // Room for each group's faces and corners; its vertices are at most its corners and, in
+  // most meshes, at most the positions.
+  std::vector<uint32_t> groupFaces(materials.size()), groupCorners(materials.size());
+  for (size_t f = 0; f < faceCount; f++)
+    if (polygons.faces[f].size >= 3) {
+      groupFaces[faceMaterial[f]]++;
+      groupCorners[faceMaterial[f]] += polygons.faces[f].size;
+    }
+  for (size_t m = 0; m < groups.size(); m++) {
+    groups[m].faceSizes.reserve(groupFaces[m]);
+    groups[m].corners.reserve(groupCorners[m]);
+    groups[m].vertices.reserve(std::min(groupCorners[m], vertexCount));
+  }
   CornerNumbers numbers(polygons.corners.size());
   for (size_t f = 0; f < faceCount; f++) {
     const Face& face = polygons.faces[f];
@@ -358,12 +375,15 @@ Result Loader::LoadFrame(const XObject& object, Frame* parent) {
   return Result::Ok;
 }
 
-Result ReadKeys(const XObject& object, Animation* animation) {
+// Reads the keys of one AnimationKey object into keys, in file order.
+Result ReadKeys(const XObject& object, std::vector<AnimationKey>& keys) {
+  keys.clear();
   Numbers in(object.numbers);
   uint32_t kind, count;
   if (!in.Count(kind, 4) || kind == 3 || !in.Count(count, kMaxCount) || count > in.Remaining())
     return Result::SceneBadFile;
   const uint32_t expected = kind == 0 ? 4 : kind == 4 ? 16 : 3;
+  keys.reserve(count);
   for (uint32_t k = 0; k < count; k++) {
     float time;
     uint32_t values;
@@ -371,18 +391,17 @@ Result ReadKeys(const XObject& object, Animation* animation) {
     if (!in.Float(time) || !in.Count(values, 16) || values != expected) return Result::SceneBadFile;
     for (uint32_t i = 0; i < values; i++)
       if (!in.Float(v[i])) return Result::SceneBadFile;
-    Result result;
+    AnimationKey key;
+    key.kind = static_cast<AnimationKeyKind>(kind);
+    key.time = time;
     switch (kind) {
-      case 0: result = animation->AddRotateKey(time, Quaternion{v[0], {v[1], v[2], v[3]}}); break;
-      case 1: result = animation->AddScaleKey(time, v[0], v[1], v[2]); break;
-      case 2: result = animation->AddPositionKey(time, v[0], v[1], v[2]); break;
-      default: {
-        Matrix4 m;
-        for (int i = 0; i < 16; i++) m.m[i / 4][i % 4] = v[i];
-        result = animation->AddMatrixKey(time, m);
-      }
+      case 0: key.rotation = Quaternion{v[0], {v[1], v[2], v[3]}}; break;
+      case 1:
+      case 2: key.vector = {v[0], v[1], v[2]}; break;
+      default:
+        for (int i = 0; i < 16; i++) key.matrix.m[i / 4][i % 4] = v[i];
     }
-    if (result != Result::Ok) return Result::SceneBadFile;
+    keys.push_back(key);
   }
   return Result::Ok;
 }
@@ -391,11 +410,13 @@ Result Loader::LoadAnimation(const XObject& object, AnimationSet* set) {
   Ref<Animation> animation = Ref<Animation>::Adopt(Animation::Create());
   if (!object.name.empty()) animation->SetName(object.name.c_str());
   Frame* frame = nullptr;
+  std::vector<AnimationKey> keys;
   for (const XObject& child : object.children) {
     if (child.IsReference()) {
       if (!frame) frame = FindFrame(child.name);
     } else if (child.type == "AnimationKey") {
-      if (ReadKeys(child, animation.Get()) != Result::Ok) return Result::SceneBadFile;
+      // Each list comes in time order: added at once, it is merged with the others in one pass.
+      if (ReadKeys(child, keys) != Result::Ok || animation->AddKeys(keys) != Result::Ok) return Result::SceneBadFile;
     } else if (child.type == "AnimationOptions") {
       Numbers in(child.numbers);
       uint32_t open, linear;

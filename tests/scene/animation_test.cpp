@@ -53,4 +53,63 @@ TEST(Animation, KindsInterleavedInTimePoseFromTheirOwnKeys) {
   frame->Release();
 }
 
+// Keys added together land where adding them one at a time puts them: in time order, and at
+// equal times in the order added, after the keys already there. Keys are told apart by a
+// serial number in their position.
+TEST(Animation, KeysAddedTogetherLandAsWhenAddedOneByOne) {
+  const float times[] = {5, 0, 5, 2, 9, 2, 5, 0, 7};
+  const float earlier[] = {5, 2, 0};  // keys the animation holds before
+  Ref<Animation> single = Ref<Animation>::Adopt(Animation::Create());
+  Ref<Animation> together = Ref<Animation>::Adopt(Animation::Create());
+  for (Animation* a : {single.Get(), together.Get()})
+    for (float t : earlier) a->AddPositionKey(t, -100 - t, 0, 0);
+  std::vector<AnimationKey> keys;
+  for (size_t i = 0; i < std::size(times); i++) {
+    AnimationKey key;
+    key.kind = i % 2 ? AnimationKeyKind::Scale : AnimationKeyKind::Position;
+    key.time = times[i];
+    key.vector = {static_cast<float>(i), 0, 0};
+    keys.push_back(key);
+    if (i % 2)
+      single->AddScaleKey(times[i], static_cast<float>(i), 0, 0);
+    else
+      single->AddPositionKey(times[i], static_cast<float>(i), 0, 0);
+  }
+  ASSERT_EQ(together->AddKeys(keys), Result::Ok);
+  // Worked out by hand: at 0 the old key (-100), then 1, 7; at 2: -102, 3, 5; at 5: -105, 0, 2, 6; 8; 4.
+  const float expected[] = {-100, 1, 7, -102, 3, 5, -105, 0, 2, 6, 8, 4};
+  for (const Animation* a : {single.Get(), together.Get()}) {
+    ASSERT_EQ(a->GetKeys().size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); i++) EXPECT_EQ(a->GetKeys()[i].vector.x, expected[i]) << i;
+  }
+  for (size_t i = 0; i < std::size(expected); i++)
+    EXPECT_EQ(single->GetKeys()[i].kind, together->GetKeys()[i].kind) << i;
+
+  // Lists already in time order: one that goes among the keys held, one after all of them.
+  for (const std::vector<float>& list : {std::vector<float>{0, 5, 5, 12}, std::vector<float>{12, 20}}) {
+    keys.clear();
+    for (float t : list) {
+      AnimationKey key;
+      key.kind = AnimationKeyKind::Rotation;
+      key.time = t;
+      key.rotation.s = 50 + static_cast<float>(keys.size());
+      keys.push_back(key);
+      single->AddRotateKey(t, key.rotation);
+    }
+    ASSERT_EQ(together->AddKeys(keys), Result::Ok);
+  }
+  ASSERT_EQ(together->GetKeys().size(), single->GetKeys().size());
+  for (size_t i = 0; i < single->GetKeys().size(); i++) {
+    const AnimationKey& a = single->GetKeys()[i];
+    const AnimationKey& b = together->GetKeys()[i];
+    EXPECT_TRUE(a.kind == b.kind && a.time == b.time && a.vector.x == b.vector.x && a.rotation.s == b.rotation.s) << i;
+  }
+
+  // A time that is not finite refuses the whole list.
+  keys.push_back(AnimationKey{});
+  keys.back().time = std::nanf("");
+  EXPECT_EQ(together->AddKeys(keys), Result::SceneBadValue);
+  EXPECT_EQ(together->GetKeys().size(), single->GetKeys().size());
+}
+
 }  // namespace

@@ -347,3 +347,89 @@ TEST(XFile, MalformedNumbersAreRefused) {
 }
 
 }  // namespace
+
+// Numbers of every length of whole and decimal digits from 0 to 9 (runs of eight and more
+// leave the eight-at-a-time reading), between every kind of separator, both far from the end
+// of the text and as the last number of an object at its very end; strtod is the reference.
+TEST(XFile, NumbersOfEveryDigitCountReadAsTheCLibraryReadsThem) {
+  std::vector<std::string> texts;
+  const char* digits = "9182736450";
+  for (int whole = 0; whole <= 9; whole++)
+    for (int decimals = -1; decimals <= 9; decimals++) {
+      if (whole + std::max(decimals, 0) == 0 || whole + std::max(decimals, 0) > 15) continue;
+      std::string t = std::string(digits, static_cast<size_t>(whole));
+      if (decimals >= 0) t += "." + std::string(digits + 1, static_cast<size_t>(decimals));
+      texts.push_back(t);
+      texts.push_back("-" + t);
+    }
+  const char* separators[] = {";", ",", " ", ";,\n", " // note\n", "\t# note\n", ";;"};
+  std::string body;
+  for (size_t i = 0; i < texts.size(); i++) body += texts[i] + separators[i % std::size(separators)];
+  for (const bool atEnd : {false, true}) {
+    // At the end, each number is the whole content of its own object, the last bytes of the text.
+    std::vector<std::string> files;
+    if (atEnd) {
+      for (const std::string& t : texts) files.push_back("xof 0302txt 0032\nN{" + t + "}");
+    } else {
+      files.push_back("xof 0302txt 0032\nNumbers {\n" + body + "\n}\n" + std::string(64, ' '));
+    }
+    std::vector<double> numbers;
+    for (const std::string& file : files) {
+      XDocument document;
+      ASSERT_EQ(XFile_Parse(file.data(), file.size(), document), Result::Ok) << file;
+      ASSERT_EQ(document.objects.size(), 1u);
+      numbers.insert(numbers.end(), document.objects[0].numbers.begin(), document.objects[0].numbers.end());
+    }
+    ASSERT_EQ(numbers.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); i++) {
+      const double expected = std::strtod(texts[i].c_str(), nullptr);
+      EXPECT_EQ(std::memcmp(&numbers[i], &expected, sizeof expected), 0)
+          << texts[i] << " read as " << numbers[i] << (atEnd ? " at the end" : "");
+    }
+  }
+}
+
+// Malformed numbers are refused whether or not many bytes follow them.
+TEST(XFile, MalformedNumbersAreRefusedFarFromTheEnd) {
+  for (const char* bad : {"1.2.3", "-", "+", ".", "1-2", "--1", "12a", "1234567.1234567x", "-.", "0.5/1"}) {
+    const std::string file =
+        std::string("xof 0302txt 0032\nNumbers { 1; ") + bad + "; 2.5, 3.75; }\n" + std::string(40, ' ');
+    XDocument document;
+    EXPECT_EQ(XFile_Parse(file.data(), file.size(), document), Result::SceneBadFile) << bad;
+  }
+}
+
+// Many numbers of random digits, signs and separators in one object, each read as strtod
+// reads it; a fixed seed keeps the text the same from run to run.
+TEST(XFile, RandomPlainNumbersReadAsTheCLibraryReadsThem) {
+  uint32_t state = 12345;
+  const auto next = [&state](uint32_t range) {
+    state = state * 214013u + 2531011u;
+    return ((state >> 16) & 0x7FFF) % range;
+  };
+  const char* separators[] = {";", ",", ";,\n    ", " ", "\t", ";;\r\n", " // c\n", "# c\n"};
+  std::vector<std::string> texts;
+  std::string file = "xof 0302txt 0032\nNumbers {\n";
+  for (int i = 0; i < 3000; i++) {
+    const uint32_t whole = next(9), decimals = next(10);  // decimals 9: none and no point
+    if (whole + (decimals == 9 ? 0 : decimals) == 0) continue;
+    std::string t = next(3) == 0 ? "-" : "";
+    for (uint32_t d = 0; d < whole; d++) t += static_cast<char>('0' + next(10));
+    if (decimals != 9) {
+      t += '.';
+      for (uint32_t d = 0; d < decimals; d++) t += static_cast<char>('0' + next(10));
+    }
+    texts.push_back(t);
+    file += t + separators[next(std::size(separators))];
+  }
+  file += "}\n";
+  XDocument document;
+  ASSERT_EQ(XFile_Parse(file.data(), file.size(), document), Result::Ok);
+  ASSERT_EQ(document.objects.size(), 1u);
+  const std::vector<double>& numbers = document.objects[0].numbers;
+  ASSERT_EQ(numbers.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); i++) {
+    const double expected = std::strtod(texts[i].c_str(), nullptr);
+    EXPECT_EQ(std::memcmp(&numbers[i], &expected, sizeof expected), 0) << texts[i] << " read as " << numbers[i];
+  }
+}
