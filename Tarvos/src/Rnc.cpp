@@ -19,7 +19,8 @@ constexpr int kMaxChunkBytes = 12288;
 constexpr int kMaxChunkItems = 65534;
 // A chunk ends one byte before its limit and every match takes two bytes or more.
 constexpr int kItemCapacity = kMaxChunkBytes / 2 + 2;
-constexpr int kHashSize = 32768;
+constexpr int kHashSize = 32768;   // the pair hash: two bytes, the top bit dropped
+constexpr int kLongHashBits = 15;  // the hashes of three and four bytes
 constexpr int kRingSize = 32768;      // covers the largest window
 constexpr int kRunRingSize = 65536;   // covers window + chunk + longest match
 // Candidates examined per position: keeps packing time linear on data where one byte
@@ -137,6 +138,13 @@ struct Match {
   int distance;
 };
 
+// Positions with one hash, newest first: the newest per hash, then for each position
+// (by its place in the ring) the next older one; -1 ends a chain.
+struct Chain {
+  int32_t* head;
+  int32_t* link;
+};
+
 struct Packer {
   const uint8_t* in;
   int inLength;
@@ -159,8 +167,16 @@ struct Packer {
   int largestLeeway;
   int chunks;
 
-  int32_t* head;      // newest position of each hash
-  int32_t* previous;  // older position with the same hash, by position in the ring
+  // The search's candidates are the positions on the pair chain (the positions whose
+  // first two bytes hash alike, newest first) within the window and the first
+  // kMaxChainDepth entries. Matches of 3 and 4 bytes or more are looked up on chains keyed
+  // on those bytes instead, which skip the candidates too short to win; a position's
+  // number on its pair chain tells whether it lies within the depth.
+  Chain pairs;
+  Chain triples;
+  Chain quads;
+  uint16_t* pairCount;   // positions inserted so far per pair hash (modulo 65536)
+  uint16_t* pairNumber;  // a position's count on its pair chain, by position in the ring
   uint16_t* runs;     // identical bytes starting at a position, by position in the run ring
   int inserted;       // positions below this are in the hash chains
   Item* items;
@@ -258,13 +274,33 @@ void FinishBits(Packer& p) {
 
 int HashAt(const Packer& p, int pos) { return ((p.in[pos] << 8) | p.in[pos + 1]) & (kHashSize - 1); }
 
+uint32_t Load32(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  return value;
+}
+
+// Three bytes without reading a fourth: the third may be the input's last.
+uint32_t Load24(const uint8_t* at) { return at[0] | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16); }
+
+// Multiplicative hashes of the next three and four bytes.
+int TripleHash(const uint8_t* at) { return static_cast<int>((Load24(at) * 2654435761u) >> (32 - kLongHashBits)); }
+int QuadHash(const uint8_t* at) { return static_cast<int>((Load32(at) * 2654435761u) >> (32 - kLongHashBits)); }
+
+void Link(Chain& chain, int hash, int at) {
+  chain.link[at & (kRingSize - 1)] = chain.head[hash];
+  chain.head[hash] = at;
+}
+
 void InsertUpTo(Packer& p, int pos) {
   while (p.inserted < pos) {
     const int at = p.inserted++;
     if (at + 1 >= p.inLength) continue;
     const int hash = HashAt(p, at);
-    p.previous[at & (kRingSize - 1)] = p.head[hash];
-    p.head[hash] = at;
+    p.pairNumber[at & (kRingSize - 1)] = p.pairCount[hash]++;
+    Link(p.pairs, hash, at);
+    if (at + 2 < p.inLength) Link(p.triples, TripleHash(p.in + at), at);
+    if (at + 3 < p.inLength) Link(p.quads, QuadHash(p.in + at), at);
   }
 }
 
@@ -311,34 +347,101 @@ int MeasureMatch(const Packer& p, int candidate, int pos, int longest) {
   return length < longest ? length : longest;
 }
 
-// The longest match at pos within the window; among equal lengths the nearest.
-Match FindMatch(Packer& p, int pos) {
+// The newest position on a chain before pos (a look-ahead may have inserted pos itself).
+int FirstBefore(const Chain& chain, int hash, int pos) {
+  int candidate = chain.head[hash];
+  while (candidate >= pos) candidate = chain.link[candidate & (kRingSize - 1)];
+  return candidate;
+}
+
+// Where a search at pos stands: the candidate set and the best match so far.
+struct Search {
+  int pos;
+  int longest;
+  uint16_t pairsBefore;  // pair-chain positions before pos with pos's pair hash
+};
+
+// Whether a candidate that shares pos's first two bytes lies within the chain depth.
+bool WithinDepth(const Packer& p, const Search& s, int candidate) {
+  return static_cast<uint16_t>(s.pairsBefore - p.pairNumber[candidate & (kRingSize - 1)]) <= kMaxChainDepth;
+}
+
+// The longest match of 4 bytes or more, nearest among equals; length 0 for none. Positions
+// sharing the first four bytes share the pair hash, so their pair numbers fall with their
+// positions: the first one beyond the depth ends the walk.
+Match LongestOnQuads(const Packer& p, const Search& s) {
   Match best = {0, 0};
-  int longest = p.inLength - pos;
-  if (longest > p.limits.longestMatch) longest = p.limits.longestMatch;
-  if (longest < 2) return best;
-  InsertUpTo(p, pos);
-  // A look-ahead may already have put pos itself into its chain.
-  int candidate = p.head[HashAt(p, pos)];
-  while (candidate >= pos) candidate = p.previous[candidate & (kRingSize - 1)];
-  const uint8_t first = p.in[pos];
-  const uint8_t second = p.in[pos + 1];
-  for (int depth = 0; candidate >= 0 && pos - candidate <= p.limits.window && depth < kMaxChainDepth; depth++) {
-    // A candidate can only be longer when it agrees at the best length so far.
-    if (p.in[candidate] == first && p.in[candidate + 1] == second &&
-        (best.length == 0 || p.in[candidate + best.length] == p.in[pos + best.length])) {
-      const int length = MeasureMatch(p, candidate, pos, longest);
-      if (length > best.length) {
-        best.length = length;
-        best.distance = pos - candidate;
-        if (length >= longest) break;
+  const uint32_t key = Load32(p.in + s.pos);
+  for (int candidate = FirstBefore(p.quads, QuadHash(p.in + s.pos), s.pos); candidate >= 0;
+       candidate = p.quads.link[candidate & (kRingSize - 1)]) {
+    const int distance = s.pos - candidate;
+    if (distance > p.limits.window) break;
+    if (Load32(p.in + candidate) == key) {
+      if (!WithinDepth(p, s, candidate)) break;
+      // A candidate can only be longer when it agrees at the best length so far.
+      if (best.length == 0 || p.in[candidate + best.length] == p.in[s.pos + best.length]) {
+        const int length = MeasureMatch(p, candidate, s.pos, s.longest);
+        if (length > best.length) {
+          best = {length, distance};
+          if (length >= s.longest) break;
+        }
       }
     }
-    candidate = p.previous[candidate & (kRingSize - 1)];
+    // The ring entry of a position a whole window back may already hold a newer link.
+    if (distance == p.limits.window) break;
   }
-  if (best.length == 2 && best.distance > 256) best.length = 0;
-  if (best.length < 2) best.length = 0;
   return best;
+}
+
+// The nearest candidate sharing the first three bytes: a match of exactly 3 when no
+// longer one exists (or the longest allowed is 3); distance 0 for none.
+int NearestOnTriples(const Packer& p, const Search& s) {
+  const uint32_t key = Load24(p.in + s.pos);
+  for (int candidate = FirstBefore(p.triples, TripleHash(p.in + s.pos), s.pos); candidate >= 0;
+       candidate = p.triples.link[candidate & (kRingSize - 1)]) {
+    const int distance = s.pos - candidate;
+    if (distance > p.limits.window) break;
+    if (Load24(p.in + candidate) == key) return WithinDepth(p, s, candidate) ? distance : 0;
+    if (distance == p.limits.window) break;
+  }
+  return 0;
+}
+
+// The nearest candidate sharing the first two bytes, walking the pair chain itself; only a
+// distance up to 256 is of use for a match of 2.
+int NearestPair(const Packer& p, const Search& s, int hash) {
+  const uint8_t first = p.in[s.pos];
+  const uint8_t second = p.in[s.pos + 1];
+  int candidate = FirstBefore(p.pairs, hash, s.pos);
+  for (int depth = 0; candidate >= 0 && s.pos - candidate <= 256 && depth < kMaxChainDepth; depth++) {
+    if (p.in[candidate] == first && p.in[candidate + 1] == second) return s.pos - candidate;
+    candidate = p.pairs.link[candidate & (kRingSize - 1)];
+  }
+  return 0;
+}
+
+// The longest match at pos among the candidates (see Packer); among equal lengths the
+// nearest. A match of 2 farther than 256 bytes back is none.
+Match FindMatch(Packer& p, int pos) {
+  Match none = {0, 0};
+  int longest = p.inLength - pos;
+  if (longest > p.limits.longestMatch) longest = p.limits.longestMatch;
+  if (longest < 2) return none;
+  InsertUpTo(p, pos);
+  const int hash = HashAt(p, pos);
+  Search s = {pos, longest, p.pairCount[hash]};
+  if (p.inserted > pos) s.pairsBefore--;  // pos itself is on its chain
+  if (longest >= 4) {
+    const Match best = LongestOnQuads(p, s);
+    if (best.length > 0) return best;
+  }
+  if (longest >= 3) {
+    const int distance = NearestOnTriples(p, s);
+    if (distance > 0) return {3, distance};
+  }
+  const int distance = NearestPair(p, s, hash);
+  if (distance > 0) return {2, distance};
+  return none;
 }
 
 // Collects the items of the chunk starting at start; answers where the chunk ends.
@@ -569,19 +672,37 @@ void WriteChunkMethod2(Packer& p, int start, int count, bool more) {
   PutBits(p, more ? 1 : 0, 1);
 }
 
+bool AllocateChain(Chain& chain, int hashes) {
+  chain.head = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * hashes));
+  chain.link = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kRingSize));
+  if (!chain.head || !chain.link) return false;
+  for (int i = 0; i < hashes; i++) chain.head[i] = -1;
+  return true;
+}
+
+void FreeChain(Chain& chain) {
+  Mem_Free(chain.head);
+  Mem_Free(chain.link);
+}
+
 bool AllocateWorkTables(Packer& p) {
-  p.head = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kHashSize));
-  p.previous = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kRingSize));
+  bool ok = AllocateChain(p.pairs, kHashSize) && AllocateChain(p.triples, 1 << kLongHashBits) &&
+            AllocateChain(p.quads, 1 << kLongHashBits);
+  p.pairCount = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kHashSize));
+  p.pairNumber = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRingSize));
   p.runs = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRunRingSize));
   p.items = static_cast<Item*>(Mem_Alloc(sizeof(Item) * kItemCapacity));
-  if (!p.head || !p.previous || !p.runs || !p.items) return false;
-  for (int i = 0; i < kHashSize; i++) p.head[i] = -1;
+  if (!ok || !p.pairCount || !p.pairNumber || !p.runs || !p.items) return false;
+  std::memset(p.pairCount, 0, sizeof(uint16_t) * kHashSize);
   return true;
 }
 
 void FreeWorkTables(Packer& p) {
-  Mem_Free(p.head);
-  Mem_Free(p.previous);
+  FreeChain(p.pairs);
+  FreeChain(p.triples);
+  FreeChain(p.quads);
+  Mem_Free(p.pairCount);
+  Mem_Free(p.pairNumber);
   Mem_Free(p.runs);
   Mem_Free(p.items);
 }
