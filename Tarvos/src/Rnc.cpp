@@ -10,6 +10,9 @@
 #include "Rnc.h"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Memory.h"
 
@@ -63,8 +66,8 @@ inline uint32_t CrcWord(uint64_t word, int slice) {
   return a ^ b;
 }
 
-uint16_t Crc16(const uint8_t* data, size_t length) {
-  uint32_t crc = 0;
+// The table-driven checksum of length bytes, continuing from crc.
+uint16_t Crc16Tables(uint32_t crc, const uint8_t* data, size_t length) {
   while (length >= kCrcSlices) {
     // The checksum so far enters with the first two bytes (the words are read in the
     // host's little-endian order); every byte then goes through the table of its
@@ -78,6 +81,63 @@ uint16_t Crc16(const uint8_t* data, size_t length) {
   }
   while (length--) crc = kCrc.entry[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
   return static_cast<uint16_t>(crc);
+}
+
+#if defined(__x86_64__)
+// Long buffers are folded with carry-less multiplies. With an initial value of 0 the
+// checksum depends only on the data read as a polynomial modulo the generator, so the
+// buffer may be replaced by any 16 bytes congruent to it and those run through the tables.
+// A 16-byte block read little-endian holds the coefficient of the highest power in bit 0.
+
+// x^n modulo the generator x^16 + x^15 + x^2 + 1, bit-reversed into a 64-bit multiplier.
+// Multiplying two reversed 64-bit operands yields the product times x, so the folds over
+// 128 and 512 bits use x^(distance + 64 - 1) for the high half and x^(distance - 1) for the low.
+constexpr uint64_t FoldConstant(int n) {
+  uint32_t r = 1;
+  for (int i = 0; i < n; i++) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x18005;
+  }
+  uint64_t reversed = 0;
+  for (int i = 0; i < 16; i++)
+    if ((r >> i) & 1) reversed |= uint64_t(1) << (63 - i);
+  return reversed;
+}
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i block, __m128i constants) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(block, constants, 0x00), _mm_clmulepi64_si128(block, constants, 0x11));
+}
+
+// At least 64 bytes: four lanes 64 bytes apart, merged, then single blocks, then the tail.
+__attribute__((target("pclmul,sse4.1"))) uint16_t Crc16Folded(const uint8_t* data, size_t length) {
+  const __m128i by512 = _mm_set_epi64x(static_cast<long long>(FoldConstant(511)), static_cast<long long>(FoldConstant(575)));
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(FoldConstant(127)), static_cast<long long>(FoldConstant(191)));
+  auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
+  __m128i lane0 = load(0), lane1 = load(16), lane2 = load(32), lane3 = load(48);
+  size_t done = 64;
+  for (; length - done >= 64; done += 64) {
+    lane0 = _mm_xor_si128(Fold(lane0, by512), load(done));
+    lane1 = _mm_xor_si128(Fold(lane1, by512), load(done + 16));
+    lane2 = _mm_xor_si128(Fold(lane2, by512), load(done + 32));
+    lane3 = _mm_xor_si128(Fold(lane3, by512), load(done + 48));
+  }
+  __m128i folded = _mm_xor_si128(Fold(lane0, by128), lane1);
+  folded = _mm_xor_si128(Fold(folded, by128), lane2);
+  folded = _mm_xor_si128(Fold(folded, by128), lane3);
+  for (; length - done >= 16; done += 16) folded = _mm_xor_si128(Fold(folded, by128), load(done));
+  uint8_t block[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(block), folded);
+  return Crc16Tables(Crc16Tables(0, block, 16), data + done, length - done);
+}
+
+const bool kHasCarrylessMultiply = __builtin_cpu_supports("pclmul");
+#endif
+
+uint16_t Crc16(const uint8_t* data, size_t length) {
+#if defined(__x86_64__)
+  if (length >= 64 && kHasCarrylessMultiply) return Crc16Folded(data, length);
+#endif
+  return Crc16Tables(0, data, length);
 }
 
 uint32_t ReadBE32(const uint8_t* p) {

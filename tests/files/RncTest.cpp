@@ -132,14 +132,18 @@ static uint16_t BitwiseCrc16Arc(const Bytes& data, size_t length) {
 }
 
 TEST(Rnc, ChecksumOfLongBuffersAtEveryAlignment) {
-  const Bytes data = MakeData("random", 300, 7);
+  const Bytes data = MakeData("random", 5000, 7);
   // The check string repeated: longer than one block of the table-driven loop.
   const std::string digits = "123456789123456789123456789123456789";
   EXPECT_EQ(Rnc_Crc(digits.data(), 36), BitwiseCrc16Arc(Bytes(digits.begin(), digits.end()), 36));
+  // A megabyte of bytes that all differ in their neighbourhood.
+  const Bytes large = MakeData("random", 1 << 20, 11);
+  EXPECT_EQ(Rnc_Crc(large.data(), 1 << 20), BitwiseCrc16Arc(large, 1 << 20));
   for (size_t offset = 0; offset < 16; offset++) {
-    for (size_t length : {size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(33), size_t(100), size_t(280)}) {
+    // Short buffers, and long ones around the 16- and 64-byte steps of the folded loop.
+    for (size_t length : {15, 16, 17, 31, 32, 33, 63, 64, 65, 79, 80, 100, 127, 128, 129, 191, 192, 255, 256, 280, 1000, 4099}) {
       const Bytes part(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset + length));
-      EXPECT_EQ(Rnc_Crc(part.data(), static_cast<int>(length)), BitwiseCrc16Arc(part, length)) << offset << " " << length;
+      EXPECT_EQ(Rnc_Crc(data.data() + offset, static_cast<int>(length)), BitwiseCrc16Arc(part, length)) << offset << " " << length;
     }
   }
 }
