@@ -1096,22 +1096,62 @@ bool FindLongCode1(const DecodeTable& table, uint32_t peek, FastCode* code) {
   return false;
 }
 
-// A value: its class's code and, above class 1, the low bits behind it. Both come from one
-// peek: a code takes at most 15 bits and its low bits at most 14.
-inline bool GetValue1(Reader& r, const DecodeTable& table, uint32_t* value) {
-  const uint32_t peek = Peek1(r);
+// A wide peek for the values of an item, which follow one another with no byte between:
+// the rest of the current unit and the bytes behind it, at least 48 bits.
+constexpr int kWidePeekBits = 48;
+constexpr int kLongestValueBits = 29;  // a code of up to 15 bits and up to 14 low bits
+
+inline uint64_t PeekWide1(const Reader& r) {
+  uint64_t ahead = 0;
+  if (r.end - r.pos >= 8) {
+    std::memcpy(&ahead, r.pos, 8);
+  } else {
+    for (const uint8_t* p = r.end; p > r.pos;) ahead = (ahead << 8) | *--p;
+  }
+  return (uint64_t(r.bits) & ((1u << r.count) - 1)) | (ahead << r.count);
+}
+
+// A value from the low bits of peek: its class's code and, above class 1, the low bits
+// behind it. Answers the bits it takes, or 0 when no code fits.
+inline int DecodeValue1(const DecodeTable& table, uint64_t peek, uint32_t* value) {
   FastCode code = table.fast[peek & ((1u << kFastBits) - 1)];
-  if (code.length == 0 && !FindLongCode1(table, peek, &code)) return false;
-  int used = code.length;
+  if (code.length == 0 && !FindLongCode1(table, static_cast<uint32_t>(peek), &code)) return 0;
   if (code.cls < 2) {
     *value = code.cls;
-  } else {
-    const int low = code.cls - 1;
-    *value = ((peek >> code.length) & ((1u << low) - 1)) | (1u << low);
-    used += low;
+    return code.length;
   }
-  Consume1(r, used);
-  return !r.failed;
+  const int low = code.cls - 1;
+  *value = static_cast<uint32_t>((peek >> code.length) & ((1u << low) - 1)) | (1u << low);
+  return code.length + low;
+}
+
+// The values of one chunk's items, decoded from wide peeks; bits are consumed (and units
+// fetched) only before literal bytes are read, when a peek runs short, and at the end.
+struct ValueStream {
+  uint64_t peek;
+  int used;  // bits of peek decoded but not yet consumed
+};
+
+inline bool NextValue1(Reader& r, ValueStream& v, const DecodeTable& table, uint32_t* value) {
+  if (v.used > kWidePeekBits - kLongestValueBits) {
+    Consume1(r, v.used);
+    if (r.failed) return false;
+    v.peek = PeekWide1(r);
+    v.used = 0;
+  }
+  const int bits = DecodeValue1(table, v.peek >> v.used, value);
+  v.used += bits;
+  return bits != 0;
+}
+
+// Copies a literal run from the byte stream, behind the unit the last code ended in.
+inline bool ReadRun1(Reader& r, ValueStream& v, uint8_t*& out, const uint8_t* end, uint32_t run) {
+  if (run == 0) return true;
+  Consume1(r, v.used);
+  v.used = 0;
+  if (r.failed || !CopyLiterals(r, out, end, run)) return false;
+  v.peek = PeekWide1(r);
+  return true;
 }
 
 bool UnpackMethod1(Reader& reader, uint8_t* start, uint8_t* end) {
@@ -1125,15 +1165,17 @@ bool UnpackMethod1(Reader& reader, uint8_t* start, uint8_t* end) {
     ReadTable1(r, lengths);
     const uint32_t items = GetBits1(r, 16);
     if (r.failed) return false;
+    ValueStream v = {PeekWide1(r), 0};
     for (uint32_t i = 0; i < items; i++) {
       uint32_t run;
-      if (!GetValue1(r, runs, &run) || !CopyLiterals(r, out, end, run)) return false;
+      if (!NextValue1(r, v, runs, &run) || !ReadRun1(r, v, out, end, run)) return false;
       if (i + 1 == items) break;
       uint32_t distance;
       uint32_t length;
-      if (!GetValue1(r, distances, &distance) || !GetValue1(r, lengths, &length)) return false;
+      if (!NextValue1(r, v, distances, &distance) || !NextValue1(r, v, lengths, &length)) return false;
       if (!CopyMatch(out, start, end, distance + 1, length + 2)) return false;
     }
+    Consume1(r, v.used);
   }
   return !r.failed;
 }
