@@ -23,7 +23,7 @@ constexpr int kMaxChunkItems = 65534;
 // A chunk ends one byte before its limit and every match takes two bytes or more.
 constexpr int kItemCapacity = kMaxChunkBytes / 2 + 2;
 constexpr int kHashSize = 32768;   // the pair hash: two bytes, the top bit dropped
-constexpr int kLongHashBits = 15;  // the hashes of three and four bytes
+constexpr int kLongHashBits = 14;  // the hashes of three and four bytes, at most
 constexpr int kRingSize = 32768;      // covers the largest window
 constexpr int kRunRingSize = 65536;   // covers window + chunk + longest match
 // Candidates examined per position: keeps packing time linear on data where one byte
@@ -198,11 +198,13 @@ struct Match {
   int distance;
 };
 
-// Positions with one hash, newest first: the newest per hash, then for each position
-// (by its place in the ring) the next older one; -1 ends a chain.
+// Positions with one hash, newest first: the newest per hash (kNoPosition for none), then
+// for each position (by its place in the ring) the next older one.
+constexpr int kNoPosition = -(1 << 30);  // far enough back to be out of every reach
+
 struct Chain {
   int32_t* head;
-  int32_t* link;
+  uint16_t* link;  // how far back the next older position lies; 0 for none within reach
 };
 
 struct Packer {
@@ -235,8 +237,8 @@ struct Packer {
   Chain pairs;
   Chain triples;
   Chain quads;
-  uint16_t* pairCount;   // positions inserted so far per pair hash (modulo 65536)
-  uint16_t* pairNumber;  // a position's count on its pair chain, by position in the ring
+  int longHashBits;      // fewer for short inputs, whose tables are then quicker to clear
+  uint16_t* pairNumber;  // a position's count on its pair chain (modulo 65536), by ring place
   uint16_t* runs;     // identical bytes starting at a position, by position in the run ring
   int inserted;       // positions below this are in the hash chains
   Item* items;
@@ -343,25 +345,46 @@ uint32_t Load32(const uint8_t* at) {
 // Three bytes without reading a fourth: the third may be the input's last.
 uint32_t Load24(const uint8_t* at) { return at[0] | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16); }
 
-// Multiplicative hashes of the next three and four bytes.
-int TripleHash(const uint8_t* at) { return static_cast<int>((Load24(at) * 2654435761u) >> (32 - kLongHashBits)); }
-int QuadHash(const uint8_t* at) { return static_cast<int>((Load32(at) * 2654435761u) >> (32 - kLongHashBits)); }
+// Multiplicative hashes of the next three and four bytes. Every candidate they give is
+// checked byte for byte, so their size changes only the speed.
+int TripleHash(const Packer& p, int at) { return static_cast<int>((Load24(p.in + at) * 2654435761u) >> (32 - p.longHashBits)); }
+int QuadHash(const Packer& p, int at) { return static_cast<int>((Load32(p.in + at) * 2654435761u) >> (32 - p.longHashBits)); }
+
+// The count on the pair chain that the next position of a pair hash receives, from the
+// chain's newest position. Numbers are compared only between positions within one window,
+// so a chain whose newest position lies a whole ring back may start again from 0.
+uint16_t NextPairNumber(const Packer& p, int newest, int at) {
+  if (static_cast<uint32_t>(at) - static_cast<uint32_t>(newest) > kRingSize) return 0;
+  return static_cast<uint16_t>(p.pairNumber[newest & (kRingSize - 1)] + 1);
+}
 
 void Link(Chain& chain, int hash, int at) {
-  chain.link[at & (kRingSize - 1)] = chain.head[hash];
+  const uint32_t back = static_cast<uint32_t>(at) - static_cast<uint32_t>(chain.head[hash]);
+  chain.link[at & (kRingSize - 1)] = static_cast<uint16_t>(back <= 0xFFFF ? back : 0);
   chain.head[hash] = at;
 }
 
+// The next older position on a chain, or -1. Only a position within a window of the
+// newest inserted one may be followed: further back its ring entry may be reused.
+int Older(const Chain& chain, int at) {
+  const int back = chain.link[at & (kRingSize - 1)];
+  return back ? at - back : -1;
+}
+
+// Puts a position on its pair chain, numbered, and on the longer chains its bytes reach.
+void Insert(Packer& p, int at) {
+  const int hash = HashAt(p, at);
+  // Read before this position's ring entry is written: it may be the newest's.
+  p.pairNumber[at & (kRingSize - 1)] = NextPairNumber(p, p.pairs.head[hash], at);
+  Link(p.pairs, hash, at);
+  if (at + 2 < p.inLength) Link(p.triples, TripleHash(p, at), at);
+  if (at + 3 < p.inLength) Link(p.quads, QuadHash(p, at), at);
+}
+
 void InsertUpTo(Packer& p, int pos) {
-  while (p.inserted < pos) {
-    const int at = p.inserted++;
-    if (at + 1 >= p.inLength) continue;
-    const int hash = HashAt(p, at);
-    p.pairNumber[at & (kRingSize - 1)] = p.pairCount[hash]++;
-    Link(p.pairs, hash, at);
-    if (at + 2 < p.inLength) Link(p.triples, TripleHash(p.in + at), at);
-    if (at + 3 < p.inLength) Link(p.quads, QuadHash(p.in + at), at);
-  }
+  const int last = pos < p.inLength - 1 ? pos : p.inLength - 1;  // the input's last byte starts no pair
+  for (; p.inserted < last; p.inserted++) Insert(p, p.inserted);
+  if (p.inserted < pos) p.inserted = pos;
 }
 
 // Run lengths (capped at the longest match) for the positions a chunk may search.
@@ -410,7 +433,7 @@ int MeasureMatch(const Packer& p, int candidate, int pos, int longest) {
 // The newest position on a chain before pos (a look-ahead may have inserted pos itself).
 int FirstBefore(const Chain& chain, int hash, int pos) {
   int candidate = chain.head[hash];
-  while (candidate >= pos) candidate = chain.link[candidate & (kRingSize - 1)];
+  while (candidate >= pos) candidate = Older(chain, candidate);
   return candidate;
 }
 
@@ -432,8 +455,8 @@ bool WithinDepth(const Packer& p, const Search& s, int candidate) {
 Match LongestOnQuads(const Packer& p, const Search& s) {
   Match best = {0, 0};
   const uint32_t key = Load32(p.in + s.pos);
-  for (int candidate = FirstBefore(p.quads, QuadHash(p.in + s.pos), s.pos); candidate >= 0;
-       candidate = p.quads.link[candidate & (kRingSize - 1)]) {
+  for (int candidate = FirstBefore(p.quads, QuadHash(p, s.pos), s.pos); candidate >= 0;
+       candidate = Older(p.quads, candidate)) {
     const int distance = s.pos - candidate;
     if (distance > p.limits.window) break;
     if (Load32(p.in + candidate) == key) {
@@ -457,8 +480,8 @@ Match LongestOnQuads(const Packer& p, const Search& s) {
 // longer one exists (or the longest allowed is 3); distance 0 for none.
 int NearestOnTriples(const Packer& p, const Search& s) {
   const uint32_t key = Load24(p.in + s.pos);
-  for (int candidate = FirstBefore(p.triples, TripleHash(p.in + s.pos), s.pos); candidate >= 0;
-       candidate = p.triples.link[candidate & (kRingSize - 1)]) {
+  for (int candidate = FirstBefore(p.triples, TripleHash(p, s.pos), s.pos); candidate >= 0;
+       candidate = Older(p.triples, candidate)) {
     const int distance = s.pos - candidate;
     if (distance > p.limits.window) break;
     if (Load24(p.in + candidate) == key) return WithinDepth(p, s, candidate) ? distance : 0;
@@ -469,13 +492,13 @@ int NearestOnTriples(const Packer& p, const Search& s) {
 
 // The nearest candidate sharing the first two bytes, walking the pair chain itself; only a
 // distance up to 256 is of use for a match of 2.
-int NearestPair(const Packer& p, const Search& s, int hash) {
+int NearestPair(const Packer& p, const Search& s, int newest) {
   const uint8_t first = p.in[s.pos];
   const uint8_t second = p.in[s.pos + 1];
-  int candidate = FirstBefore(p.pairs, hash, s.pos);
+  int candidate = newest;
   for (int depth = 0; candidate >= 0 && s.pos - candidate <= 256 && depth < kMaxChainDepth; depth++) {
     if (p.in[candidate] == first && p.in[candidate + 1] == second) return s.pos - candidate;
-    candidate = p.pairs.link[candidate & (kRingSize - 1)];
+    candidate = Older(p.pairs, candidate);
   }
   return 0;
 }
@@ -488,9 +511,12 @@ Match FindMatch(Packer& p, int pos) {
   if (longest > p.limits.longestMatch) longest = p.limits.longestMatch;
   if (longest < 2) return none;
   InsertUpTo(p, pos);
-  const int hash = HashAt(p, pos);
-  Search s = {pos, longest, p.pairCount[hash]};
-  if (p.inserted > pos) s.pairsBefore--;  // pos itself is on its chain
+  const int newest = FirstBefore(p.pairs, HashAt(p, pos), pos);
+  if (newest < 0 || pos - newest > p.limits.window) return none;
+  // When a look-ahead has put pos itself on its chain, its own number is the count before
+  // it (and the newest's ring entry a whole window back may be pos's by now).
+  const uint16_t before = p.inserted > pos ? p.pairNumber[pos & (kRingSize - 1)] : NextPairNumber(p, newest, pos);
+  const Search s = {pos, longest, before};
   if (longest >= 4) {
     const Match best = LongestOnQuads(p, s);
     if (best.length > 0) return best;
@@ -499,7 +525,7 @@ Match FindMatch(Packer& p, int pos) {
     const int distance = NearestOnTriples(p, s);
     if (distance > 0) return {3, distance};
   }
-  const int distance = NearestPair(p, s, hash);
+  const int distance = NearestPair(p, s, newest);
   if (distance > 0) return {2, distance};
   return none;
 }
@@ -734,9 +760,9 @@ void WriteChunkMethod2(Packer& p, int start, int count, bool more) {
 
 bool AllocateChain(Chain& chain, int hashes) {
   chain.head = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * hashes));
-  chain.link = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kRingSize));
+  chain.link = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRingSize));
   if (!chain.head || !chain.link) return false;
-  for (int i = 0; i < hashes; i++) chain.head[i] = -1;
+  for (int i = 0; i < hashes; i++) chain.head[i] = kNoPosition;
   return true;
 }
 
@@ -746,14 +772,14 @@ void FreeChain(Chain& chain) {
 }
 
 bool AllocateWorkTables(Packer& p) {
-  bool ok = AllocateChain(p.pairs, kHashSize) && AllocateChain(p.triples, 1 << kLongHashBits) &&
-            AllocateChain(p.quads, 1 << kLongHashBits);
-  p.pairCount = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kHashSize));
+  p.longHashBits = 10;
+  while (p.longHashBits < kLongHashBits && (1 << p.longHashBits) < p.inLength) p.longHashBits++;
+  bool ok = AllocateChain(p.pairs, kHashSize) && AllocateChain(p.triples, 1 << p.longHashBits) &&
+            AllocateChain(p.quads, 1 << p.longHashBits);
   p.pairNumber = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRingSize));
   p.runs = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRunRingSize));
   p.items = static_cast<Item*>(Mem_Alloc(sizeof(Item) * kItemCapacity));
-  if (!ok || !p.pairCount || !p.pairNumber || !p.runs || !p.items) return false;
-  std::memset(p.pairCount, 0, sizeof(uint16_t) * kHashSize);
+  if (!ok || !p.pairNumber || !p.runs || !p.items) return false;
   return true;
 }
 
@@ -761,7 +787,6 @@ void FreeWorkTables(Packer& p) {
   FreeChain(p.pairs);
   FreeChain(p.triples);
   FreeChain(p.quads);
-  Mem_Free(p.pairCount);
   Mem_Free(p.pairNumber);
   Mem_Free(p.runs);
   Mem_Free(p.items);
