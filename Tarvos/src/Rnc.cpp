@@ -23,7 +23,7 @@ constexpr int kMaxChunkItems = 65534;
 // A chunk ends one byte before its limit and every match takes two bytes or more.
 constexpr int kItemCapacity = kMaxChunkBytes / 2 + 2;
 constexpr int kHashSize = 32768;   // the pair hash: two bytes, the top bit dropped
-constexpr int kLongHashBits = 14;  // the hashes of three and four bytes, at most
+constexpr int kLongHashBits = 15;  // the hashes of three and four bytes, at most
 constexpr int kRingSize = 32768;      // covers the largest window
 constexpr int kRunRingSize = 65536;   // covers window + chunk + longest match
 // Candidates examined per position: keeps packing time linear on data where one byte
@@ -773,7 +773,7 @@ void FreeChain(Chain& chain) {
 
 bool AllocateWorkTables(Packer& p) {
   p.longHashBits = 10;
-  while (p.longHashBits < kLongHashBits && (1 << p.longHashBits) < p.inLength) p.longHashBits++;
+  while (p.longHashBits < kLongHashBits && (1 << p.longHashBits) < p.inLength / 2) p.longHashBits++;
   bool ok = AllocateChain(p.pairs, kHashSize) && AllocateChain(p.triples, 1 << p.longHashBits) &&
             AllocateChain(p.quads, 1 << p.longHashBits);
   p.pairNumber = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRingSize));
