@@ -347,8 +347,9 @@ uint32_t Load24(const uint8_t* at) { return at[0] | (uint32_t(at[1]) << 8) | (ui
 
 // Multiplicative hashes of the next three and four bytes. Every candidate they give is
 // checked byte for byte, so their size changes only the speed.
-int TripleHash(const Packer& p, int at) { return static_cast<int>((Load24(p.in + at) * 2654435761u) >> (32 - p.longHashBits)); }
-int QuadHash(const Packer& p, int at) { return static_cast<int>((Load32(p.in + at) * 2654435761u) >> (32 - p.longHashBits)); }
+int LongHash(const Packer& p, uint32_t key) { return static_cast<int>((key * 2654435761u) >> (32 - p.longHashBits)); }
+int TripleHash(const Packer& p, int at) { return LongHash(p, Load24(p.in + at)); }
+int QuadHash(const Packer& p, int at) { return LongHash(p, Load32(p.in + at)); }
 
 // The count on the pair chain that the next position of a pair hash receives, from the
 // chain's newest position. Numbers are compared only between positions within one window,
@@ -381,7 +382,29 @@ void Insert(Packer& p, int at) {
   if (at + 3 < p.inLength) Link(p.quads, QuadHash(p, at), at);
 }
 
+// Inserts the positions up to end, each with four bytes ahead: all its keys from one load.
+// The tables are held in locals, as the stores into the chains could otherwise be taken to
+// change the packer's fields.
+void InsertFours(Packer& p, int end) {
+  const uint8_t* in = p.in;
+  Chain pairs = p.pairs, triples = p.triples, quads = p.quads;
+  uint16_t* numbers = p.pairNumber;
+  const int shift = 32 - p.longHashBits;
+  for (int at = p.inserted; at < end; at++) {
+    const uint32_t bytes = Load32(in + at);
+    const int hash = static_cast<int>((((bytes & 0xFF) << 8) | ((bytes >> 8) & 0xFF)) & (kHashSize - 1));
+    const int newest = pairs.head[hash];
+    const bool numbered = static_cast<uint32_t>(at) - static_cast<uint32_t>(newest) <= kRingSize;
+    numbers[at & (kRingSize - 1)] = static_cast<uint16_t>(numbered ? numbers[newest & (kRingSize - 1)] + 1 : 0);
+    Link(pairs, hash, at);
+    Link(triples, static_cast<int>(((bytes & 0xFFFFFF) * 2654435761u) >> shift), at);
+    Link(quads, static_cast<int>((bytes * 2654435761u) >> shift), at);
+  }
+  if (p.inserted < end) p.inserted = end;
+}
+
 void InsertUpTo(Packer& p, int pos) {
+  InsertFours(p, pos < p.inLength - 3 ? pos : p.inLength - 3);
   const int last = pos < p.inLength - 1 ? pos : p.inLength - 1;  // the input's last byte starts no pair
   for (; p.inserted < last; p.inserted++) Insert(p, p.inserted);
   if (p.inserted < pos) p.inserted = pos;
