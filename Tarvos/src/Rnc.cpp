@@ -198,10 +198,10 @@ struct Match {
   int distance;
 };
 
-// Positions with one hash, newest first: the newest per hash (kNoPosition for none), then
-// for each position (by its place in the ring) the next older one.
 constexpr int kNoPosition = -(1 << 30);  // far enough back to be out of every reach
 
+// Positions with one hash, newest first: the newest per hash (kNoPosition for none), then
+// for each position (by its place in the ring) the next older one.
 struct Chain {
   int32_t* head;
   uint16_t* link;  // how far back the next older position lies; 0 for none within reach
