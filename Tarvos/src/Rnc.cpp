@@ -9,6 +9,7 @@
 // in when it is complete.
 #include "Rnc.h"
 
+#include <bit>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -336,27 +337,27 @@ void FinishBits(Packer& p) {
 
 int HashAt(const Packer& p, int pos) { return ((p.in[pos] << 8) | p.in[pos + 1]) & (kHashSize - 1); }
 
+// Four bytes, the first in the low bits whatever the host's byte order.
 uint32_t Load32(const uint8_t* at) {
   uint32_t value;
   std::memcpy(&value, at, 4);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
   return value;
 }
 
 // Three bytes without reading a fourth: the third may be the input's last.
 uint32_t Load24(const uint8_t* at) { return at[0] | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16); }
 
-// Multiplicative hashes of the next three and four bytes. Every candidate they give is
-// checked byte for byte, so their size changes only the speed.
-int LongHash(const Packer& p, uint32_t key) { return static_cast<int>((key * 2654435761u) >> (32 - p.longHashBits)); }
-int TripleHash(const Packer& p, int at) { return LongHash(p, Load24(p.in + at)); }
-int QuadHash(const Packer& p, int at) { return LongHash(p, Load32(p.in + at)); }
+// Multiplicative hash of the next three or four bytes (as Load24 or Load32 give them).
+// Every candidate it gives is checked byte for byte, so its size changes only the speed.
+int LongHash(uint32_t key, int bits) { return static_cast<int>((key * 2654435761u) >> (32 - bits)); }
 
 // The count on the pair chain that the next position of a pair hash receives, from the
 // chain's newest position. Numbers are compared only between positions within one window,
 // so a chain whose newest position lies a whole ring back may start again from 0.
-uint16_t NextPairNumber(const Packer& p, int newest, int at) {
+uint16_t NextPairNumber(const uint16_t* numbers, int newest, int at) {
   if (static_cast<uint32_t>(at) - static_cast<uint32_t>(newest) > kRingSize) return 0;
-  return static_cast<uint16_t>(p.pairNumber[newest & (kRingSize - 1)] + 1);
+  return static_cast<uint16_t>(numbers[newest & (kRingSize - 1)] + 1);
 }
 
 void Link(Chain& chain, int hash, int at) {
@@ -372,42 +373,39 @@ int Older(const Chain& chain, int at) {
   return back ? at - back : -1;
 }
 
-// Puts a position on its pair chain, numbered, and on the longer chains its bytes reach.
-void Insert(Packer& p, int at) {
-  const int hash = HashAt(p, at);
-  // Read before this position's ring entry is written: it may be the newest's.
-  p.pairNumber[at & (kRingSize - 1)] = NextPairNumber(p, p.pairs.head[hash], at);
-  Link(p.pairs, hash, at);
-  if (at + 2 < p.inLength) Link(p.triples, TripleHash(p, at), at);
-  if (at + 3 < p.inLength) Link(p.quads, QuadHash(p, at), at);
-}
+// The search's tables, held in locals while positions are inserted: stores into the chains
+// could otherwise be taken to change the packer's own fields.
+struct Chains {
+  Chain pairs;
+  Chain triples;
+  Chain quads;
+  uint16_t* numbers;
+  int bits;
+};
 
-// Inserts the positions up to end, each with four bytes ahead: all its keys from one load.
-// The tables are held in locals, as the stores into the chains could otherwise be taken to
-// change the packer's fields.
-void InsertFours(Packer& p, int end) {
-  const uint8_t* in = p.in;
-  Chain pairs = p.pairs, triples = p.triples, quads = p.quads;
-  uint16_t* numbers = p.pairNumber;
-  const int shift = 32 - p.longHashBits;
-  for (int at = p.inserted; at < end; at++) {
+// Puts a position on its pair chain, numbered, and on the longer chains its bytes reach.
+inline void Insert(Chains& c, const uint8_t* in, int at, int ahead) {
+  const int hash = ((in[at] << 8) | in[at + 1]) & (kHashSize - 1);
+  // Read before this position's ring entry is written: it may be the newest's.
+  c.numbers[at & (kRingSize - 1)] = NextPairNumber(c.numbers, c.pairs.head[hash], at);
+  Link(c.pairs, hash, at);
+  if (ahead >= 4) {
     const uint32_t bytes = Load32(in + at);
-    const int hash = static_cast<int>((((bytes & 0xFF) << 8) | ((bytes >> 8) & 0xFF)) & (kHashSize - 1));
-    const int newest = pairs.head[hash];
-    const bool numbered = static_cast<uint32_t>(at) - static_cast<uint32_t>(newest) <= kRingSize;
-    numbers[at & (kRingSize - 1)] = static_cast<uint16_t>(numbered ? numbers[newest & (kRingSize - 1)] + 1 : 0);
-    Link(pairs, hash, at);
-    Link(triples, static_cast<int>(((bytes & 0xFFFFFF) * 2654435761u) >> shift), at);
-    Link(quads, static_cast<int>((bytes * 2654435761u) >> shift), at);
+    Link(c.triples, LongHash(bytes & 0xFFFFFF, c.bits), at);
+    Link(c.quads, LongHash(bytes, c.bits), at);
+  } else if (ahead == 3) {
+    Link(c.triples, LongHash(Load24(in + at), c.bits), at);
   }
-  if (p.inserted < end) p.inserted = end;
 }
 
 void InsertUpTo(Packer& p, int pos) {
-  InsertFours(p, pos < p.inLength - 3 ? pos : p.inLength - 3);
+  Chains c = {p.pairs, p.triples, p.quads, p.pairNumber, p.longHashBits};
+  const int fours = pos < p.inLength - 3 ? pos : p.inLength - 3;
+  int at = p.inserted;
+  for (; at < fours; at++) Insert(c, p.in, at, 4);
   const int last = pos < p.inLength - 1 ? pos : p.inLength - 1;  // the input's last byte starts no pair
-  for (; p.inserted < last; p.inserted++) Insert(p, p.inserted);
-  if (p.inserted < pos) p.inserted = pos;
+  for (; at < last; at++) Insert(c, p.in, at, p.inLength - at);
+  p.inserted = at > pos ? at : pos;  // a look-ahead may have inserted pos already
 }
 
 // Run lengths (capped at the longest match) for the positions a chunk may search.
@@ -478,7 +476,7 @@ bool WithinDepth(const Packer& p, const Search& s, int candidate) {
 Match LongestOnQuads(const Packer& p, const Search& s) {
   Match best = {0, 0};
   const uint32_t key = Load32(p.in + s.pos);
-  for (int candidate = FirstBefore(p.quads, QuadHash(p, s.pos), s.pos); candidate >= 0;
+  for (int candidate = FirstBefore(p.quads, LongHash(Load32(p.in + s.pos), p.longHashBits), s.pos); candidate >= 0;
        candidate = Older(p.quads, candidate)) {
     const int distance = s.pos - candidate;
     if (distance > p.limits.window) break;
@@ -503,7 +501,7 @@ Match LongestOnQuads(const Packer& p, const Search& s) {
 // longer one exists (or the longest allowed is 3); distance 0 for none.
 int NearestOnTriples(const Packer& p, const Search& s) {
   const uint32_t key = Load24(p.in + s.pos);
-  for (int candidate = FirstBefore(p.triples, TripleHash(p, s.pos), s.pos); candidate >= 0;
+  for (int candidate = FirstBefore(p.triples, LongHash(Load24(p.in + s.pos), p.longHashBits), s.pos); candidate >= 0;
        candidate = Older(p.triples, candidate)) {
     const int distance = s.pos - candidate;
     if (distance > p.limits.window) break;
@@ -538,7 +536,7 @@ Match FindMatch(Packer& p, int pos) {
   if (newest < 0 || pos - newest > p.limits.window) return none;
   // When a look-ahead has put pos itself on its chain, its own number is the count before
   // it (and the newest's ring entry a whole window back may be pos's by now).
-  const uint16_t before = p.inserted > pos ? p.pairNumber[pos & (kRingSize - 1)] : NextPairNumber(p, newest, pos);
+  const uint16_t before = p.inserted > pos ? p.pairNumber[pos & (kRingSize - 1)] : NextPairNumber(p.pairNumber, newest, pos);
   const Search s = {pos, longest, before};
   if (longest >= 4) {
     const Match best = LongestOnQuads(p, s);
