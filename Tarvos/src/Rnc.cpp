@@ -9,7 +9,11 @@
 // in when it is complete.
 #include "Rnc.h"
 
+#include <bit>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "Memory.h"
 
@@ -19,7 +23,8 @@ constexpr int kMaxChunkBytes = 12288;
 constexpr int kMaxChunkItems = 65534;
 // A chunk ends one byte before its limit and every match takes two bytes or more.
 constexpr int kItemCapacity = kMaxChunkBytes / 2 + 2;
-constexpr int kHashSize = 32768;
+constexpr int kHashSize = 32768;   // the pair hash: two bytes, the top bit dropped
+constexpr int kLongHashBits = 15;  // the hashes of three and four bytes, at most
 constexpr int kRingSize = 32768;      // covers the largest window
 constexpr int kRunRingSize = 65536;   // covers window + chunk + longest match
 // Candidates examined per position: keeps packing time linear on data where one byte
@@ -62,8 +67,8 @@ inline uint32_t CrcWord(uint64_t word, int slice) {
   return a ^ b;
 }
 
-uint16_t Crc16(const uint8_t* data, size_t length) {
-  uint32_t crc = 0;
+// The table-driven checksum of length bytes, continuing from crc.
+uint16_t Crc16Tables(uint32_t crc, const uint8_t* data, size_t length) {
   while (length >= kCrcSlices) {
     // The checksum so far enters with the first two bytes (the words are read in the
     // host's little-endian order); every byte then goes through the table of its
@@ -77,6 +82,63 @@ uint16_t Crc16(const uint8_t* data, size_t length) {
   }
   while (length--) crc = kCrc.entry[0][(crc ^ *data++) & 0xFF] ^ (crc >> 8);
   return static_cast<uint16_t>(crc);
+}
+
+#if defined(__x86_64__)
+// Long buffers are folded with carry-less multiplies. With an initial value of 0 the
+// checksum depends only on the data read as a polynomial modulo the generator, so the
+// buffer may be replaced by any 16 bytes congruent to it and those run through the tables.
+// A 16-byte block read little-endian holds the coefficient of the highest power in bit 0.
+
+// x^n modulo the generator x^16 + x^15 + x^2 + 1, bit-reversed into a 64-bit multiplier.
+// Multiplying two reversed 64-bit operands yields the product times x, so the folds over
+// 128 and 512 bits use x^(distance + 64 - 1) for the high half and x^(distance - 1) for the low.
+constexpr uint64_t FoldConstant(int n) {
+  uint32_t r = 1;
+  for (int i = 0; i < n; i++) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x18005;
+  }
+  uint64_t reversed = 0;
+  for (int i = 0; i < 16; i++)
+    if ((r >> i) & 1) reversed |= uint64_t(1) << (63 - i);
+  return reversed;
+}
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i block, __m128i constants) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(block, constants, 0x00), _mm_clmulepi64_si128(block, constants, 0x11));
+}
+
+// At least 64 bytes: four lanes 64 bytes apart, merged, then single blocks, then the tail.
+__attribute__((target("pclmul,sse4.1"))) uint16_t Crc16Folded(const uint8_t* data, size_t length) {
+  const __m128i by512 = _mm_set_epi64x(static_cast<long long>(FoldConstant(511)), static_cast<long long>(FoldConstant(575)));
+  const __m128i by128 = _mm_set_epi64x(static_cast<long long>(FoldConstant(127)), static_cast<long long>(FoldConstant(191)));
+  auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)); };
+  __m128i lane0 = load(0), lane1 = load(16), lane2 = load(32), lane3 = load(48);
+  size_t done = 64;
+  for (; length - done >= 64; done += 64) {
+    lane0 = _mm_xor_si128(Fold(lane0, by512), load(done));
+    lane1 = _mm_xor_si128(Fold(lane1, by512), load(done + 16));
+    lane2 = _mm_xor_si128(Fold(lane2, by512), load(done + 32));
+    lane3 = _mm_xor_si128(Fold(lane3, by512), load(done + 48));
+  }
+  __m128i folded = _mm_xor_si128(Fold(lane0, by128), lane1);
+  folded = _mm_xor_si128(Fold(folded, by128), lane2);
+  folded = _mm_xor_si128(Fold(folded, by128), lane3);
+  for (; length - done >= 16; done += 16) folded = _mm_xor_si128(Fold(folded, by128), load(done));
+  uint8_t block[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(block), folded);
+  return Crc16Tables(Crc16Tables(0, block, 16), data + done, length - done);
+}
+
+const bool kHasCarrylessMultiply = __builtin_cpu_supports("pclmul");
+#endif
+
+uint16_t Crc16(const uint8_t* data, size_t length) {
+#if defined(__x86_64__)
+  if (length >= 64 && kHasCarrylessMultiply) return Crc16Folded(data, length);
+#endif
+  return Crc16Tables(0, data, length);
 }
 
 uint32_t ReadBE32(const uint8_t* p) {
@@ -137,6 +199,15 @@ struct Match {
   int distance;
 };
 
+constexpr int kNoPosition = -(1 << 30);  // far enough back to be out of every reach
+
+// Positions with one hash, newest first: the newest per hash (kNoPosition for none), then
+// for each position (by its place in the ring) the next older one.
+struct Chain {
+  int32_t* head;
+  uint16_t* link;  // how far back the next older position lies; 0 for none within reach
+};
+
 struct Packer {
   const uint8_t* in;
   int inLength;
@@ -159,8 +230,16 @@ struct Packer {
   int largestLeeway;
   int chunks;
 
-  int32_t* head;      // newest position of each hash
-  int32_t* previous;  // older position with the same hash, by position in the ring
+  // The search's candidates are the positions on the pair chain (the positions whose
+  // first two bytes hash alike, newest first) within the window and the first
+  // kMaxChainDepth entries. Matches of 3 and 4 bytes or more are looked up on chains keyed
+  // on those bytes instead, which skip the candidates too short to win; a position's
+  // number on its pair chain tells whether it lies within the depth.
+  Chain pairs;
+  Chain triples;
+  Chain quads;
+  int longHashBits;      // fewer for short inputs, whose tables are then quicker to clear
+  uint16_t* pairNumber;  // a position's count on its pair chain (modulo 65536), by ring place
   uint16_t* runs;     // identical bytes starting at a position, by position in the run ring
   int inserted;       // positions below this are in the hash chains
   Item* items;
@@ -258,14 +337,75 @@ void FinishBits(Packer& p) {
 
 int HashAt(const Packer& p, int pos) { return ((p.in[pos] << 8) | p.in[pos + 1]) & (kHashSize - 1); }
 
-void InsertUpTo(Packer& p, int pos) {
-  while (p.inserted < pos) {
-    const int at = p.inserted++;
-    if (at + 1 >= p.inLength) continue;
-    const int hash = HashAt(p, at);
-    p.previous[at & (kRingSize - 1)] = p.head[hash];
-    p.head[hash] = at;
+// Four bytes, the first in the low bits whatever the host's byte order.
+uint32_t Load32(const uint8_t* at) {
+  uint32_t value;
+  std::memcpy(&value, at, 4);
+  if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+  return value;
+}
+
+// Three bytes without reading a fourth: the third may be the input's last.
+uint32_t Load24(const uint8_t* at) { return at[0] | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16); }
+
+// Multiplicative hash of the next three or four bytes (as Load24 or Load32 give them).
+// Every candidate it gives is checked byte for byte, so its size changes only the speed.
+int LongHash(uint32_t key, int bits) { return static_cast<int>((key * 2654435761u) >> (32 - bits)); }
+
+// The count on the pair chain that the next position of a pair hash receives, from the
+// chain's newest position. Numbers are compared only between positions within one window,
+// so a chain whose newest position lies a whole ring back may start again from 0.
+uint16_t NextPairNumber(const uint16_t* numbers, int newest, int at) {
+  if (static_cast<uint32_t>(at) - static_cast<uint32_t>(newest) > kRingSize) return 0;
+  return static_cast<uint16_t>(numbers[newest & (kRingSize - 1)] + 1);
+}
+
+void Link(Chain& chain, int hash, int at) {
+  const uint32_t back = static_cast<uint32_t>(at) - static_cast<uint32_t>(chain.head[hash]);
+  chain.link[at & (kRingSize - 1)] = static_cast<uint16_t>(back <= 0xFFFF ? back : 0);
+  chain.head[hash] = at;
+}
+
+// The next older position on a chain, or -1. Only a position within a window of the
+// newest inserted one may be followed: further back its ring entry may be reused.
+int Older(const Chain& chain, int at) {
+  const int back = chain.link[at & (kRingSize - 1)];
+  return back ? at - back : -1;
+}
+
+// The search's tables, held in locals while positions are inserted: stores into the chains
+// could otherwise be taken to change the packer's own fields.
+struct Chains {
+  Chain pairs;
+  Chain triples;
+  Chain quads;
+  uint16_t* numbers;
+  int bits;
+};
+
+// Puts a position on its pair chain, numbered, and on the longer chains its bytes reach.
+inline void Insert(Chains& c, const uint8_t* in, int at, int ahead) {
+  const int hash = ((in[at] << 8) | in[at + 1]) & (kHashSize - 1);
+  // Read before this position's ring entry is written: it may be the newest's.
+  c.numbers[at & (kRingSize - 1)] = NextPairNumber(c.numbers, c.pairs.head[hash], at);
+  Link(c.pairs, hash, at);
+  if (ahead >= 4) {
+    const uint32_t bytes = Load32(in + at);
+    Link(c.triples, LongHash(bytes & 0xFFFFFF, c.bits), at);
+    Link(c.quads, LongHash(bytes, c.bits), at);
+  } else if (ahead == 3) {
+    Link(c.triples, LongHash(Load24(in + at), c.bits), at);
   }
+}
+
+void InsertUpTo(Packer& p, int pos) {
+  Chains c = {p.pairs, p.triples, p.quads, p.pairNumber, p.longHashBits};
+  const int fours = pos < p.inLength - 3 ? pos : p.inLength - 3;
+  int at = p.inserted;
+  for (; at < fours; at++) Insert(c, p.in, at, 4);
+  const int last = pos < p.inLength - 1 ? pos : p.inLength - 1;  // the input's last byte starts no pair
+  for (; at < last; at++) Insert(c, p.in, at, p.inLength - at);
+  p.inserted = at > pos ? at : pos;  // a look-ahead may have inserted pos already
 }
 
 // Run lengths (capped at the longest match) for the positions a chunk may search.
@@ -311,34 +451,104 @@ int MeasureMatch(const Packer& p, int candidate, int pos, int longest) {
   return length < longest ? length : longest;
 }
 
-// The longest match at pos within the window; among equal lengths the nearest.
-Match FindMatch(Packer& p, int pos) {
+// The newest position on a chain before pos (a look-ahead may have inserted pos itself).
+int FirstBefore(const Chain& chain, int hash, int pos) {
+  int candidate = chain.head[hash];
+  while (candidate >= pos) candidate = Older(chain, candidate);
+  return candidate;
+}
+
+// Where a search at pos stands: the candidate set and the best match so far.
+struct Search {
+  int pos;
+  int longest;
+  uint16_t pairsBefore;  // pair-chain positions before pos with pos's pair hash
+};
+
+// Whether a candidate that shares pos's first two bytes lies within the chain depth.
+bool WithinDepth(const Packer& p, const Search& s, int candidate) {
+  return static_cast<uint16_t>(s.pairsBefore - p.pairNumber[candidate & (kRingSize - 1)]) <= kMaxChainDepth;
+}
+
+// The longest match of 4 bytes or more, nearest among equals; length 0 for none. Positions
+// sharing the first four bytes share the pair hash, so their pair numbers fall with their
+// positions: the first one beyond the depth ends the walk.
+Match LongestOnQuads(const Packer& p, const Search& s) {
   Match best = {0, 0};
-  int longest = p.inLength - pos;
-  if (longest > p.limits.longestMatch) longest = p.limits.longestMatch;
-  if (longest < 2) return best;
-  InsertUpTo(p, pos);
-  // A look-ahead may already have put pos itself into its chain.
-  int candidate = p.head[HashAt(p, pos)];
-  while (candidate >= pos) candidate = p.previous[candidate & (kRingSize - 1)];
-  const uint8_t first = p.in[pos];
-  const uint8_t second = p.in[pos + 1];
-  for (int depth = 0; candidate >= 0 && pos - candidate <= p.limits.window && depth < kMaxChainDepth; depth++) {
-    // A candidate can only be longer when it agrees at the best length so far.
-    if (p.in[candidate] == first && p.in[candidate + 1] == second &&
-        (best.length == 0 || p.in[candidate + best.length] == p.in[pos + best.length])) {
-      const int length = MeasureMatch(p, candidate, pos, longest);
-      if (length > best.length) {
-        best.length = length;
-        best.distance = pos - candidate;
-        if (length >= longest) break;
+  const uint32_t key = Load32(p.in + s.pos);
+  for (int candidate = FirstBefore(p.quads, LongHash(Load32(p.in + s.pos), p.longHashBits), s.pos); candidate >= 0;
+       candidate = Older(p.quads, candidate)) {
+    const int distance = s.pos - candidate;
+    if (distance > p.limits.window) break;
+    if (Load32(p.in + candidate) == key) {
+      if (!WithinDepth(p, s, candidate)) break;
+      // A candidate can only be longer when it agrees at the best length so far.
+      if (best.length == 0 || p.in[candidate + best.length] == p.in[s.pos + best.length]) {
+        const int length = MeasureMatch(p, candidate, s.pos, s.longest);
+        if (length > best.length) {
+          best = {length, distance};
+          if (length >= s.longest) break;
+        }
       }
     }
-    candidate = p.previous[candidate & (kRingSize - 1)];
+    // The ring entry of a position a whole window back may already hold a newer link.
+    if (distance == p.limits.window) break;
   }
-  if (best.length == 2 && best.distance > 256) best.length = 0;
-  if (best.length < 2) best.length = 0;
   return best;
+}
+
+// The nearest candidate sharing the first three bytes: a match of exactly 3 when no
+// longer one exists (or the longest allowed is 3); distance 0 for none.
+int NearestOnTriples(const Packer& p, const Search& s) {
+  const uint32_t key = Load24(p.in + s.pos);
+  for (int candidate = FirstBefore(p.triples, LongHash(Load24(p.in + s.pos), p.longHashBits), s.pos); candidate >= 0;
+       candidate = Older(p.triples, candidate)) {
+    const int distance = s.pos - candidate;
+    if (distance > p.limits.window) break;
+    if (Load24(p.in + candidate) == key) return WithinDepth(p, s, candidate) ? distance : 0;
+    if (distance == p.limits.window) break;
+  }
+  return 0;
+}
+
+// The nearest candidate sharing the first two bytes, walking the pair chain itself; only a
+// distance up to 256 is of use for a match of 2.
+int NearestPair(const Packer& p, const Search& s, int newest) {
+  const uint8_t first = p.in[s.pos];
+  const uint8_t second = p.in[s.pos + 1];
+  int candidate = newest;
+  for (int depth = 0; candidate >= 0 && s.pos - candidate <= 256 && depth < kMaxChainDepth; depth++) {
+    if (p.in[candidate] == first && p.in[candidate + 1] == second) return s.pos - candidate;
+    candidate = Older(p.pairs, candidate);
+  }
+  return 0;
+}
+
+// The longest match at pos among the candidates (see Packer); among equal lengths the
+// nearest. A match of 2 farther than 256 bytes back is none.
+Match FindMatch(Packer& p, int pos) {
+  Match none = {0, 0};
+  int longest = p.inLength - pos;
+  if (longest > p.limits.longestMatch) longest = p.limits.longestMatch;
+  if (longest < 2) return none;
+  InsertUpTo(p, pos);
+  const int newest = FirstBefore(p.pairs, HashAt(p, pos), pos);
+  if (newest < 0 || pos - newest > p.limits.window) return none;
+  // When a look-ahead has put pos itself on its chain, its own number is the count before
+  // it (and the newest's ring entry a whole window back may be pos's by now).
+  const uint16_t before = p.inserted > pos ? p.pairNumber[pos & (kRingSize - 1)] : NextPairNumber(p.pairNumber, newest, pos);
+  const Search s = {pos, longest, before};
+  if (longest >= 4) {
+    const Match best = LongestOnQuads(p, s);
+    if (best.length > 0) return best;
+  }
+  if (longest >= 3) {
+    const int distance = NearestOnTriples(p, s);
+    if (distance > 0) return {3, distance};
+  }
+  const int distance = NearestPair(p, s, newest);
+  if (distance > 0) return {2, distance};
+  return none;
 }
 
 // Collects the items of the chunk starting at start; answers where the chunk ends.
@@ -569,19 +779,36 @@ void WriteChunkMethod2(Packer& p, int start, int count, bool more) {
   PutBits(p, more ? 1 : 0, 1);
 }
 
+bool AllocateChain(Chain& chain, int hashes) {
+  chain.head = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * hashes));
+  chain.link = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRingSize));
+  if (!chain.head || !chain.link) return false;
+  for (int i = 0; i < hashes; i++) chain.head[i] = kNoPosition;
+  return true;
+}
+
+void FreeChain(Chain& chain) {
+  Mem_Free(chain.head);
+  Mem_Free(chain.link);
+}
+
 bool AllocateWorkTables(Packer& p) {
-  p.head = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kHashSize));
-  p.previous = static_cast<int32_t*>(Mem_Alloc(sizeof(int32_t) * kRingSize));
+  p.longHashBits = 10;
+  while (p.longHashBits < kLongHashBits && (1 << p.longHashBits) < p.inLength / 2) p.longHashBits++;
+  bool ok = AllocateChain(p.pairs, kHashSize) && AllocateChain(p.triples, 1 << p.longHashBits) &&
+            AllocateChain(p.quads, 1 << p.longHashBits);
+  p.pairNumber = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRingSize));
   p.runs = static_cast<uint16_t*>(Mem_Alloc(sizeof(uint16_t) * kRunRingSize));
   p.items = static_cast<Item*>(Mem_Alloc(sizeof(Item) * kItemCapacity));
-  if (!p.head || !p.previous || !p.runs || !p.items) return false;
-  for (int i = 0; i < kHashSize; i++) p.head[i] = -1;
+  if (!ok || !p.pairNumber || !p.runs || !p.items) return false;
   return true;
 }
 
 void FreeWorkTables(Packer& p) {
-  Mem_Free(p.head);
-  Mem_Free(p.previous);
+  FreeChain(p.pairs);
+  FreeChain(p.triples);
+  FreeChain(p.quads);
+  Mem_Free(p.pairNumber);
   Mem_Free(p.runs);
   Mem_Free(p.items);
 }
@@ -915,22 +1142,62 @@ bool FindLongCode1(const DecodeTable& table, uint32_t peek, FastCode* code) {
   return false;
 }
 
-// A value: its class's code and, above class 1, the low bits behind it. Both come from one
-// peek: a code takes at most 15 bits and its low bits at most 14.
-inline bool GetValue1(Reader& r, const DecodeTable& table, uint32_t* value) {
-  const uint32_t peek = Peek1(r);
+// A wide peek for the values of an item, which follow one another with no byte between:
+// the rest of the current unit and the bytes behind it, at least 48 bits.
+constexpr int kWidePeekBits = 48;
+constexpr int kLongestValueBits = 29;  // a code of up to 15 bits and up to 14 low bits
+
+inline uint64_t PeekWide1(const Reader& r) {
+  uint64_t ahead = 0;
+  if (r.end - r.pos >= 8) {
+    std::memcpy(&ahead, r.pos, 8);
+  } else {
+    for (const uint8_t* p = r.end; p > r.pos;) ahead = (ahead << 8) | *--p;
+  }
+  return (uint64_t(r.bits) & ((1u << r.count) - 1)) | (ahead << r.count);
+}
+
+// A value from the low bits of peek: its class's code and, above class 1, the low bits
+// behind it. Answers the bits it takes, or 0 when no code fits.
+inline int DecodeValue1(const DecodeTable& table, uint64_t peek, uint32_t* value) {
   FastCode code = table.fast[peek & ((1u << kFastBits) - 1)];
-  if (code.length == 0 && !FindLongCode1(table, peek, &code)) return false;
-  int used = code.length;
+  if (code.length == 0 && !FindLongCode1(table, static_cast<uint32_t>(peek), &code)) return 0;
   if (code.cls < 2) {
     *value = code.cls;
-  } else {
-    const int low = code.cls - 1;
-    *value = ((peek >> code.length) & ((1u << low) - 1)) | (1u << low);
-    used += low;
+    return code.length;
   }
-  Consume1(r, used);
-  return !r.failed;
+  const int low = code.cls - 1;
+  *value = static_cast<uint32_t>((peek >> code.length) & ((1u << low) - 1)) | (1u << low);
+  return code.length + low;
+}
+
+// The values of one chunk's items, decoded from wide peeks; bits are consumed (and units
+// fetched) only before literal bytes are read, when a peek runs short, and at the end.
+struct ValueStream {
+  uint64_t peek;
+  int used;  // bits of peek decoded but not yet consumed
+};
+
+inline bool NextValue1(Reader& r, ValueStream& v, const DecodeTable& table, uint32_t* value) {
+  if (v.used > kWidePeekBits - kLongestValueBits) {
+    Consume1(r, v.used);
+    if (r.failed) return false;
+    v.peek = PeekWide1(r);
+    v.used = 0;
+  }
+  const int bits = DecodeValue1(table, v.peek >> v.used, value);
+  v.used += bits;
+  return bits != 0;
+}
+
+// Copies a literal run from the byte stream, behind the unit the last code ended in.
+inline bool ReadRun1(Reader& r, ValueStream& v, uint8_t*& out, const uint8_t* end, uint32_t run) {
+  if (run == 0) return true;
+  Consume1(r, v.used);
+  v.used = 0;
+  if (r.failed || !CopyLiterals(r, out, end, run)) return false;
+  v.peek = PeekWide1(r);
+  return true;
 }
 
 bool UnpackMethod1(Reader& reader, uint8_t* start, uint8_t* end) {
@@ -944,15 +1211,17 @@ bool UnpackMethod1(Reader& reader, uint8_t* start, uint8_t* end) {
     ReadTable1(r, lengths);
     const uint32_t items = GetBits1(r, 16);
     if (r.failed) return false;
+    ValueStream v = {PeekWide1(r), 0};
     for (uint32_t i = 0; i < items; i++) {
       uint32_t run;
-      if (!GetValue1(r, runs, &run) || !CopyLiterals(r, out, end, run)) return false;
+      if (!NextValue1(r, v, runs, &run) || !ReadRun1(r, v, out, end, run)) return false;
       if (i + 1 == items) break;
       uint32_t distance;
       uint32_t length;
-      if (!GetValue1(r, distances, &distance) || !GetValue1(r, lengths, &length)) return false;
+      if (!NextValue1(r, v, distances, &distance) || !NextValue1(r, v, lengths, &length)) return false;
       if (!CopyMatch(out, start, end, distance + 1, length + 2)) return false;
     }
+    Consume1(r, v.used);
   }
   return !r.failed;
 }

@@ -132,14 +132,18 @@ static uint16_t BitwiseCrc16Arc(const Bytes& data, size_t length) {
 }
 
 TEST(Rnc, ChecksumOfLongBuffersAtEveryAlignment) {
-  const Bytes data = MakeData("random", 300, 7);
+  const Bytes data = MakeData("random", 5000, 7);
   // The check string repeated: longer than one block of the table-driven loop.
   const std::string digits = "123456789123456789123456789123456789";
   EXPECT_EQ(Rnc_Crc(digits.data(), 36), BitwiseCrc16Arc(Bytes(digits.begin(), digits.end()), 36));
+  // A megabyte of bytes that all differ in their neighbourhood.
+  const Bytes large = MakeData("random", 1 << 20, 11);
+  EXPECT_EQ(Rnc_Crc(large.data(), 1 << 20), BitwiseCrc16Arc(large, 1 << 20));
   for (size_t offset = 0; offset < 16; offset++) {
-    for (size_t length : {size_t(15), size_t(16), size_t(17), size_t(31), size_t(32), size_t(33), size_t(100), size_t(280)}) {
+    // Short buffers, and long ones around the 16- and 64-byte steps of the folded loop.
+    for (size_t length : {15, 16, 17, 31, 32, 33, 63, 64, 65, 79, 80, 100, 127, 128, 129, 191, 192, 255, 256, 280, 1000, 4099}) {
       const Bytes part(data.begin() + static_cast<long>(offset), data.begin() + static_cast<long>(offset + length));
-      EXPECT_EQ(Rnc_Crc(part.data(), static_cast<int>(length)), BitwiseCrc16Arc(part, length)) << offset << " " << length;
+      EXPECT_EQ(Rnc_Crc(data.data() + offset, static_cast<int>(length)), BitwiseCrc16Arc(part, length)) << offset << " " << length;
     }
   }
 }
@@ -346,4 +350,69 @@ TEST(Rnc, DirectUnpackerRefusesWhatItCannotDecode) {
   for (size_t cut : {size_t(0), size_t(RNC_HEADER_SIZE), packed.size() / 2, packed.size() - 1})
     EXPECT_EQ(Rnc_UnpackMethod2Direct(packed.data(), static_cast<int>(cut), out.data(), room), -1) << cut;
   EXPECT_EQ(Rnc_UnpackMethod2Direct(nullptr, 100, out.data(), room), -1);
+}
+
+namespace {
+
+// Inputs that stress the match search: long chains of one byte pair, pairs whose first
+// bytes differ only in bit 7 (they share a hash), runs, repeats at the window's edge and
+// across chunk limits.
+Bytes MakeSearchData(int kind, size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes d(size);
+  for (size_t i = 0; i < size; i++) {
+    switch (kind) {
+      case 0: d[i] = static_cast<uint8_t>(rng() % (2 + seed % 7)); break;
+      case 1: d[i] = static_cast<uint8_t>((rng() % 2 ? 0x80 : 0) | (rng() % 2)); break;
+      case 2: d[i] = (rng() % 50 == 0 || i == 0) ? static_cast<uint8_t>(rng()) : d[i - 1]; break;
+      case 3: d[i] = i > 40000 ? d[i - 32768 + rng() % 3] : static_cast<uint8_t>(rng()); break;
+      default: d[i] = rng() % 20 == 0 ? static_cast<uint8_t>(rng()) : (i >= 5000 ? d[i - 5000 + rng() % 2] : static_cast<uint8_t>(rng() % 7)); break;
+    }
+  }
+  return d;
+}
+
+// FNV-1a over the packed bytes.
+uint64_t Fingerprint(const Bytes& b) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+// The packed output of both methods stays exactly what earlier versions of the packer wrote
+// (sizes and fingerprints recorded from them), so that archives built before and after
+// agree byte for byte.
+TEST(Rnc, PackedOutputMatchesTheRecordedBytes) {
+  struct Case {
+    int kind;
+    size_t size;
+    uint32_t seed;
+    size_t packedSize[2];
+    uint64_t fingerprint[2];
+  };
+  const Case cases[] = {
+      {0, 3000, 0, {659, 867}, {0xb621d93dcb468652ull, 0x8e71610455f022a4ull}},
+      {0, 70000, 3, {28760, 30302}, {0x7badf0fdccec33f5ull, 0x02f60c5614df5593ull}},
+      {0, 50000, 6, {24967, 27303}, {0x2e512b6163ad9d4bull, 0xf650e99c6b5f0c80ull}},
+      {1, 40000, 1, {14691, 15604}, {0xf0bd34a55d773329ull, 0xd81b293f28249f75ull}},
+      {2, 60000, 2, {3042, 4035}, {0x23c9f9c59bd253ceull, 0x637f2a3417d4373cull}},
+      {3, 90000, 4, {83050, 90159}, {0xbacf686caf8c3cf6ull, 0x1fa786a0a2ae61e2ull}},
+      {4, 80000, 5, {40166, 51610}, {0x17dd4f95eff080bdull, 0xbb8d71ae41bc79baull}},
+      {10, 100000, 8, {394, 1388}, {0xfb2bac734009ab33ull, 0xfda75724e07f5704ull}},   // text
+      {11, 30000, 9, {6029, 6550}, {0x0ad115772e5b17d5ull, 0xade973ec71134612ull}},    // runs and near-runs
+      {12, 20000, 10, {20082, 20336}, {0x652bc5d0a9c3009aull, 0x347b78573afba692ull}},   // random
+  };
+  for (const Case& c : cases) {
+    const Bytes data = c.kind == 10 ? MakeData("text", c.size, c.seed)
+                       : c.kind == 11 ? MakeData("runs", c.size, c.seed)
+                       : c.kind == 12 ? MakeData("random", c.size, c.seed)
+                                      : MakeSearchData(c.kind, c.size, c.seed);
+    for (int method = 1; method <= 2; method++) {
+      const Bytes packed = Pack(method, data);
+      EXPECT_EQ(packed.size(), c.packedSize[method - 1]) << "kind " << c.kind << " method " << method;
+      EXPECT_EQ(Fingerprint(packed), c.fingerprint[method - 1]) << "kind " << c.kind << " method " << method;
+    }
+  }
 }
