@@ -4,7 +4,6 @@
 // menu's 24-bit background, except the glow behind the tick, an additive texture.
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <string>
 
 #include "Bmp.h"
@@ -198,22 +197,15 @@ Picture TeamSelectBackdrop() {
   return p;
 }
 
-bool WriteFrontendPictures(const std::filesystem::path& out) {
-  const std::string misc = "Data/frontend/misc/", bg = "Data/frontend/bg/";
+// The buttons, boxes, strip, icons, panels and pointer.
+bool WriteSmallPictures(const std::filesystem::path& out) {
+  const std::string misc = "Data/frontend/misc/";
   const auto icon = [&](const std::string& name, auto sign) {
     return Picture_Write(out, misc + name + ".bmp", Icon(false, sign)) &&
            Picture_Write(out, misc + name + "_h.bmp", Icon(true, sign));
   };
   const auto bar = [](Picture& p, float x, uint8_t ink) { Picture_Fill(p, static_cast<int>(x), 9, static_cast<int>(x) + 3, 23, ink); };
-  // The three screen backgrounds, the largest pictures, are painted side by side while the
-  // files are still written in order.
-  auto main = std::async(std::launch::async, MainBackdrop);
-  auto menu = std::async(std::launch::async, [] { return GradientBackdrop({{150, 30, 490, 450}}); });
-  auto teamSelect = std::async(std::launch::async, TeamSelectBackdrop);
-  return WriteFile(out, bg + "main.bmp", bmp::Encode24(main.get())) &&
-         Picture_Write(out, bg + "menu.bmp", menu.get()) &&
-         Picture_Write(out, bg + "teamselect.bmp", teamSelect.get()) &&
-         Picture_Write(out, misc + "pointer.bmp", Pointer()) &&
+  return Picture_Write(out, misc + "pointer.bmp", Pointer()) &&
          Picture_Write(out, misc + "btn_n.bmp", Plate(224, 32, kButton)) &&
          Picture_Write(out, misc + "btn_h.bmp", Plate(224, 32, kButtonLit)) &&
          Picture_Write(out, misc + "btn_d.bmp", Plate(224, 32, kButtonDim)) &&
@@ -250,7 +242,18 @@ bool WriteFrontendPictures(const std::filesystem::path& out) {
          Picture_Write(out, misc + "pause_on.bmp", Icon(true, [&](Picture& p, uint8_t ink) { bar(p, 10, ink), bar(p, 19, ink); }));
 }
 
-MAKEDATA_WRITER("frontend_pictures", WriteFrontendPictures);
+// The three screen backgrounds, the largest pictures, are parts of their own.
+bool WriteFrontendPart(const std::filesystem::path& out, int part) {
+  const std::string bg = "Data/frontend/bg/";
+  switch (part) {
+    case 0: return WriteFile(out, bg + "main.bmp", bmp::Encode24(MainBackdrop()));
+    case 1: return Picture_Write(out, bg + "menu.bmp", GradientBackdrop({{150, 30, 490, 450}}));
+    case 2: return Picture_Write(out, bg + "teamselect.bmp", TeamSelectBackdrop());
+    default: return WriteSmallPictures(out);
+  }
+}
+
+MAKEDATA_WRITER_PARTS("frontend_pictures", WriteFrontendPart, 4);
 
 }  // namespace
 }  // namespace makedata

@@ -12,13 +12,40 @@
 
 namespace makedata {
 
-static std::map<std::string, Writer>& Writers() {
-  static std::map<std::string, Writer> writers;
+namespace {
+
+// A registered writer: whole, or in parts.
+struct Entry {
+  Writer whole = nullptr;
+  PartWriter part = nullptr;
+  int parts = 1;
+};
+
+std::map<std::string, Entry>& Writers() {
+  static std::map<std::string, Entry> writers;
   return writers;
 }
 
+// One piece of work for the threads: a whole writer or one part of one.
+struct Task {
+  std::string name;
+  const Entry* entry;
+  int part;
+};
+
+bool RunTask(const Task& task, const std::filesystem::path& out) {
+  return task.entry->whole ? task.entry->whole(out) : task.entry->part(out, task.part);
+}
+
+}  // namespace
+
 bool Register(const char* name, Writer writer) {
-  Writers()[name] = writer;
+  Writers()[name] = Entry{writer, nullptr, 1};
+  return true;
+}
+
+bool RegisterParts(const char* name, PartWriter writer, int parts) {
+  Writers()[name] = Entry{nullptr, writer, parts};
   return true;
 }
 
@@ -77,27 +104,32 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path out = arguments[0];
-  std::vector<std::pair<std::string, makedata::Writer>> chosen;
-  for (const auto& [name, writer] : makedata::Writers()) {
-    if (arguments.size() == 1 || std::find(arguments.begin() + 1, arguments.end(), name) != arguments.end())
-      chosen.push_back({name, writer});
+  // Whole writers are queued first and the parted ones after them: the largest whole
+  // writers then start at once, and the small parts fill the threads' gaps at the end.
+  std::vector<makedata::Task> tasks, parts;
+  for (const auto& [name, entry] : makedata::Writers()) {
+    if (arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), name) == arguments.end()) continue;
+    if (entry.whole) tasks.push_back({name, &entry, 0});
+    for (int part = 0; !entry.whole && part < entry.parts; part++) parts.push_back({name, &entry, part});
   }
-  // The writers share no state and no file, so they run side by side; each thread takes
-  // the next writer not yet started.
-  std::vector<char> succeeded(chosen.size(), 0);
+  tasks.insert(tasks.end(), parts.begin(), parts.end());
+  // The tasks share no state and no file, so they run side by side; each thread takes the
+  // next task not yet started.
+  std::vector<char> succeeded(tasks.size(), 0);
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i = next++; i < chosen.size(); i = next++) succeeded[i] = chosen[i].second(out);
+    for (size_t i = next++; i < tasks.size(); i = next++) succeeded[i] = makedata::RunTask(tasks[i], out);
   };
-  const size_t threads = std::min<size_t>(chosen.size(), std::max(1u, std::thread::hardware_concurrency()));
+  const size_t threads = std::min<size_t>(tasks.size(), std::max(1u, std::thread::hardware_concurrency()));
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; t++) pool.emplace_back(work);
   work();
   for (std::thread& thread : pool) thread.join();
+  // One message per writer, however many of its parts failed.
   int failures = 0;
-  for (size_t i = 0; i < chosen.size(); i++) {
-    if (succeeded[i]) continue;
-    std::fprintf(stderr, "makedata: writer %s failed\n", chosen[i].first.c_str());
+  for (size_t i = 0; i < tasks.size(); i++) {
+    if (succeeded[i] || (i > 0 && tasks[i - 1].name == tasks[i].name && !succeeded[i - 1])) continue;
+    std::fprintf(stderr, "makedata: writer %s failed\n", tasks[i].name.c_str());
     failures++;
   }
   if (wad && !makedata::WriteDataWad(out)) failures++;
