@@ -75,14 +75,17 @@ std::vector<uint8_t> Encode24(const Rgb& picture) {
   std::vector<uint8_t> out;
   out.reserve(kHeaders + static_cast<size_t>(row) * picture.height);
   PutHeaders(out, picture.width, picture.height, 24, 0, row * picture.height);
-  for (int y = picture.height - 1; y >= 0; y--) {
-    for (int x = 0; x < picture.width; x++) {
+  // The rows are laid out in place, the padding left zero.
+  size_t at = out.size();
+  out.resize(at + static_cast<size_t>(row) * picture.height, 0);
+  for (int y = picture.height - 1; y >= 0; y--, at += row) {
+    uint8_t* bytes = &out[at];
+    for (int x = 0; x < picture.width; x++, bytes += 3) {
       const Colour& c = picture.At(x, y);
-      PutU8(out, c.blue);
-      PutU8(out, c.green);
-      PutU8(out, c.red);
+      bytes[0] = c.blue;
+      bytes[1] = c.green;
+      bytes[2] = c.red;
     }
-    for (uint32_t pad = static_cast<uint32_t>(picture.width) * 3; pad < row; pad++) PutU8(out, 0);
   }
   return out;
 }
