@@ -37,12 +37,14 @@ struct Style {
 // A rounded plate with a vertical gradient and a rim, on the transparent background.
 Picture Plate(int width, int height, const Style& style, float radius = 8) {
   Picture p = Picture_Make(width, height, kBlack);
+  std::vector<Rgb> gradient(static_cast<size_t>(height));
+  for (int y = 0; y < height; y++) gradient[y] = Mix(style.top, style.bottom, static_cast<float>(y) / height);
   Picture_Shade(p, [&](int x, int y) {
     const float d =
         Picture_RoundedInside(x + 0.5f, y + 0.5f, 0, 0, static_cast<float>(width), static_cast<float>(height), radius);
     if (d <= 0) return kBlack;
     if (d < 2) return style.rim;
-    return Mix(style.top, style.bottom, static_cast<float>(y) / height);
+    return gradient[y];
   });
   return p;
 }
