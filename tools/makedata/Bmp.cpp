@@ -2,6 +2,8 @@
 // own (the engine's tests compile it to read back what it writes).
 #include "Bmp.h"
 
+#include <algorithm>
+
 namespace makedata::bmp {
 
 namespace {
@@ -47,8 +49,7 @@ std::vector<uint8_t> Encode8(const Indexed& picture) {
   if (picture.width <= 0 || picture.height <= 0 || picture.palette.empty() || picture.palette.size() > 256 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
     return {};
-  for (uint8_t index : picture.pixels)
-    if (index >= picture.palette.size()) return {};
+  if (*std::max_element(picture.pixels.begin(), picture.pixels.end()) >= picture.palette.size()) return {};
   const uint32_t row = RowBytes(picture.width, 1);
   std::vector<uint8_t> out;
   const uint32_t entries = static_cast<uint32_t>(picture.palette.size());
