@@ -1,10 +1,13 @@
 // makedata OUT: writes OUT/Data/... for the game and OUT/reader/... for the tool.
 #include "Makedata.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -49,18 +52,40 @@ bool RegisterParts(const char* name, PartWriter writer, int parts) {
   return true;
 }
 
-bool WriteFile(const std::filesystem::path& out, const std::string& relative, const std::vector<uint8_t>& bytes) {
-  const std::filesystem::path path = out / relative;
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "makedata: cannot write %s\n", path.c_str());
-    return false;
+namespace {
+
+int Create(const std::filesystem::path& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+// Writes all the bytes, however the system splits the write.
+bool WriteAll(int file, const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(file, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<size_t>(written);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteFile(const std::filesystem::path& out, const std::string& relative, const std::vector<uint8_t>& bytes) {
+  const std::filesystem::path path = out / relative;
+  // Most files go into a folder that is there already: the folders are made only when the
+  // file cannot be created for want of them.
+  int file = Create(path);
+  if (file < 0 && errno == ENOENT) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    file = Create(path);
+  }
+  bool ok = file >= 0 && WriteAll(file, bytes.data(), bytes.size());
+  if (file >= 0) ok = close(file) == 0 && ok;
+  if (!ok) std::fprintf(stderr, "makedata: cannot write %s\n", path.c_str());
+  return ok;
 }
 
 bool WriteText(const std::filesystem::path& out, const std::string& relative, const std::string& text) {
