@@ -16,7 +16,8 @@ using Writer = bool (*)(const std::filesystem::path& out);
 bool Register(const char* name, Writer writer);
 
 // A writer in `parts` independent pieces (part 0 to parts - 1) that share no file; main runs
-// each piece as a task of its own, and the writer's name chooses all its pieces.
+// each piece as a task of its own, and the writer's name chooses all its pieces. Part 0
+// should be the largest: main starts the first parts first.
 using PartWriter = bool (*)(const std::filesystem::path& out, int part);
 bool RegisterParts(const char* name, PartWriter writer, int parts);
 

@@ -378,16 +378,16 @@ bool WriteObjectAndUv(const std::filesystem::path& out, const std::string& name,
   return WriteObjectFile(out, name, object) && WriteText(out, std::string(kSamples) + name + ".uv", WriteUvFile(object));
 }
 
-// Four parts: the small objects, the two with several surfaces, the terrain (the largest
-// by far) and the two scenes with their objects.
+// Four parts: the terrain (the largest by far), the small objects, the two with several
+// surfaces and the two scenes with their objects.
 bool WriteReaderModels(const std::filesystem::path& out, int part) {
   switch (part) {
-    case 0:
+    case 0: return WriteObjectAndUv(out, "terrain", Terrain());
+    case 1:
       return WriteObjectFile(out, "cube", Cube()) && WriteObjectFile(out, "crate", Crate()) &&
              WriteObjectAndUv(out, "sphere", Sphere()) && WriteObjectFile(out, "uvchunks", UvChunkCube()) &&
              WriteObjectFile(out, "room", Room());
-    case 1: return WriteObjectAndUv(out, "torso", Torso()) && WriteObjectAndUv(out, "multi", Multi());
-    case 2: return WriteObjectAndUv(out, "terrain", Terrain());
+    case 2: return WriteObjectAndUv(out, "torso", Torso()) && WriteObjectAndUv(out, "multi", Multi());
     default: {
       bool ok = WriteObjectFile(out, "scene/lamp_base", LampBase()) && WriteObjectFile(out, "scene/lamp_arm", LampArm()) &&
                 WriteObjectFile(out, "scene/lamp_shade", LampShade()) &&

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,15 +130,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path out = arguments[0];
-  // Whole writers are queued first and the parted ones after them: the largest whole
-  // writers then start at once, and the small parts fill the threads' gaps at the end.
-  std::vector<makedata::Task> tasks, parts;
-  for (const auto& [name, entry] : makedata::Writers()) {
-    if (arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), name) == arguments.end()) continue;
-    if (entry.whole) tasks.push_back({name, &entry, 0});
-    for (int part = 0; !entry.whole && part < entry.parts; part++) parts.push_back({name, &entry, part});
+  std::vector<std::pair<std::string, const makedata::Entry*>> chosen;
+  for (const auto& [name, entry] : makedata::Writers())
+    if (arguments.size() == 1 || std::find(arguments.begin() + 1, arguments.end(), name) != arguments.end())
+      chosen.push_back({name, &entry});
+  // The large writers come in parts, each with its largest part first. Their parts are
+  // queued round by round (every first part, then every second part, ...) and the whole
+  // writers after them, so that the longest pieces start at once and the small ones fill
+  // the threads' gaps at the end.
+  std::vector<makedata::Task> tasks;
+  for (size_t round = 0, queued = 1; queued > 0; round++) {
+    queued = 0;
+    for (const auto& [name, entry] : chosen)
+      if (!entry->whole && static_cast<int>(round) < entry->parts) {
+        tasks.push_back({name, entry, static_cast<int>(round)});
+        queued++;
+      }
   }
-  tasks.insert(tasks.end(), parts.begin(), parts.end());
+  for (const auto& [name, entry] : chosen)
+    if (entry->whole) tasks.push_back({name, entry, 0});
   // The tasks share no state and no file, so they run side by side; each thread takes the
   // next task not yet started.
   std::vector<char> succeeded(tasks.size(), 0);
@@ -151,12 +162,11 @@ int main(int argc, char** argv) {
   work();
   for (std::thread& thread : pool) thread.join();
   // One message per writer, however many of its parts failed.
-  int failures = 0;
-  for (size_t i = 0; i < tasks.size(); i++) {
-    if (succeeded[i] || (i > 0 && tasks[i - 1].name == tasks[i].name && !succeeded[i - 1])) continue;
-    std::fprintf(stderr, "makedata: writer %s failed\n", tasks[i].name.c_str());
-    failures++;
-  }
+  std::set<std::string> failed;
+  for (size_t i = 0; i < tasks.size(); i++)
+    if (!succeeded[i] && failed.insert(tasks[i].name).second)
+      std::fprintf(stderr, "makedata: writer %s failed\n", tasks[i].name.c_str());
+  int failures = static_cast<int>(failed.size());
   if (wad && !makedata::WriteDataWad(out)) failures++;
   return failures == 0 ? 0 : 1;
 }
