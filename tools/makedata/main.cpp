@@ -149,6 +149,10 @@ int main(int argc, char** argv) {
   }
   for (const auto& [name, entry] : chosen)
     if (entry->whole) tasks.push_back({name, entry, 0});
+  // The output folder is made once here: otherwise every thread's first file would try to
+  // make it at the same moment, each waiting on the folder above.
+  std::error_code error;
+  std::filesystem::create_directories(out, error);
   // The tasks share no state and no file, so they run side by side; each thread takes the
   // next task not yet started.
   std::vector<char> succeeded(tasks.size(), 0);
