@@ -352,6 +352,9 @@ Object Terrain() {
   Object terrain;
   terrain.surfaces.push_back(MakeSurface("Ground", 255, 255, 255, 32, 16));
   terrain.images = {"grid.bmp"};
+  terrain.points.reserve(static_cast<size_t>(deep + 1) * (across + 1));
+  terrain.polygons.reserve(static_cast<size_t>(2) * deep * across);
+  terrain.uvs.reserve(terrain.polygons.capacity());
   for (int j = 0; j <= deep; j++)
     for (int i = 0; i <= across; i++) {
       const float x = (i - across / 2) * step, z = (j - deep / 2) * step;

@@ -71,9 +71,7 @@ bool WriteAll(int file, const uint8_t* bytes, size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool WriteFile(const std::filesystem::path& out, const std::string& relative, const std::vector<uint8_t>& bytes) {
+bool WriteBytes(const std::filesystem::path& out, const std::string& relative, const uint8_t* bytes, size_t size) {
   const std::filesystem::path path = out / relative;
   // Most files go into a folder that is there already: the folders are made only when the
   // file cannot be created for want of them.
@@ -83,14 +81,20 @@ bool WriteFile(const std::filesystem::path& out, const std::string& relative, co
     std::filesystem::create_directories(path.parent_path(), error);
     file = Create(path);
   }
-  bool ok = file >= 0 && WriteAll(file, bytes.data(), bytes.size());
+  bool ok = file >= 0 && WriteAll(file, bytes, size);
   if (file >= 0) ok = close(file) == 0 && ok;
   if (!ok) std::fprintf(stderr, "makedata: cannot write %s\n", path.c_str());
   return ok;
 }
 
+}  // namespace
+
+bool WriteFile(const std::filesystem::path& out, const std::string& relative, const std::vector<uint8_t>& bytes) {
+  return WriteBytes(out, relative, bytes.data(), bytes.size());
+}
+
 bool WriteText(const std::filesystem::path& out, const std::string& relative, const std::string& text) {
-  return WriteFile(out, relative, std::vector<uint8_t>(text.begin(), text.end()));
+  return WriteBytes(out, relative, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 void PutU8(std::vector<uint8_t>& b, uint32_t v) { b.push_back(static_cast<uint8_t>(v)); }
