@@ -1,6 +1,10 @@
 // The stock data set: makedata writing the whole set into a fresh folder, beside a plain
 // recursive copy (cp -r) of the same tree, both timed in turns in one loop so that they
 // see the same load. The goal is makedata_vs_copy <= 2.
+// Both sides start alike: the copy reads a tree written once before the loop (warm in the
+// page cache, as makedata's own program and fonts are), both output folders are removed
+// before every pair, and the pair's order alternates, so that neither side always runs
+// straight after the removals or on the other's freshly written files.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -38,16 +42,21 @@ double Seconds(const std::vector<std::string>& arguments, bool* ok) {
 void BM_MakedataBesideCopy(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "vexo-bench-makedata-XXXXXX").string();
   const fs::path root = mkdtemp(pattern.data());
-  const fs::path written = root / "written", copied = root / "copied";
+  const fs::path source = root / "source", written = root / "written", copied = root / "copied";
+  bool ok = Run({VEXO_MAKEDATA, source.string()});
+  const std::vector<std::string> makedataCommand = {VEXO_MAKEDATA, written.string()};
+  const std::vector<std::string> copyCommand = {"cp", "-r", source.string(), copied.string()};
   double makedata = 0, copy = 0;
-  bool ok = true;
+  bool copyFirst = false;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(written);
     fs::remove_all(copied);
     state.ResumeTiming();
-    makedata += Seconds({VEXO_MAKEDATA, written.string()}, &ok);
-    copy += Seconds({"cp", "-r", written.string(), copied.string()}, &ok);
+    if (copyFirst) copy += Seconds(copyCommand, &ok);
+    makedata += Seconds(makedataCommand, &ok);
+    if (!copyFirst) copy += Seconds(copyCommand, &ok);
+    copyFirst = !copyFirst;
   }
   if (!ok) state.SkipWithError("makedata or cp failed");
   state.counters["makedata_ms"] = 1000 * makedata / state.iterations();

@@ -2,6 +2,8 @@
 // own (the engine's tests compile it to read back what it writes).
 #include "Bmp.h"
 
+#include <algorithm>
+
 namespace makedata::bmp {
 
 namespace {
@@ -47,8 +49,7 @@ std::vector<uint8_t> Encode8(const Indexed& picture) {
   if (picture.width <= 0 || picture.height <= 0 || picture.palette.empty() || picture.palette.size() > 256 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
     return {};
-  for (uint8_t index : picture.pixels)
-    if (index >= picture.palette.size()) return {};
+  if (*std::max_element(picture.pixels.begin(), picture.pixels.end()) >= picture.palette.size()) return {};
   const uint32_t row = RowBytes(picture.width, 1);
   std::vector<uint8_t> out;
   const uint32_t entries = static_cast<uint32_t>(picture.palette.size());
@@ -75,14 +76,17 @@ std::vector<uint8_t> Encode24(const Rgb& picture) {
   std::vector<uint8_t> out;
   out.reserve(kHeaders + static_cast<size_t>(row) * picture.height);
   PutHeaders(out, picture.width, picture.height, 24, 0, row * picture.height);
-  for (int y = picture.height - 1; y >= 0; y--) {
-    for (int x = 0; x < picture.width; x++) {
+  // The rows are laid out in place, the padding left zero.
+  size_t at = out.size();
+  out.resize(at + static_cast<size_t>(row) * picture.height, 0);
+  for (int y = picture.height - 1; y >= 0; y--, at += row) {
+    uint8_t* bytes = &out[at];
+    for (int x = 0; x < picture.width; x++, bytes += 3) {
       const Colour& c = picture.At(x, y);
-      PutU8(out, c.blue);
-      PutU8(out, c.green);
-      PutU8(out, c.red);
+      bytes[0] = c.blue;
+      bytes[1] = c.green;
+      bytes[2] = c.red;
     }
-    for (uint32_t pad = static_cast<uint32_t>(picture.width) * 3; pad < row; pad++) PutU8(out, 0);
   }
   return out;
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 namespace makedata::fonts {
 
@@ -37,6 +39,24 @@ bool LoadGlyph(FT_Face face, uint32_t codePoint, double squeeze) {
 
 int Advance(FT_Face face) { return static_cast<int>((face->glyph->advance.x + 32) >> 6); }
 
+// The characters that usually reach furthest above (accented capitals) and below the
+// baseline, measured first so that a size that is too large is given up after a few loads.
+// The extent is the same in whatever order the characters are measured.
+constexpr int kFarReaching[] = {0xC5, 0xC7, 0xDD, 0xC9, '|', 'j', 'g', 'y', 'Q', '(', '[', '{'};
+
+bool FarReaching(int code) { return std::find(std::begin(kFarReaching), std::end(kFarReaching), code) != std::end(kFarReaching); }
+
+// Takes a character's reach into *above and *below; false when the character has no ink.
+bool Reach(FT_Face face, int code, int* above, int* below) {
+  const uint32_t point = CodePoint(code);
+  if (point == 0 || FT_Load_Char(face, point, FT_LOAD_TARGET_LIGHT) != 0) return false;
+  const FT_GlyphSlot glyph = face->glyph;
+  if (glyph->bitmap.rows == 0) return false;
+  *above = std::max(*above, glyph->bitmap_top);
+  *below = std::max(*below, static_cast<int>(glyph->bitmap.rows) - glyph->bitmap_top);
+  return true;
+}
+
 // How far the characters reach above and below the baseline at the face's current size.
 // Stops once they reach over `limit` rows together: such a size is never taken. Loading
 // without rendering presets the bitmap's placement and size all the same.
@@ -44,25 +64,20 @@ void Extent(FT_Face face, int limit, int* above, int* below) {
   *above = *below = 0;
   FT_Matrix identity = {0x10000, 0, 0, 0x10000};
   FT_Set_Transform(face, &identity, nullptr);
-  for (int code = kFirstCode; code <= kLastCode; code++) {
-    const uint32_t point = CodePoint(code);
-    if (point == 0 || FT_Load_Char(face, point, FT_LOAD_TARGET_LIGHT) != 0) continue;
-    const FT_GlyphSlot glyph = face->glyph;
-    if (glyph->bitmap.rows == 0) continue;
-    *above = std::max(*above, glyph->bitmap_top);
-    *below = std::max(*below, static_cast<int>(glyph->bitmap.rows) - glyph->bitmap_top);
-    if (*above + *below > limit) return;
-  }
+  for (const int code : kFarReaching)
+    if (Reach(face, code, above, below) && *above + *below > limit) return;
+  for (int code = kFirstCode; code <= kLastCode; code++)
+    if (!FarReaching(code) && Reach(face, code, above, below) && *above + *below > limit) return;
 }
 
+// Whether some letter or digit advances further than `limit`; the widest are tried first.
 // The advance needs no rendering.
-int WidestLetter(FT_Face face) {
-  int widest = 0;
+bool WiderThan(FT_Face face, int limit) {
   FT_Matrix identity = {0x10000, 0, 0, 0x10000};
   FT_Set_Transform(face, &identity, nullptr);
-  for (const char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"))
-    if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_TARGET_LIGHT) == 0) widest = std::max(widest, Advance(face));
-  return widest;
+  for (const char c : std::string("WMmwOQGDHNUABCEFIJKLPRSTVXYZabcdefghijklnopqrstuvxyz0123456789"))
+    if (FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_TARGET_LIGHT) == 0 && Advance(face) > limit) return true;
+  return false;
 }
 
 uint8_t InkIndex(uint8_t coverage) {
@@ -112,8 +127,9 @@ bool RasteriseSheet(const SheetSpec& spec, bmp::Indexed* out, std::string* error
   int size = inkRows + inkRows / 2, above = 0, below = 0;
   for (; size >= 4; size--) {
     FT_Set_Pixel_Sizes(ft.face, 0, static_cast<FT_UInt>(size));
+    if (WiderThan(ft.face, spec.cellWidth)) continue;
     Extent(ft.face, inkRows, &above, &below);
-    if (above + below <= inkRows && WidestLetter(ft.face) <= spec.cellWidth) break;
+    if (above + below <= inkRows) break;
   }
   if (size < 4) {
     *error = "no size fits the cells";

@@ -1,10 +1,8 @@
 // The game's font sheets: the four fonts of the match display and the three of the front
 // end, each in the cell size its texts are laid out for.
 #include <cstdio>
-#include <functional>
-#include <future>
+#include <iterator>
 #include <string>
-#include <vector>
 
 #include "Bmp.h"
 #include "FontSheet.h"
@@ -31,40 +29,24 @@ const GameFont kGameFonts[] = {
     {"Data/frontend/fonts/small_font.bmp", "DejaVuSans.ttf", 10, 13, {200, 210, 220}},
 };
 
-struct Rasterised {
-  bmp::Indexed sheet;
-  std::string error;
-  bool ok = false;
-};
-
-Rasterised Rasterise(const GameFont& font) {
+// One part per sheet, each with a FreeType library of its own.
+bool WriteFont(const std::filesystem::path& out, int part) {
+  const GameFont& font = kGameFonts[part];
   fonts::SheetSpec spec;
   spec.face = fonts::DejaVuFace(font.face);
   spec.cellWidth = font.cellWidth;
   spec.cellHeight = font.cellHeight;
   spec.ink = font.ink;
-  Rasterised result;
-  result.ok = fonts::RasteriseSheet(spec, &result.sheet, &result.error);
-  return result;
-}
-
-// The sheets are rasterised side by side (each with a FreeType library of its own), then
-// written in order, up to the first that failed.
-bool WriteFonts(const std::filesystem::path& out) {
-  std::vector<std::future<Rasterised>> sheets;
-  for (const GameFont& font : kGameFonts) sheets.push_back(std::async(std::launch::async, Rasterise, std::cref(font)));
-  for (size_t i = 0; i < sheets.size(); i++) {
-    const Rasterised result = sheets[i].get();
-    if (!result.ok) {
-      std::fprintf(stderr, "makedata: font %s: %s\n", kGameFonts[i].path, result.error.c_str());
-      return false;
-    }
-    if (!WriteFile(out, kGameFonts[i].path, bmp::Encode8(result.sheet))) return false;
+  bmp::Indexed sheet;
+  std::string error;
+  if (!fonts::RasteriseSheet(spec, &sheet, &error)) {
+    std::fprintf(stderr, "makedata: font %s: %s\n", font.path, error.c_str());
+    return false;
   }
-  return true;
+  return WriteFile(out, font.path, bmp::Encode8(sheet));
 }
 
-MAKEDATA_WRITER("fonts", WriteFonts);
+MAKEDATA_WRITER_PARTS("fonts", WriteFont, static_cast<int>(std::size(kGameFonts)));
 
 }  // namespace
 }  // namespace makedata

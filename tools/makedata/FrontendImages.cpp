@@ -4,7 +4,6 @@
 // menu's 24-bit background, except the glow behind the tick, an additive texture.
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <string>
 
 #include "Bmp.h"
@@ -38,12 +37,14 @@ struct Style {
 // A rounded plate with a vertical gradient and a rim, on the transparent background.
 Picture Plate(int width, int height, const Style& style, float radius = 8) {
   Picture p = Picture_Make(width, height, kBlack);
+  std::vector<Rgb> gradient(static_cast<size_t>(height));
+  for (int y = 0; y < height; y++) gradient[y] = Mix(style.top, style.bottom, static_cast<float>(y) / height);
   Picture_Shade(p, [&](int x, int y) {
     const float d =
         Picture_RoundedInside(x + 0.5f, y + 0.5f, 0, 0, static_cast<float>(width), static_cast<float>(height), radius);
     if (d <= 0) return kBlack;
     if (d < 2) return style.rim;
-    return Mix(style.top, style.bottom, static_cast<float>(y) / height);
+    return gradient[y];
   });
   return p;
 }
@@ -129,28 +130,51 @@ Picture Glow() {
 constexpr int kScreenWidth = 640, kScreenHeight = 480;
 constexpr Rgb kSkyTop = {10, 14, 36}, kSkyLow = {30, 50, 96};
 
+// How far a floodlight lights the sky, in pixels; beyond it the sky is left as it is.
+constexpr float kFloodReach = 120;
+
+// The sky's colour at (x, y) over its row's gradient: each floodlight mixes in its light,
+// which ends at kFloodReach. Outside the square round a light its distance is at least
+// the reach and the mix leaves the colour unchanged, so the distance is not computed there.
+Rgb Sky(int x, int y, const Rgb& gradient) {
+  Rgb c = gradient;
+  const float dy = (y - 60.0f) * 1.4f;
+  for (const float fx : {90.0f, 550.0f}) {
+    const float dx = x - fx;
+    if (std::fabs(dx) >= kFloodReach || std::fabs(dy) >= kFloodReach) continue;
+    const float d = std::hypot(dx, dy);
+    c = Mix(c, {200, 210, 255}, std::max(0.0f, 1 - d / kFloodReach) * 0.6f);
+  }
+  return c;
+}
+
 // The main menu's background, in 24 bits: a night sky with two floodlights over the mown
-// pitch with its halfway line and centre circle, with a little grain.
+// pitch with its halfway line and centre circle, with a little grain. What depends on the
+// row alone (the sky's gradient, the two grass shades, the halfway line) is worked out once
+// per row.
 bmp::Rgb MainBackdrop() {
   bmp::Rgb picture(kScreenWidth, kScreenHeight);
-  const Rgb grassA = {28, 92, 40}, grassB = {34, 106, 48};
-  for (int y = 0; y < kScreenHeight; y++)
+  const Rgb grassA = {28, 92, 40}, grassB = {34, 106, 48}, line = {235, 240, 235};
+  for (int y = 0; y < kScreenHeight; y++) {
+    const bool grass = y >= 250;
+    const Rgb gradient = Mix(kSkyTop, kSkyLow, y / 250.0f);
+    // Stripes narrowing towards the horizon, darker towards the front edge.
+    const float depth = (y - 250.0f) / 230.0f;
+    const Rgb shadeA = Mix(grassA, {14, 46, 20}, depth * 0.5f), shadeB = Mix(grassB, {14, 46, 20}, depth * 0.5f);
+    const bool halfway = std::fabs(y - 330.0f) < 1.5f;
+    // The centre circle's ring lies within 2 % of its radii: rows further off cannot meet it.
+    const float ringY = (y - 330.0f) / 52;
+    const bool ringRow = std::fabs(ringY) < 1.05f;
     for (int x = 0; x < kScreenWidth; x++) {
       Rgb c;
-      if (y >= 250) {
-        // Stripes narrowing towards the horizon, darker towards the front edge.
-        const float depth = (y - 250.0f) / 230.0f;
+      if (grass) {
         const float across = (x - 320.0f) / (0.35f + depth);
         const bool stripe = static_cast<int>(std::floor(across / 90)) % 2 == 0;
-        c = Mix(stripe ? grassA : grassB, {14, 46, 20}, depth * 0.5f);
-        const float ring = std::fabs(std::hypot((x - 320.0f) / 210, (y - 330.0f) / 52) - 1);
-        if (std::fabs(y - 330.0f) < 1.5f || ring < 0.02f) c = Mix(c, {235, 240, 235}, 0.8f);
+        c = stripe ? shadeA : shadeB;
+        const bool onRing = ringRow && std::fabs(std::hypot((x - 320.0f) / 210, ringY) - 1) < 0.02f;
+        if (halfway || onRing) c = Mix(c, line, 0.8f);
       } else {
-        c = Mix(kSkyTop, kSkyLow, y / 250.0f);
-        for (const float fx : {90.0f, 550.0f}) {
-          const float d = std::hypot(x - fx, (y - 60.0f) * 1.4f);
-          c = Mix(c, {200, 210, 255}, std::max(0.0f, 1 - d / 120) * 0.6f);
-        }
+        c = Sky(x, y, gradient);
       }
       const float grain = Picture_Noise(x, y, 1) * 6 - 3;
       bmp::Colour& out = picture.At(x, y);
@@ -158,6 +182,7 @@ bmp::Rgb MainBackdrop() {
       out.green = static_cast<uint8_t>(std::clamp(c[1] + grain, 10.0f, 255.0f));
       out.blue = static_cast<uint8_t>(std::clamp(c[2] + grain, 10.0f, 255.0f));
     }
+  }
   return picture;
 }
 
@@ -175,18 +200,25 @@ Picture GradientBackdrop(const std::vector<Rect>& frames) {
   for (int i = 0; i < kSteps; i++) p.palette.push_back(Mix(kSkyTop, kSkyLow, i / (kSteps - 1.0f)));
   for (int i = 0; i < kSteps; i++) p.palette.push_back(Mix(p.palette[1 + i], {60, 80, 140}, 0.25f));
   p.palette.push_back({120, 140, 200});
-  for (int y = 0; y < kScreenHeight; y++)
-    for (int x = 0; x < kScreenWidth; x++) {
-      const float t = static_cast<float>(y) / kScreenHeight * (kSteps - 1) + kBayer[y % 4][x % 4] / 16 - 0.5f;
-      const int step = std::clamp(Round(t), 0, kSteps - 1);
-      int index = 1 + step;
-      for (const Rect& r : frames) {
-        if (x < r.x0 || x >= r.x1 || y < r.y0 || y >= r.y1) continue;
-        const bool rim = x < r.x0 + 2 || x >= r.x1 - 2 || y < r.y0 + 2 || y >= r.y1 - 2;
-        index = rim ? 1 + 2 * kSteps : 1 + kSteps + step;
-      }
-      p.pixels[static_cast<size_t>(y) * kScreenWidth + x] = static_cast<uint8_t>(index);
+  for (int y = 0; y < kScreenHeight; y++) {
+    // The dither repeats every four columns: a row has four steps.
+    int steps[4];
+    for (int i = 0; i < 4; i++) {
+      const float t = static_cast<float>(y) / kScreenHeight * (kSteps - 1) + kBayer[y % 4][i] / 16 - 0.5f;
+      steps[i] = std::clamp(Round(t), 0, kSteps - 1);
     }
+    uint8_t* row = &p.pixels[static_cast<size_t>(y) * kScreenWidth];
+    for (int x = 0; x < kScreenWidth; x++) row[x] = static_cast<uint8_t>(1 + steps[x % 4]);
+    // Later frames are drawn over earlier ones.
+    for (const Rect& r : frames) {
+      if (y < r.y0 || y >= r.y1) continue;
+      const bool rimRow = y < r.y0 + 2 || y >= r.y1 - 2;
+      for (int x = std::max(r.x0, 0); x < std::min(r.x1, kScreenWidth); x++) {
+        const bool rim = rimRow || x < r.x0 + 2 || x >= r.x1 - 2;
+        row[x] = static_cast<uint8_t>(rim ? 1 + 2 * kSteps : 1 + kSteps + steps[x % 4]);
+      }
+    }
+  }
   return p;
 }
 
@@ -198,22 +230,15 @@ Picture TeamSelectBackdrop() {
   return p;
 }
 
-bool WriteFrontendPictures(const std::filesystem::path& out) {
-  const std::string misc = "Data/frontend/misc/", bg = "Data/frontend/bg/";
+// The buttons, boxes, strip, icons, panels and pointer.
+bool WriteSmallPictures(const std::filesystem::path& out) {
+  const std::string misc = "Data/frontend/misc/";
   const auto icon = [&](const std::string& name, auto sign) {
     return Picture_Write(out, misc + name + ".bmp", Icon(false, sign)) &&
            Picture_Write(out, misc + name + "_h.bmp", Icon(true, sign));
   };
   const auto bar = [](Picture& p, float x, uint8_t ink) { Picture_Fill(p, static_cast<int>(x), 9, static_cast<int>(x) + 3, 23, ink); };
-  // The three screen backgrounds, the largest pictures, are painted side by side while the
-  // files are still written in order.
-  auto main = std::async(std::launch::async, MainBackdrop);
-  auto menu = std::async(std::launch::async, [] { return GradientBackdrop({{150, 30, 490, 450}}); });
-  auto teamSelect = std::async(std::launch::async, TeamSelectBackdrop);
-  return WriteFile(out, bg + "main.bmp", bmp::Encode24(main.get())) &&
-         Picture_Write(out, bg + "menu.bmp", menu.get()) &&
-         Picture_Write(out, bg + "teamselect.bmp", teamSelect.get()) &&
-         Picture_Write(out, misc + "pointer.bmp", Pointer()) &&
+  return Picture_Write(out, misc + "pointer.bmp", Pointer()) &&
          Picture_Write(out, misc + "btn_n.bmp", Plate(224, 32, kButton)) &&
          Picture_Write(out, misc + "btn_h.bmp", Plate(224, 32, kButtonLit)) &&
          Picture_Write(out, misc + "btn_d.bmp", Plate(224, 32, kButtonDim)) &&
@@ -250,7 +275,18 @@ bool WriteFrontendPictures(const std::filesystem::path& out) {
          Picture_Write(out, misc + "pause_on.bmp", Icon(true, [&](Picture& p, uint8_t ink) { bar(p, 10, ink), bar(p, 19, ink); }));
 }
 
-MAKEDATA_WRITER("frontend_pictures", WriteFrontendPictures);
+// The three screen backgrounds, the largest pictures, are parts of their own.
+bool WriteFrontendPart(const std::filesystem::path& out, int part) {
+  const std::string bg = "Data/frontend/bg/";
+  switch (part) {
+    case 0: return WriteFile(out, bg + "main.bmp", bmp::Encode24(MainBackdrop()));
+    case 1: return Picture_Write(out, bg + "menu.bmp", GradientBackdrop({{150, 30, 490, 450}}));
+    case 2: return Picture_Write(out, bg + "teamselect.bmp", TeamSelectBackdrop());
+    default: return WriteSmallPictures(out);
+  }
+}
+
+MAKEDATA_WRITER_PARTS("frontend_pictures", WriteFrontendPart, 4);
 
 }  // namespace
 }  // namespace makedata

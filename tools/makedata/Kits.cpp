@@ -18,7 +18,7 @@ Kit Make(Pattern pattern, Rgb shirt, Rgb second, Rgb shorts, Rgb socks, Rgb trim
   return {pattern, shirt, second, shorts, socks, trim, number, sponsor};
 }
 
-const std::vector<TeamKits> kTeams = {
+const TeamKits kTeams[] = {
     {"CRO", Make(Pattern::Checks, kRed, kWhite, kWhite, kBlue, kBlue, kNavy, "KORVEL"),
      Make(Pattern::Plain, kNavy, kRed, kNavy, kNavy, kRed, kWhite, "KORVEL")},
     {"DEN", Make(Pattern::Plain, kRed, kWhite, kWhite, kRed, kWhite, kWhite, "TALMO"),
@@ -197,16 +197,14 @@ bool Kits_WriteSet(const std::filesystem::path& out, const std::string& folder, 
 
 namespace {
 
-bool WriteKits(const std::filesystem::path& out) {
-  bool ok = true;
-  for (const TeamKits& team : kTeams) {
-    ok = Kits_WriteSet(out, std::string("Data/Kits/") + team.code + "_1", "k0_", team.home) && ok;
-    ok = Kits_WriteSet(out, std::string("Data/Kits/") + team.code + "_2", "k1_", team.away) && ok;
-  }
-  return ok;
+// One part per team: its home and away folders.
+bool WriteTeamKits(const std::filesystem::path& out, int part) {
+  const TeamKits& team = kTeams[part];
+  const bool home = Kits_WriteSet(out, std::string("Data/Kits/") + team.code + "_1", "k0_", team.home);
+  return Kits_WriteSet(out, std::string("Data/Kits/") + team.code + "_2", "k1_", team.away) && home;
 }
 
-MAKEDATA_WRITER("kits", WriteKits);
+MAKEDATA_WRITER_PARTS("kits", WriteTeamKits, static_cast<int>(std::size(kTeams)));
 
 }  // namespace
 

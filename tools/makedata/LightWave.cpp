@@ -125,11 +125,17 @@ std::vector<uint8_t> WriteObject(const Object& object) {
   return file;
 }
 
+// + 0 turns a negative zero into "0".
+static void AppendNumber(std::string& text, float value) {
+  char digits[32];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value + 0.0f);
+  text.append(digits, result.ptr);
+}
+
 static std::string Number(float value) {
-  char text[32];
-  // + 0 turns a negative zero into "0".
-  const auto result = std::to_chars(text, text + sizeof text, value + 0.0f);
-  return std::string(text, result.ptr);
+  std::string text;
+  AppendNumber(text, value);
+  return text;
 }
 
 std::string WriteUvFile(const Object& object) {
@@ -139,7 +145,12 @@ std::string WriteUvFile(const Object& object) {
   text += std::to_string(object.uvs.size()) + "\n";
   for (size_t k = 0; k < object.uvs.size(); k++) {
     text += std::to_string(k) + " " + std::to_string(object.uvs[k].size()) + "\n";
-    for (const auto& uv : object.uvs[k]) text += Number(uv[0]) + " " + Number(uv[1]) + " 0\n";
+    for (const auto& uv : object.uvs[k]) {
+      AppendNumber(text, uv[0]);
+      text += ' ';
+      AppendNumber(text, uv[1]);
+      text += " 0\n";
+    }
   }
   return text;
 }

@@ -84,17 +84,37 @@ uint8_t Picture_Ink(Picture& picture, const Rgb& colour) {
 }
 
 void Picture_Fill(Picture& picture, int x0, int y0, int x1, int y1, uint8_t ink) {
-  for (int y = std::max(0, y0); y < std::min(picture.height, y1); y++)
-    for (int x = std::max(0, x0); x < std::min(picture.width, x1); x++) Put(picture, x, y, ink);
+  x0 = std::max(0, x0);
+  x1 = std::min(picture.width, x1);
+  if (x0 >= x1) return;
+  for (int y = std::max(0, y0); y < std::min(picture.height, y1); y++) {
+    uint8_t* row = &picture.pixels[static_cast<size_t>(y) * picture.width];
+    std::fill(row + x0, row + x1, ink);
+  }
 }
+
+namespace {
+
+// The pixel span [*first, *last) of columns (or rows) whose centres may lie within
+// [low, high], with a pixel to spare, inside [0, size).
+void Span(float low, float high, int size, int* first, int* last) {
+  *first = std::max(0, static_cast<int>(std::floor(low)) - 1);
+  *last = std::min(size, static_cast<int>(std::ceil(high)) + 2);
+}
+
+}  // namespace
 
 void Picture_Disc(Picture& picture, float cx, float cy, float radius, uint8_t ink) {
   Picture_Ring(picture, cx, cy, -1, radius, ink);
 }
 
 void Picture_Ring(Picture& picture, float cx, float cy, float inner, float outer, uint8_t ink) {
-  for (int y = 0; y < picture.height; y++)
-    for (int x = 0; x < picture.width; x++) {
+  // A pixel further than `outer` across or down is further than that away.
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  Span(cx - outer, cx + outer, picture.width, &x0, &x1);
+  Span(cy - outer, cy + outer, picture.height, &y0, &y1);
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
       const float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
       if (d <= outer && d > inner) Put(picture, x, y, ink);
     }
@@ -117,11 +137,29 @@ void Picture_Polygon(Picture& picture, const std::vector<std::array<float, 2>>& 
     const auto& b = corners[(i + 1) % corners.size()];
     edges.push_back({a[0], a[1], b[0] - a[0], b[1] - a[1]});
   }
+  // A convex polygon with an area lies within its corners' bounding box: a pixel outside
+  // it is outside some edge, and then inside another, since the edges' cross products sum
+  // to twice the area. Without an area (fewer than three corners, or all in a line) every
+  // pixel is tried.
+  int x0 = 0, x1 = picture.width, y0 = 0, y1 = picture.height;
+  double area = 0;
+  for (const Edge& edge : edges) area += static_cast<double>(edge.ax) * edge.dy - static_cast<double>(edge.ay) * edge.dx;
+  if (area != 0) {
+    float left = corners[0][0], right = left, top = corners[0][1], bottom = top;
+    for (const auto& corner : corners) {
+      left = std::min(left, corner[0]);
+      right = std::max(right, corner[0]);
+      top = std::min(top, corner[1]);
+      bottom = std::max(bottom, corner[1]);
+    }
+    Span(left, right, picture.width, &x0, &x1);
+    Span(top, bottom, picture.height, &y0, &y1);
+  }
   std::vector<float> rowTerm(edges.size());
-  for (int y = 0; y < picture.height; y++) {
+  for (int y = y0; y < y1; y++) {
     const float py = y + 0.5f;
     for (size_t i = 0; i < edges.size(); i++) rowTerm[i] = edges[i].dx * (py - edges[i].ay);
-    for (int x = 0; x < picture.width; x++) {
+    for (int x = x0; x < x1; x++) {
       const float px = x + 0.5f;
       // A pixel lies outside once it is on both sides of some edges.
       bool negative = false, positive = false;

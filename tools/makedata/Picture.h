@@ -38,9 +38,21 @@ void Picture_Polygon(Picture& picture, const std::vector<std::array<float, 2>>& 
 // Per pixel: ink = shade(x, y) (for gradients and noise); shade answers a colour.
 template <typename Shade>
 void Picture_Shade(Picture& picture, Shade shade) {
+  // Neighbouring pixels mostly share a colour, and a colour keeps its ink once answered:
+  // the last pair is kept at hand.
+  Rgb last{};
+  uint8_t lastInk = 0;
+  bool any = false;
   for (int y = 0; y < picture.height; y++)
-    for (int x = 0; x < picture.width; x++)
-      picture.pixels[static_cast<size_t>(y) * picture.width + x] = Picture_Ink(picture, shade(x, y));
+    for (int x = 0; x < picture.width; x++) {
+      const Rgb colour = shade(x, y);
+      if (!any || colour != last) {
+        any = true;
+        last = colour;
+        lastInk = Picture_Ink(picture, colour);
+      }
+      picture.pixels[static_cast<size_t>(y) * picture.width + x] = lastInk;
+    }
 }
 
 // Text in the 5 x 7 face (digits, capitals, a few signs), each dot scale x scale pixels,

@@ -110,10 +110,11 @@ Picture Indicator() {
   return p;
 }
 
-bool WritePlayers(const std::filesystem::path& out) {
-  bool ok = WriteTemplate(out, "test_player", 0);
-  ok = WriteTemplate(out, "test_player2", 1) && ok;
-  ok = Picture_Write(out, "Data/Shared/skin.bmp", Skin()) && ok;
+// Three parts: each template, and the pictures they share.
+bool WritePlayers(const std::filesystem::path& out, int part) {
+  if (part == 0) return WriteTemplate(out, "test_player", 0);
+  if (part == 1) return WriteTemplate(out, "test_player2", 1);
+  bool ok = Picture_Write(out, "Data/Shared/skin.bmp", Skin());
   ok = Picture_Write(out, "Data/Shared/face.bmp", Face()) && ok;
   ok = Picture_Write(out, "Data/Shared/hair.bmp", Hair()) && ok;
   ok = Picture_Write(out, "Data/Shared/boots.bmp", Boots()) && ok;
@@ -122,7 +123,7 @@ bool WritePlayers(const std::filesystem::path& out) {
   return Picture_Write(out, "Data/Player_Indicator.bmp", Indicator()) && ok;
 }
 
-MAKEDATA_WRITER("players", WritePlayers);
+MAKEDATA_WRITER_PARTS("players", WritePlayers, 3);
 
 }  // namespace
 }  // namespace makedata

@@ -352,6 +352,9 @@ Object Terrain() {
   Object terrain;
   terrain.surfaces.push_back(MakeSurface("Ground", 255, 255, 255, 32, 16));
   terrain.images = {"grid.bmp"};
+  terrain.points.reserve(static_cast<size_t>(deep + 1) * (across + 1));
+  terrain.polygons.reserve(static_cast<size_t>(2) * deep * across);
+  terrain.uvs.reserve(terrain.polygons.capacity());
   for (int j = 0; j <= deep; j++)
     for (int i = 0; i <= across; i++) {
       const float x = (i - across / 2) * step, z = (j - deep / 2) * step;
@@ -374,24 +377,32 @@ bool WriteObjectFile(const std::filesystem::path& out, const std::string& name, 
   return WriteFile(out, kSamples + name + ".lwo", WriteObject(object));
 }
 
-bool WriteReaderModels(const std::filesystem::path& out) {
-  const Object sphere = Sphere();
-  bool ok = WriteObjectFile(out, "cube", Cube()) && WriteObjectFile(out, "crate", Crate()) &&
-            WriteObjectFile(out, "sphere", sphere) &&
-            WriteText(out, std::string(kSamples) + "sphere.uv", WriteUvFile(sphere)) &&
-            WriteObjectFile(out, "uvchunks", UvChunkCube()) && WriteObjectFile(out, "room", Room());
-  for (const auto& [name, object] :
-       {std::pair{"torso", Torso()}, std::pair{"multi", Multi()}, std::pair{"terrain", Terrain()}})
-    ok = ok && WriteObjectFile(out, name, object) &&
-         WriteText(out, std::string(kSamples) + name + ".uv", WriteUvFile(object));
-  ok = ok && WriteObjectFile(out, "scene/lamp_base", LampBase()) && WriteObjectFile(out, "scene/lamp_arm", LampArm()) &&
-       WriteObjectFile(out, "scene/lamp_shade", LampShade()) &&
-       WriteText(out, std::string(kSamples) + "scene/demo.lws", WriteScene(LampScene()));
-  for (const Part& part : kParts) ok = ok && WriteObjectFile(out, std::string("scene/") + part.name, PartObject(part));
-  return ok && WriteText(out, std::string(kSamples) + "scene/figure.lws", WriteScene(FigureScene()));
+bool WriteObjectAndUv(const std::filesystem::path& out, const std::string& name, const Object& object) {
+  return WriteObjectFile(out, name, object) && WriteText(out, std::string(kSamples) + name + ".uv", WriteUvFile(object));
 }
 
-MAKEDATA_WRITER("reader_models", WriteReaderModels);
+// Four parts: the terrain (the largest by far), the small objects, the two with several
+// surfaces and the two scenes with their objects.
+bool WriteReaderModels(const std::filesystem::path& out, int part) {
+  switch (part) {
+    case 0: return WriteObjectAndUv(out, "terrain", Terrain());
+    case 1:
+      return WriteObjectFile(out, "cube", Cube()) && WriteObjectFile(out, "crate", Crate()) &&
+             WriteObjectAndUv(out, "sphere", Sphere()) && WriteObjectFile(out, "uvchunks", UvChunkCube()) &&
+             WriteObjectFile(out, "room", Room());
+    case 2: return WriteObjectAndUv(out, "torso", Torso()) && WriteObjectAndUv(out, "multi", Multi());
+    default: {
+      bool ok = WriteObjectFile(out, "scene/lamp_base", LampBase()) && WriteObjectFile(out, "scene/lamp_arm", LampArm()) &&
+                WriteObjectFile(out, "scene/lamp_shade", LampShade()) &&
+                WriteText(out, std::string(kSamples) + "scene/demo.lws", WriteScene(LampScene()));
+      for (const Part& figurePart : kParts)
+        ok = ok && WriteObjectFile(out, std::string("scene/") + figurePart.name, PartObject(figurePart));
+      return ok && WriteText(out, std::string(kSamples) + "scene/figure.lws", WriteScene(FigureScene()));
+    }
+  }
+}
+
+MAKEDATA_WRITER_PARTS("reader_models", WriteReaderModels, 4);
 
 }  // namespace
 }  // namespace makedata

@@ -141,17 +141,7 @@ bool WriteLightWaveReferee(const std::filesystem::path& out) {
   return kits::Kits_WriteSet(out, "Data/ref", "", black) && ok;
 }
 
-bool WriteReferee(const std::filesystem::path& out) {
-  const char* choice = std::getenv("MAKEDATA_REFEREE");
-  const bool lws = choice != nullptr && std::strcmp(choice, "lws") == 0;
-  bool ok = true;
-  if (lws) {
-    ok = WriteLightWaveReferee(out);
-  } else {
-    ok = WriteText(out, "Data/ref/ref_run.x", RefereeAnimation(Activity::Run, "ref_run")) && ok;
-    ok = WriteText(out, "Data/ref/ref_stand.x", RefereeAnimation(Activity::Stand, "ref_stand")) && ok;
-    ok = Picture_Write(out, "Data/ref/ref_kit.bmp", RefereeKit()) && ok;
-  }
+bool WriteActivityFile(const std::filesystem::path& out, bool lws) {
   std::vector<std::pair<std::string, std::string>> activities;
   for (int a = 0; a < figure::kActivityCount; a++)
     activities.push_back({figure::Figure_Activity(static_cast<Activity>(a)).name, a == 0 ? "ref_run" : "ref_stand"});
@@ -159,10 +149,26 @@ bool WriteReferee(const std::filesystem::path& out) {
   const figure::ActivityInfo& stand = figure::Figure_Activity(Activity::Stand);
   const std::vector<figure::ActivityItem> items = {{"ref_run", "ref_run", lws, true, run.transCoef, 0},
                                                    {"ref_stand", "ref_stand", lws, true, stand.transCoef, 0}};
-  return WriteText(out, "Data/ref/ref.ae", figure::Figure_ActivityFile(activities, items)) && ok;
+  return WriteText(out, "Data/ref/ref.ae", figure::Figure_ActivityFile(activities, items));
 }
 
-MAKEDATA_WRITER("referee", WriteReferee);
+// Three parts: each .x animation alone (the largest files) and the kit with the activity
+// file. The LightWave template is written whole in the first part.
+bool WriteReferee(const std::filesystem::path& out, int part) {
+  const char* choice = std::getenv("MAKEDATA_REFEREE");
+  const bool lws = choice != nullptr && std::strcmp(choice, "lws") == 0;
+  switch (part) {
+    case 0:
+      return lws ? WriteLightWaveReferee(out) : WriteText(out, "Data/ref/ref_run.x", RefereeAnimation(Activity::Run, "ref_run"));
+    case 1: return lws || WriteText(out, "Data/ref/ref_stand.x", RefereeAnimation(Activity::Stand, "ref_stand"));
+    default: {
+      const bool kit = lws || Picture_Write(out, "Data/ref/ref_kit.bmp", RefereeKit());
+      return WriteActivityFile(out, lws) && kit;
+    }
+  }
+}
+
+MAKEDATA_WRITER_PARTS("referee", WriteReferee, 3);
 
 }  // namespace
 }  // namespace makedata

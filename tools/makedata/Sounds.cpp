@@ -3,7 +3,7 @@
 // clang carries a LIST chunk before its data, so that readers meet both paths.
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <iterator>
 
 #include "Makedata.h"
 #include "Wav.h"
@@ -127,37 +127,38 @@ std::vector<float> Clang() {
 
 struct Sound {
   const char* name;
-  std::function<Pcm()> make;
+  Pcm (*make)();
 };
 
 Pcm Plain(std::vector<float> samples) { return Pcm{std::move(samples), 16, false}; }
 
-bool WriteSounds(const std::filesystem::path& out) {
-  // In the simulation's sample order.
-  const Sound sounds[] = {
-      {"whistle1", [] { return Plain(Blast(0.4, 3000.0, 1)); }},
-      {"whistle2", [] { return Plain(Blast(0.4, 2850.0, 2)); }},
-      {"finalwhistle1", [] { return Plain(FinalWhistle()); }},
-      {"kick1", [] { return Plain(Thump(0.1, 180.0, 60.0, 3)); }},
-      {"kick2", [] { return Plain(Thump(0.1, 220.0, 75.0, 4)); }},
-      {"bounce1", [] { return Pcm{Thump(0.08, 140.0, 50.0, 5), 8, false}; }},
-      {"mu1x", [] { return Plain(Crowd(4.0, 700.0, 0.35, 0.4, 11)); }},
-      {"mu2x", [] { return Plain(Crowd(4.0, 900.0, 0.5, 0.5, 12)); }},
-      {"gl1_Lc", [] { return Plain(Cheer(13)); }},
-      {"gl1_Rc", [] { return Plain(Cheer(14)); }},
-      {"oh1_mono", [] { return Plain(Voices(1.0, 210.0, 0.25, 15)); }},
-      {"bo1_mono", [] { return Plain(Voices(2.0, 120.0, 0.05, 16)); }},
-      {"menu_L", [] { return Plain(Click(1800.0)); }},
-      {"menu_R", [] { return Plain(Click(2200.0)); }},
-      {"post1", [] { return Pcm{Clang(), 16, true}; }},
-  };
-  for (const Sound& sound : sounds)
-    if (!WriteFile(out, std::string("Data/Audio/") + sound.name + ".wav", wav::Wav_Encode(sound.make()))) return false;
-  return true;
+// In the simulation's sample order.
+const Sound kSounds[] = {
+    {"whistle1", [] { return Plain(Blast(0.4, 3000.0, 1)); }},
+    {"whistle2", [] { return Plain(Blast(0.4, 2850.0, 2)); }},
+    {"finalwhistle1", [] { return Plain(FinalWhistle()); }},
+    {"kick1", [] { return Plain(Thump(0.1, 180.0, 60.0, 3)); }},
+    {"kick2", [] { return Plain(Thump(0.1, 220.0, 75.0, 4)); }},
+    {"bounce1", [] { return Pcm{Thump(0.08, 140.0, 50.0, 5), 8, false}; }},
+    {"mu1x", [] { return Plain(Crowd(4.0, 700.0, 0.35, 0.4, 11)); }},
+    {"mu2x", [] { return Plain(Crowd(4.0, 900.0, 0.5, 0.5, 12)); }},
+    {"gl1_Lc", [] { return Plain(Cheer(13)); }},
+    {"gl1_Rc", [] { return Plain(Cheer(14)); }},
+    {"oh1_mono", [] { return Plain(Voices(1.0, 210.0, 0.25, 15)); }},
+    {"bo1_mono", [] { return Plain(Voices(2.0, 120.0, 0.05, 16)); }},
+    {"menu_L", [] { return Plain(Click(1800.0)); }},
+    {"menu_R", [] { return Plain(Click(2200.0)); }},
+    {"post1", [] { return Pcm{Clang(), 16, true}; }},
+};
+
+// One part per sound: each is synthesised from its own seed.
+bool WriteSound(const std::filesystem::path& out, int part) {
+  const Sound& sound = kSounds[part];
+  return WriteFile(out, std::string("Data/Audio/") + sound.name + ".wav", wav::Wav_Encode(sound.make()));
 }
 
 }  // namespace
 
-MAKEDATA_WRITER("sounds", WriteSounds);
+MAKEDATA_WRITER_PARTS("sounds", WriteSound, static_cast<int>(std::size(kSounds)));
 
 }  // namespace makedata

@@ -226,7 +226,8 @@ std::vector<float> Crowd() {
   });
 }
 
-bool WriteFootballSet(const std::filesystem::path& out) {
+// The football editor's objects and scenes.
+bool WriteFootballModels(const std::filesystem::path& out) {
   bool ok = true;
   for (size_t part = 0; part < figure::Figure_Parts().size(); part++) {
     lightwave::Object object = figure::Figure_PartObject(static_cast<int>(part));
@@ -236,9 +237,14 @@ bool WriteFootballSet(const std::filesystem::path& out) {
     ok = WriteObject(out, figure::Figure_Parts()[part].name, object) && ok;
   }
   ok = WriteObject(out, "hair_short", Hair(false, 1)) && WriteObject(out, "hair_long", Hair(true, 3)) && ok;
-  ok = WriteText(out, std::string(kFolder) + "preview.lws", lightwave::WriteScene(PreviewScene())) &&
-       WriteText(out, std::string(kFolder) + "anim.lws", lightwave::WriteScene(figure::Figure_Scene(figure::Activity::Run))) &&
-       ok;
+  return WriteText(out, std::string(kFolder) + "preview.lws", lightwave::WriteScene(PreviewScene())) &&
+         WriteText(out, std::string(kFolder) + "anim.lws", lightwave::WriteScene(figure::Figure_Scene(figure::Activity::Run))) &&
+         ok;
+}
+
+// The football editor's pictures.
+bool WriteFootballPictures(const std::filesystem::path& out) {
+  bool ok = true;
   const struct {
     Rgb colour, trim;
     const char* number;
@@ -256,8 +262,12 @@ bool WriteFootballSet(const std::filesystem::path& out) {
     ok = Picture_Write(out, kFolder + ("hair" + n + "_f.bmp"), HairPicture(hairs[i], false)) &&
          Picture_Write(out, kFolder + ("hair" + n + "_b.bmp"), HairPicture(hairs[i], true)) && ok;
   }
+  return ok;
+}
+
+bool WriteFootballSounds(const std::filesystem::path& out) {
   return WriteFile(out, std::string(kFolder) + "Button.wav", wav::Wav_Encode({Click()})) &&
-         WriteFile(out, std::string(kFolder) + "football.wav", wav::Wav_Encode({Crowd()})) && ok;
+         WriteFile(out, std::string(kFolder) + "football.wav", wav::Wav_Encode({Crowd()}));
 }
 
 // The crate as a text .x file: one textured mesh, each face with the whole picture.
@@ -290,12 +300,19 @@ std::string CrateX() {
   return xtext::XText_Write({"The sample crate: one textured mesh."}, {frame}, still);
 }
 
-bool WriteToolSet(const std::filesystem::path& out) {
-  return WriteText(out, "reader/football/kelu_football.ftb", FootballConfig()) && WriteFootballSet(out) &&
-         WriteText(out, "reader/samples/crate.x", CrateX()) && WriteText(out, "reader/hmd/hmd.def", kHmdDefinitions);
+// Four parts: the text files, and the football editor's models, pictures and sounds.
+bool WriteToolSet(const std::filesystem::path& out, int part) {
+  switch (part) {
+    case 0:
+      return WriteText(out, "reader/football/kelu_football.ftb", FootballConfig()) &&
+             WriteText(out, "reader/samples/crate.x", CrateX()) && WriteText(out, "reader/hmd/hmd.def", kHmdDefinitions);
+    case 1: return WriteFootballModels(out);
+    case 2: return WriteFootballPictures(out);
+    default: return WriteFootballSounds(out);
+  }
 }
 
-MAKEDATA_WRITER("tool_set", WriteToolSet);
+MAKEDATA_WRITER_PARTS("tool_set", WriteToolSet, 4);
 
 }  // namespace
 }  // namespace makedata

@@ -8,6 +8,18 @@
 
 namespace makedata::wav {
 
+namespace {
+
+// std::lround (halves away from zero) without a call: for the sample values, below 2^23,
+// the fraction x - trunc(x) is exact.
+long Round(float x) {
+  const long whole = static_cast<long>(x);
+  const float fraction = x - static_cast<float>(whole);
+  return whole + (fraction >= 0.5f) - (fraction <= -0.5f);
+}
+
+}  // namespace
+
 std::vector<uint8_t> Wav_Encode(const Pcm& pcm) {
   const uint32_t bytesPerSample = pcm.bits == 8 ? 1 : 2;
   std::vector<uint8_t> format;
@@ -18,13 +30,17 @@ std::vector<uint8_t> Wav_Encode(const Pcm& pcm) {
   PutU16LE(format, bytesPerSample);
   PutU16LE(format, bytesPerSample * 8);
 
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> data(pcm.samples.size() * bytesPerSample);
+  uint8_t* at = data.data();
   for (const float s : pcm.samples) {
     const float clamped = std::clamp(s, -1.0f, 1.0f);
-    if (bytesPerSample == 1)
-      PutU8(data, static_cast<uint32_t>(std::lround(128.0f + 127.0f * clamped)));
-    else
-      PutU16LE(data, static_cast<uint32_t>(static_cast<int32_t>(std::lround(32767.0f * clamped))) & 0xFFFF);
+    if (bytesPerSample == 1) {
+      *at++ = static_cast<uint8_t>(Round(128.0f + 127.0f * clamped));
+    } else {
+      const uint32_t value = static_cast<uint32_t>(static_cast<int32_t>(Round(32767.0f * clamped)));
+      *at++ = static_cast<uint8_t>(value);
+      *at++ = static_cast<uint8_t>(value >> 8);
+    }
   }
 
   std::vector<uint8_t> body;

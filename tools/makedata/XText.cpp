@@ -1,16 +1,18 @@
 // Text .x writer.
 #include "XText.h"
 
-#include <cstdio>
+#include <charconv>
 
 namespace makedata::xtext {
 
 namespace {
 
+// Six decimals, rounded exactly as printf's "%.6f" rounds; + 0.0 turns a negative zero
+// into "0.000000".
 std::string Number(float value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value) + 0.0);
-  return text;
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(value) + 0.0, std::chars_format::fixed, 6);
+  return std::string(text, result.ptr);
 }
 
 std::string Indent(int depth) { return std::string(static_cast<size_t>(depth) * 2, ' '); }
