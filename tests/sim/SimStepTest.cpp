@@ -172,10 +172,10 @@ TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   Match_SeparatePlayers();
   EXPECT_LT(a->vx, 0);
   EXPECT_GT(b->vx, 0);
-  EXPECT_EQ(a->nearestDistance, 298);
-  EXPECT_EQ(b->nearestDistance, 298);
-  EXPECT_EQ(simWorld.measure.cross[0][4][4], 298);
-  EXPECT_EQ(simWorld.measure.cross[1][4][4], 298);
+  EXPECT_EQ(Match_NearestDistance(static_cast<int>(a - simWorld.objects)), 298);
+  EXPECT_EQ(Match_NearestDistance(static_cast<int>(b - simWorld.objects)), 298);
+  EXPECT_EQ(Match_CrossDistance(0, 4, 4), 298);
+  EXPECT_EQ(Match_CrossDistance(1, 4, 4), 298);
 
   a->vx = a->vy = b->vx = b->vy = 0;
   b->x = a->x;
@@ -183,7 +183,7 @@ TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   Match_SeparatePlayers();
   EXPECT_EQ(a->vx, 0);
   EXPECT_EQ(b->vy, 0);
-  EXPECT_EQ(a->nearestDistance, 0);
+  EXPECT_EQ(Match_NearestDistance(static_cast<int>(a - simWorld.objects)), 0);
 
   b->x = a->x + 18 * 1024;  // 324: just too far
   b->y = a->y;
@@ -204,15 +204,15 @@ TEST_F(SimStepTest, NearestDistancesHoldTheWidestPairsAndSkipTheBodyItself) {
   lonely.x = INT32_MAX;
   lonely.y = INT32_MIN;
   Match_SeparatePlayers();
-  EXPECT_EQ(lonely.nearestDistance, 32766 * 32766);
-  EXPECT_EQ(simWorld.objects[1].nearestDistance, 0);
-  EXPECT_EQ(simWorld.objects[12].nearestDistance, 0);
-  EXPECT_EQ(simWorld.objects[SIM_BODIES - 1].nearestDistance, 0);
+  EXPECT_EQ(Match_NearestDistance(0), 32766 * 32766);
+  EXPECT_EQ(Match_NearestDistance(1), 0);
+  EXPECT_EQ(Match_NearestDistance(12), 0);
+  EXPECT_EQ(Match_NearestDistance(SIM_BODIES - 1), 0);
   for (int n0 = 0; n0 < SIM_PLAYERS; n0++)
     for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
       const int64_t dx = (Sim_Player(0, n0)->x < 0 ? -16383 : 16383) - (Sim_Player(1, n1)->x < 0 ? -16383 : 16383);
       const int64_t dy = (Sim_Player(0, n0)->y < 0 ? -16383 : 16383) - (Sim_Player(1, n1)->y < 0 ? -16383 : 16383);
-      EXPECT_EQ(simWorld.measure.cross[0][n0][n1], dx * dx + dy * dy) << n0 << " " << n1;
+      EXPECT_EQ(Match_CrossDistance(0, n0, n1), dx * dx + dy * dy) << n0 << " " << n1;
     }
 
   // Spread along a line, each body's nearest is its neighbour.
@@ -223,9 +223,9 @@ TEST_F(SimStepTest, NearestDistancesHoldTheWidestPairsAndSkipTheBodyItself) {
   Match_SeparatePlayers();
   for (int i = 1; i < SIM_BODIES - 1; i++) {
     const int32_t gap = 4 * (2 * i - 1);
-    EXPECT_EQ(simWorld.objects[i].nearestDistance, gap * gap) << "body " << i;
+    EXPECT_EQ(Match_NearestDistance(i), gap * gap) << "body " << i;
   }
-  EXPECT_EQ(simWorld.objects[SIM_BODIES - 1].nearestDistance, (4 * 47) * (4 * 47));
+  EXPECT_EQ(Match_NearestDistance(SIM_BODIES - 1), (4 * 47) * (4 * 47));
 }
 
 TEST_F(SimStepTest, CrossDistancesFollowTheBodyTablesAfterAChangeOfEnds) {
@@ -237,8 +237,8 @@ TEST_F(SimStepTest, CrossDistancesFollowTheBodyTablesAfterAChangeOfEnds) {
   b->x = a->x + 30 * 1024;
   b->y = a->y;
   Match_SeparatePlayers();
-  EXPECT_EQ(simWorld.measure.cross[0][2][8], 900);
-  EXPECT_EQ(simWorld.measure.cross[1][8][2], 900);
+  EXPECT_EQ(Match_CrossDistance(0, 2, 8), 900);
+  EXPECT_EQ(Match_CrossDistance(1, 8, 2), 900);
 }
 
 TEST_F(SimStepTest, DisplayInstancesFollowTheBodies) {

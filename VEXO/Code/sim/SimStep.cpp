@@ -72,16 +72,10 @@ int WalkingBody() {
   return simWorld.players[phase.possession & 1][phase.lastToucher];
 }
 
-// The separation measures all 300 pairs of bodies every step, the largest single cost of a
-// step; it runs four pairs at a time in SSE2 (part of every x86-64 processor). A body's
-// position in whole units, clamped to +-16383, fits 16 bits, and so does the difference of
-// two; _mm_madd_epi16 on (dx, dy) lanes then gives dx * dx + dy * dy exactly in 32 bits.
+// A body's position in whole units, clamped to +-16383, fits 16 bits, and so does the
+// difference of two: with (dx, dy) in the two 16-bit halves of a word, _mm_madd_epi16 (SSE2,
+// part of every x86-64 processor) gives dx * dx + dy * dy exactly in 32 bits.
 constexpr int PAIR_COLUMNS = (SIM_BODIES + 3) / 4 * 4;
-
-struct PairDistances {
-  alignas(16) int32_t row[SIM_BODIES][PAIR_COLUMNS];  // columns past the bodies hold junk
-  alignas(16) int32_t nearest[PAIR_COLUMNS];          // least distance of each body to another
-};
 
 uint32_t PackUnits(const PitchObject& body) {
   const uint32_t x = static_cast<uint16_t>(ClampUnit(body.x >> 10));
@@ -89,47 +83,24 @@ uint32_t PackUnits(const PitchObject& body) {
   return x | y << 16;
 }
 
-// Lane min of SSE2, which has no 32-bit min of its own.
-__m128i Min32(__m128i a, __m128i b) {
-  const __m128i aLarger = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(aLarger, b), _mm_andnot_si128(aLarger, a));
-}
-
-// Lane k of a block set to INT32_MAX, the rest 0: or-ed onto a body's distance to itself
-// (a distance is never negative), it keeps that pair out of the minimum.
-__m128i SelfLane(int k) {
-  alignas(16) int32_t lanes[4] = {};
-  lanes[k] = INT32_MAX;
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
-}
-
-void MeasurePairs(const PitchObject* bodies, PairDistances* out) {
-  alignas(16) uint32_t packed[PAIR_COLUMNS] = {};
-  for (int i = 0; i < SIM_BODIES; i++) packed[i] = PackUnits(bodies[i]);
-  __m128i nearest[PAIR_COLUMNS / 4];
-  for (__m128i& block : nearest) block = _mm_set1_epi32(INT32_MAX);
-  for (int i = 0; i < SIM_BODIES; i++) {
-    const __m128i self = _mm_set1_epi32(static_cast<int32_t>(packed[i]));
-    for (int j = 0; j < PAIR_COLUMNS; j += 4) {
-      const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&packed[j]));
-      const __m128i delta = _mm_sub_epi16(self, other);
-      const __m128i d = _mm_madd_epi16(delta, delta);
-      _mm_store_si128(reinterpret_cast<__m128i*>(&out->row[i][j]), d);
-      // The matrix is symmetric: the minimum down column j is body j's nearest.
-      nearest[j / 4] = Min32(nearest[j / 4], j == (i & ~3) ? _mm_or_si128(d, SelfLane(i & 3)) : d);
-    }
-  }
-  for (int j = 0; j < PAIR_COLUMNS; j += 4)
-    _mm_store_si128(reinterpret_cast<__m128i*>(&out->nearest[j]), nearest[j / 4]);
+int32_t UnitsDistance2(uint32_t a, uint32_t b) {
+  const int32_t dx = static_cast<int16_t>(a) - static_cast<int16_t>(b);
+  const int32_t dy = static_cast<int16_t>(a >> 16) - static_cast<int16_t>(b >> 16);
+  return dx * dx + dy * dy;
 }
 
 // Bit j set for each body j > i that stands close enough to body i to be pushed (1..323).
-uint32_t ClosePairs(const PairDistances& d2, int i) {
+// Only the blocks of four that hold a body after i are measured: most bodies stand far
+// apart, and the distances a decision needs are worked out when it asks.
+uint32_t ClosePairs(const uint32_t packed[PAIR_COLUMNS], int i) {
+  const __m128i self = _mm_set1_epi32(static_cast<int32_t>(packed[i]));
   const __m128i zero = _mm_setzero_si128();
   const __m128i limit = _mm_set1_epi32(324);
   uint32_t close = 0;
-  for (int j = 0; j < PAIR_COLUMNS; j += 4) {
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(&d2.row[i][j]));
+  for (int j = (i + 1) & ~3; j < PAIR_COLUMNS; j += 4) {
+    const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&packed[j]));
+    const __m128i delta = _mm_sub_epi16(self, other);
+    const __m128i d = _mm_madd_epi16(delta, delta);
     const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(d, zero), _mm_cmplt_epi32(d, limit));
     close |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(inside))) << j;
   }
@@ -278,19 +249,20 @@ void Match_ComputeDistances(void) {
 }
 
 void Match_SeparatePlayers(void) {
-  PairDistances d2;
-  MeasurePairs(simWorld.objects, &d2);
+  SimMeasures& m = simWorld.measure;
+  alignas(16) uint32_t packed[PAIR_COLUMNS] = {};
   PitchObject* objects = simWorld.objects;
-  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = d2.nearest[i];
+  for (int i = 0; i < SIM_BODIES; i++) packed[i] = m.bodyUnits[i] = PackUnits(objects[i]);
+  std::memcpy(m.crossBodies, simWorld.players, sizeof m.crossBodies);
 
   // The pushes in pair order, since each draws random numbers; they change velocities only,
-  // so the distances measured before them stand.
+  // so the positions measured before them stand.
   const int walking = WalkingBody();
   for (int i = 0; i < SIM_BODIES; i++) {
-    for (uint32_t close = ClosePairs(d2, i); close != 0; close &= close - 1) {
+    for (uint32_t close = ClosePairs(packed, i); close != 0; close &= close - 1) {
       const int j = std::countr_zero(close);
       if (i == walking || j == walking) continue;
-      const int32_t d = d2.row[i][j];
+      const int32_t d = UnitsDistance2(packed[i], packed[j]);
       PitchObject& p = objects[i];
       PitchObject& q = objects[j];
       const int32_t fx = Sim_Random(4096) + (p.x - q.x) - 2048;
@@ -302,17 +274,27 @@ void Match_SeparatePlayers(void) {
       q.vy -= (230 - q.combined) * fy / t;
     }
   }
+}
 
-  // Every player of one team against every player of the other, as the body tables give them.
-  for (int n0 = 0; n0 < SIM_PLAYERS; n0++) {
-    const int a = simWorld.players[0][n0];
-    for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
-      const int b = simWorld.players[1][n1];
-      if (a >= SIM_BODIES || b >= SIM_BODIES) continue;
-      simWorld.measure.cross[0][n0][n1] = d2.row[a][b];
-      simWorld.measure.cross[1][n1][n0] = d2.row[a][b];
-    }
+int32_t Match_NearestDistance(int body) {
+  if (body < 0 || body >= SIM_BODIES) return INT32_MAX;
+  const uint32_t* units = simWorld.measure.bodyUnits;
+  int32_t nearest = INT32_MAX;
+  for (int j = 0; j < SIM_BODIES; j++) {
+    if (j == body) continue;
+    const int32_t d = UnitsDistance2(units[body], units[j]);
+    if (d < nearest) nearest = d;
   }
+  return nearest;
+}
+
+int32_t Match_CrossDistance(int t, int n, int m) {
+  if (n < 0 || n >= SIM_PLAYERS || m < 0 || m >= SIM_PLAYERS) return INT32_MAX;
+  const SimMeasures& measure = simWorld.measure;
+  const int a = measure.crossBodies[t & 1][n];
+  const int b = measure.crossBodies[(t & 1) ^ 1][m];
+  if (a >= SIM_BODIES || b >= SIM_BODIES) return INT32_MAX;
+  return UnitsDistance2(measure.bodyUnits[a], measure.bodyUnits[b]);
 }
 
 void Match_UpdateClock(void) {
