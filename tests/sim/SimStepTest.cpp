@@ -228,6 +228,62 @@ TEST_F(SimStepTest, NearestDistancesHoldTheWidestPairsAndSkipTheBodyItself) {
   EXPECT_EQ(Match_NearestDistance(SIM_BODIES - 1), (4 * 47) * (4 * 47));
 }
 
+// Bodies spread 100 units apart in a row, then one pair set near: that pair alone is pushed,
+// whichever of the two stands further left, level across or level along.
+TEST_F(SimStepTest, OnlyThePairWithinReachIsPushed) {
+  struct Case {
+    int i, j;    // j is set at (dx, dy) whole units from i
+    int dx, dy;
+    bool pushed;
+  };
+  const Case cases[] = {
+      {0, 24, 17, 0, true},    // 289, the first and the last body
+      {3, 20, -10, 5, true},   // 125, the later body to the left
+      {5, 6, 0, 17, true},     // 289, level across
+      {7, 9, 0, 18, false},    // 324: just too far
+      {10, 11, 17, 1, true},   // 290
+      {12, 13, 12, 13, true},  // 313
+      {14, 15, 13, 13, false}, // 338
+      {22, 1, 18, 0, false},   // 324 along x
+      {16, 17, 0, 0, false},   // stacked
+  };
+  for (const Case& c : cases) {
+    for (int b = 0; b < SIM_BODIES; b++) {
+      PitchObject& body = simWorld.objects[b];
+      body.x = (100 + 100 * b) * 1024;
+      body.y = (b % 2 ? 1000 : 1500) * 1024;
+      body.vx = body.vy = 0;
+      body.combined = 100;
+    }
+    PitchObject& a = simWorld.objects[c.i];
+    PitchObject& b = simWorld.objects[c.j];
+    b.x = a.x + c.dx * 1024;
+    b.y = a.y + c.dy * 1024;
+    Match_SeparatePlayers();
+    for (int k = 0; k < SIM_BODIES; k++) {
+      const PitchObject& body = simWorld.objects[k];
+      const bool moved = body.vx != 0 || body.vy != 0;
+      EXPECT_EQ(moved, c.pushed && (k == c.i || k == c.j)) << "pair " << c.i << "-" << c.j << ", body " << k;
+    }
+    EXPECT_EQ(Match_NearestDistance(c.i), c.dx * c.dx + c.dy * c.dy) << c.i << "-" << c.j;
+  }
+}
+
+// The distances are those of the positions the separation measured, not of later moves.
+TEST_F(SimStepTest, DistancesStayAsMeasuredWhenBodiesMoveLater) {
+  PitchObject* a = Sim_Player(0, 2);
+  PitchObject* b = Sim_Player(1, 8);
+  a->x = 0x100000;
+  a->y = 0x100000;
+  b->x = a->x + 30 * 1024;
+  b->y = a->y;
+  Match_SeparatePlayers();
+  b->x = a->x;
+  EXPECT_EQ(Match_CrossDistance(0, 2, 8), 900);
+  EXPECT_LE(Match_NearestDistance(static_cast<int>(b - simWorld.objects)), 900);
+  EXPECT_GT(Match_NearestDistance(static_cast<int>(b - simWorld.objects)), 0);
+}
+
 TEST_F(SimStepTest, CrossDistancesFollowTheBodyTablesAfterAChangeOfEnds) {
   std::swap(simWorld.players[0], simWorld.players[1]);
   PitchObject* a = Sim_Player(0, 2);
