@@ -81,11 +81,12 @@ int ShapeBlock(bool openPlay) {
   return Sim_BallObject()->y >= PITCH_HALFWAY ? possession & loose : possession | loose;
 }
 
-// a x SHAPE_PULL / b for |a| < b: the pull stays below SHAPE_PULL, and the product needs
-// 64 bits (with its slow division) only for a point far off the pitch.
-int32_t ShapePull(int32_t a, int32_t b) {
-  if (Sim_Abs(a) <= INT32_MAX / SHAPE_PULL) return a * SHAPE_PULL / b;
-  return Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b);
+// (a, c) x SHAPE_PULL / b for |a|, |c| < b: the pull stays below SHAPE_PULL, and the products
+// need 64 bits (with their slow division) only for a point far off the pitch.
+SimPoint ShapePull(int32_t a, int32_t c, int32_t b) {
+  if (Sim_Abs(a) <= INT32_MAX / SHAPE_PULL && Sim_Abs(c) <= INT32_MAX / SHAPE_PULL)
+    return Sim_DivideTwo(a * SHAPE_PULL, c * SHAPE_PULL, b);
+  return {Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b), Narrow(static_cast<int64_t>(c) * SHAPE_PULL / b)};
 }
 
 void SteerToPlaces(int t, int block, int situation, bool openPlay) {
@@ -99,8 +100,9 @@ void SteerToPlaces(int t, int block, int situation, bool openPlay) {
       const int32_t a = (m.predicted.x - place.x) / 1024;
       const int32_t c = (m.predicted.y - place.y) / 1024;
       const int32_t b = Sim_Abs(a) + Sim_Abs(c) + 1;
-      place.x += ShapePull(a, b);
-      place.y += ShapePull(c, b);
+      const SimPoint pull = ShapePull(a, c, b);
+      place.x += pull.x;
+      place.y += pull.y;
     }
     Player_SteerTo(t, j, place.x, place.y);
   }
