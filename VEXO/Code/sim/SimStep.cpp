@@ -1,5 +1,7 @@
 #include "SimStep.h"
 
+#include <emmintrin.h>
+
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -72,6 +74,8 @@ int WalkingBody() {
 
 // A body's position in whole units, clamped to +-16383, fits 16 bits (x in the low half of a
 // word, y in the high); the squares of two such differences add up within 32 bits.
+constexpr int PAIR_COLUMNS = (SIM_BODIES + 3) / 4 * 4;
+
 uint32_t PackUnits(const PitchObject& body) {
   const uint32_t x = static_cast<uint16_t>(ClampUnit(body.x >> 10));
   const uint32_t y = static_cast<uint16_t>(ClampUnit(body.y >> 10));
@@ -84,43 +88,24 @@ int32_t UnitsDistance2(uint32_t a, uint32_t b) {
   return dx * dx + dy * dy;
 }
 
-int16_t UnitX(uint32_t packed) { return static_cast<int16_t>(packed); }
-
-// The bodies in order of x, kept from step to step: they move little in one step, so the
-// insertion sort finds the last order almost right. An order that is no permutation (a fresh
-// world) starts again from the body numbers.
-void SortByX(const uint32_t packed[SIM_BODIES], uint8_t order[SIM_BODIES]) {
-  uint32_t seen = 0;
-  for (int a = 0; a < SIM_BODIES; a++) seen |= order[a] < SIM_BODIES ? 1u << order[a] : 0;
-  if (seen != (1u << SIM_BODIES) - 1)
-    for (int a = 0; a < SIM_BODIES; a++) order[a] = static_cast<uint8_t>(a);
-  for (int a = 1; a < SIM_BODIES; a++) {
-    const uint8_t body = order[a];
-    const int16_t x = UnitX(packed[body]);
-    int b = a;
-    for (; b > 0 && UnitX(packed[order[b - 1]]) > x; b--) order[b] = order[b - 1];
-    order[b] = body;
+// Bodies after body i whose whole units lie within 17 of its own on both axes (bit j for
+// body j), four at a time in SSE2 (part of every x86-64 processor): only such a pair can be
+// close enough to push. The difference d of two clamped units fits 16 bits, and |d| <= 17
+// is d + 17 <= 34 read unsigned; a word passes when both its halves do.
+uint32_t NearBodies(const uint32_t packed[], int i) {
+  const __m128i self = _mm_set1_epi32(static_cast<int32_t>(packed[i]));
+  const __m128i offset = _mm_set1_epi16(17);
+  const __m128i reach = _mm_set1_epi16(34);
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t near = 0;
+  for (int j = (i + 1) & ~3; j < PAIR_COLUMNS; j += 4) {
+    const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&packed[j]));
+    const __m128i beyond = _mm_subs_epu16(_mm_add_epi16(_mm_sub_epi16(self, other), offset), reach);
+    const __m128i inside = _mm_cmpeq_epi32(beyond, zero);
+    near |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(inside))) << j;
   }
-}
-
-// Bit j of close[i] set for each pair i < j close enough to be pushed (d2 1..323). A pair
-// that close is less than 18 units apart across, so a sweep along the bodies in order of x
-// measures only the few pairs that near in x.
-void FindClosePairs(const uint32_t packed[SIM_BODIES], const uint8_t order[SIM_BODIES], uint32_t close[SIM_BODIES]) {
-  for (int a = 0; a < SIM_BODIES; a++) {
-    const int i = order[a];
-    const int32_t x = UnitX(packed[i]);
-    for (int b = a + 1; b < SIM_BODIES; b++) {
-      const int j = order[b];
-      if (UnitX(packed[j]) - x > 17) break;
-      const int32_t d = UnitsDistance2(packed[i], packed[j]);
-      if (d < 1 || d > 323) continue;
-      if (i < j)
-        close[i] |= 1u << j;
-      else
-        close[j] |= 1u << i;
-    }
-  }
+  const uint32_t bodies = (1u << SIM_BODIES) - 1;
+  return near & bodies & ~((2u << i) - 1);
 }
 
 int StateWeight(int state) { return state >= 0 && state < SIM_STATES ? simWorld.tables.stateWeights[state] : 0; }
@@ -265,21 +250,19 @@ void Match_ComputeDistances(void) {
 void Match_SeparatePlayers(void) {
   SimMeasures& m = simWorld.measure;
   PitchObject* objects = simWorld.objects;
-  for (int i = 0; i < SIM_BODIES; i++) m.bodyUnits[i] = PackUnits(objects[i]);
+  alignas(16) uint32_t packed[PAIR_COLUMNS];
+  for (int i = 0; i < SIM_BODIES; i++) packed[i] = m.bodyUnits[i] = PackUnits(objects[i]);
+  for (int i = SIM_BODIES; i < PAIR_COLUMNS; i++) packed[i] = 0;  // lanes no body reads
   std::memcpy(m.crossBodies, simWorld.players, sizeof m.crossBodies);
-  const uint32_t* packed = m.bodyUnits;
-  SortByX(packed, m.xOrder);
-  uint32_t close[SIM_BODIES] = {};
-  FindClosePairs(packed, m.xOrder, close);
 
   // The pushes in pair order, since each draws random numbers; they change velocities only,
   // so the positions measured before them stand.
   const int walking = WalkingBody();
-  for (int i = 0; i < SIM_BODIES; i++) {
-    for (uint32_t pairs = close[i]; pairs != 0; pairs &= pairs - 1) {
-      const int j = std::countr_zero(pairs);
-      if (i == walking || j == walking) continue;
+  for (int i = 0; i < SIM_BODIES - 1; i++) {
+    for (uint32_t near = NearBodies(packed, i); near != 0; near &= near - 1) {
+      const int j = std::countr_zero(near);
       const int32_t d = UnitsDistance2(packed[i], packed[j]);
+      if (d < 1 || d > 323 || i == walking || j == walking) continue;
       PitchObject& p = objects[i];
       PitchObject& q = objects[j];
       const int32_t fx = Sim_Random(4096) + (p.x - q.x) - 2048;

@@ -99,7 +99,6 @@ struct SimMeasures {
   // distances of that step are worked out from these when a decision asks for one.
   uint32_t bodyUnits[SIM_BODIES];
   uint8_t crossBodies[2][SIM_PLAYERS];
-  uint8_t xOrder[SIM_BODIES];       // the bodies by x at the last separation
 };
 
 struct SimClock {
