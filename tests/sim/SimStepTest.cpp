@@ -162,6 +162,32 @@ TEST_F(SimStepTest, ADivingKeeperFarAcrossThePitchIsFarFromTheBall) {
   EXPECT_EQ(simWorld.measure.D[1][0], dz * dz + 1);
 }
 
+// Distances to the ball and to the predicted point, on the pitch and far beyond it, where
+// the square no longer fits 32 bits and is held at the largest int.
+TEST_F(SimStepTest, BallDistancesHoldAtTheEdgesOfTheirRange) {
+  struct Case {
+    int32_t playerX, ballX;  // simulation units, on one line across
+    int32_t d2;              // worked out by hand, +1
+  };
+  const Case cases[] = {
+      {16383 * 1024, -16383 * 1024, 1073610757},  // 32766 squared + 1
+      {16384 * 1024, -16383 * 1024, 1073676290},  // 32767 squared + 1
+      {-16384 * 1024, 16383 * 1024, 1073676290},
+      {INT32_MAX, 0, INT32_MAX},                  // 2097151 units: held
+      {0x100000, 0x100000 + 5 * 1024 + 1023, 26}, // 5 whole units apart
+  };
+  for (const Case& c : cases) {
+    PitchObject* player = Sim_Player(1, 5);
+    player->x = c.playerX;
+    player->y = 0x100000;
+    SimTest_PlaceBall(c.ballX, 0x100000, 0);
+    Sim_BallObject()->vx = Sim_BallObject()->vy = 0;
+    Match_ComputeDistances();
+    EXPECT_EQ(simWorld.measure.D[1][5], c.d2) << c.playerX << " " << c.ballX;
+    EXPECT_EQ(simWorld.measure.E[1][5], c.d2) << c.playerX << " " << c.ballX;
+  }
+}
+
 TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   PitchObject* a = Sim_Player(0, 4);
   PitchObject* b = Sim_Player(1, 4);

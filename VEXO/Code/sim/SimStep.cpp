@@ -21,6 +21,7 @@ constexpr int32_t TIME_UP_DISTANCE = 614400;  // the half ends only with the bal
 // of a playable match waits anywhere near this long.
 constexpr int32_t TIME_UP_WAIT_SECONDS = 300;
 constexpr int32_t CONTROL_TAKEOVER = 46656;   // 216 units: beyond it the team controls the player nearest P
+constexpr int PLAYER_COLUMNS = (2 * SIM_PLAYERS + 3) / 4 * 4;
 
 // Nearest and second nearest among players 1..10 of a distance row; ties keep the lower number.
 void NearestTwo(const int32_t row[SIM_PLAYERS], int* best, int* second) {
@@ -60,6 +61,46 @@ int32_t KeeperBallDistance(const PitchObject* keeper, const PitchObject* ball) {
 // Whole units far beyond the pitch are held at +-16383: distances between such bodies stay
 // enormous, and their squares fit in 32 bits.
 int32_t ClampUnit(int32_t unit) { return unit < -16383 ? -16383 : unit > 16383 ? 16383 : unit; }
+
+// Whole units of a point, x in the low half of a word and y in the high, when both lie within
+// +-16383; false otherwise. Two such points differ by at most 32766 on each axis, and their
+// d2 + 1 stays below 2^31.
+bool UnitsInRange(int32_t x, int32_t y, uint32_t* packed) {
+  const int32_t ux = x >> 10;
+  const int32_t uy = y >> 10;
+  *packed = static_cast<uint16_t>(ux) | static_cast<uint32_t>(static_cast<uint16_t>(uy)) << 16;
+  return static_cast<uint32_t>(ux + 16383) <= 32766 && static_cast<uint32_t>(uy + 16383) <= 32766;
+}
+
+// d2 + 1 of every player (team slot 0's eleven, then slot 1's, as D and E lie) to one point,
+// four at a time in SSE2: _mm_madd_epi16 on (dx, dy) lanes gives dx * dx + dy * dy exactly.
+// False, with nothing written, when a player or the point lies beyond +-16383 units; the
+// 64-bit measure then takes over.
+bool PlayersToPoint(const uint32_t players[], int32_t x, int32_t y, int32_t out[2 * SIM_PLAYERS]) {
+  uint32_t point;
+  if (!UnitsInRange(x, y, &point)) return false;
+  const __m128i target = _mm_set1_epi32(static_cast<int32_t>(point));
+  const __m128i one = _mm_set1_epi32(1);
+  alignas(16) int32_t d2[PLAYER_COLUMNS];
+  for (int k = 0; k < PLAYER_COLUMNS; k += 4) {
+    const __m128i delta = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(&players[k])), target);
+    _mm_store_si128(reinterpret_cast<__m128i*>(&d2[k]), _mm_add_epi32(_mm_madd_epi16(delta, delta), one));
+  }
+  std::memcpy(out, d2, 2 * SIM_PLAYERS * sizeof(int32_t));
+  return true;
+}
+
+// The players' units in the order of D and E; false when one lies beyond +-16383 units.
+bool PackPlayers(uint32_t players[PLAYER_COLUMNS]) {
+  bool inRange = true;
+  for (int t = 0; t < 2; t++)
+    for (int n = 0; n < SIM_PLAYERS; n++) {
+      const PitchObject* body = Sim_Player(t, n);
+      inRange &= UnitsInRange(body->x, body->y, &players[t * SIM_PLAYERS + n]);
+    }
+  for (int k = 2 * SIM_PLAYERS; k < PLAYER_COLUMNS; k++) players[k] = 0;
+  return inRange;
+}
 
 // The body of a player walking to his place for a restart, who passes through the others:
 // pushing him aside could hold him against a body running the other way for thousands of
@@ -204,9 +245,14 @@ void Match_ComputeDistances(void) {
   m.goalDistance[0] = GoalDistance(dx, 192, ball->y);
   m.goalDistance[1] = GoalDistance(dx, 2944, ball->y);
 
+  // On the pitch (every body of a sound match) the distances are measured in 32 bits at once.
+  alignas(16) uint32_t players[PLAYER_COLUMNS];
+  const bool playersInRange = PackPlayers(players);
+  const bool packedD = playersInRange && PlayersToPoint(players, ball->x, ball->y, &m.D[0][0]);
   for (int t = 0; t < 2; t++) {
-    m.D[t][0] = KeeperBallDistance(Sim_Player(t, 0), ball);
-    for (int n = 1; n < SIM_PLAYERS; n++) {
+    if (!packedD || Sim_Player(t, 0)->state != STATE_NORMAL)
+      m.D[t][0] = KeeperBallDistance(Sim_Player(t, 0), ball);
+    for (int n = 1; n < SIM_PLAYERS && !packedD; n++) {
       const PitchObject* body = Sim_Player(t, n);
       m.D[t][n] = Sim_Distance2(body->x, body->y, ball->x, ball->y);
     }
@@ -226,8 +272,9 @@ void Match_ComputeDistances(void) {
 
   m.predicted = {ball->x + 15 * ball->vx, ball->y + 15 * ball->vy};
 
+  const bool packedE = playersInRange && PlayersToPoint(players, m.predicted.x, m.predicted.y, &m.E[0][0]);
   for (int t = 0; t < 2; t++) {
-    for (int n = 0; n < SIM_PLAYERS; n++) {
+    for (int n = 0; n < SIM_PLAYERS && !packedE; n++) {
       const PitchObject* body = Sim_Player(t, n);
       m.E[t][n] = Sim_Distance2(body->x, body->y, m.predicted.x, m.predicted.y);
     }
