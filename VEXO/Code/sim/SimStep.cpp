@@ -58,10 +58,6 @@ int32_t KeeperBallDistance(const PitchObject* keeper, const PitchObject* ball) {
   return d2 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d2);
 }
 
-// Whole units far beyond the pitch are held at +-16383: distances between such bodies stay
-// enormous, and their squares fit in 32 bits.
-int32_t ClampUnit(int32_t unit) { return unit < -16383 ? -16383 : unit > 16383 ? 16383 : unit; }
-
 // Whole units of a point, x in the low half of a word and y in the high, when both lie within
 // +-16383; false otherwise. Two such points differ by at most 32766 on each axis, and their
 // d2 + 1 stays below 2^31.
@@ -113,37 +109,55 @@ int WalkingBody() {
   return simWorld.players[phase.possession & 1][phase.lastToucher];
 }
 
-// A body's position in whole units, clamped to +-16383, fits 16 bits (x in the low half of a
-// word, y in the high); the squares of two such differences add up within 32 bits.
-constexpr int PAIR_COLUMNS = (SIM_BODIES + 3) / 4 * 4;
+// The bodies' positions in whole units, clamped to +-16383: distances between bodies far
+// beyond the pitch stay enormous, the difference of two units fits 16 bits, and the squares
+// of two differences add up within 32 bits. Eight bodies to a block of
+// 16-bit lanes; the lanes past the bodies are never read as bodies.
+constexpr int UNIT_LANES = (SIM_BODIES + 7) / 8 * 8;
+struct BodyUnits {
+  alignas(16) int16_t x[UNIT_LANES];
+  alignas(16) int16_t y[UNIT_LANES];
+};
 
-uint32_t PackUnits(const PitchObject& body) {
-  const uint32_t x = static_cast<uint16_t>(ClampUnit(body.x >> 10));
-  const uint32_t y = static_cast<uint16_t>(ClampUnit(body.y >> 10));
-  return x | y << 16;
-}
-
-int32_t UnitsDistance2(uint32_t a, uint32_t b) {
-  const int32_t dx = static_cast<int16_t>(a) - static_cast<int16_t>(b);
-  const int32_t dy = static_cast<int16_t>(a >> 16) - static_cast<int16_t>(b >> 16);
+int32_t UnitsDistance2(const int16_t* x, const int16_t* y, int a, int b) {
+  const int32_t dx = x[a] - x[b];
+  const int32_t dy = y[a] - y[b];
   return dx * dx + dy * dy;
 }
 
-// Bodies after body i whose whole units lie within 17 of its own on both axes (bit j for
-// body j), four at a time in SSE2 (part of every x86-64 processor): only such a pair can be
-// close enough to push. The difference d of two clamped units fits 16 bits, and |d| <= 17
-// is d + 17 <= 34 read unsigned; a word passes when both its halves do.
-uint32_t NearBodies(const uint32_t packed[], int i) {
-  const __m128i self = _mm_set1_epi32(static_cast<int32_t>(packed[i]));
+// x or y (member) of four bodies from body i, in whole units; bodies past the last read as 0.
+__m128i FourUnits(const PitchObject* objects, int i, int32_t PitchObject::*member) {
+  auto at = [&](int k) { return i + k < SIM_BODIES ? objects[i + k].*member : 0; };
+  return _mm_srai_epi32(_mm_set_epi32(at(3), at(2), at(1), at(0)), 10);
+}
+
+// Every body's units, eight at a time: packing to 16 bits saturates at +-32767, and the
+// clamp to +-16383 that follows gives the same as clamping the 32-bit units.
+void MeasureUnits(const PitchObject* objects, BodyUnits* u) {
+  const __m128i low = _mm_set1_epi16(-16383);
+  const __m128i high = _mm_set1_epi16(16383);
+  for (int k = 0; k < UNIT_LANES; k += 8) {
+    const __m128i x = _mm_packs_epi32(FourUnits(objects, k, &PitchObject::x), FourUnits(objects, k + 4, &PitchObject::x));
+    const __m128i y = _mm_packs_epi32(FourUnits(objects, k, &PitchObject::y), FourUnits(objects, k + 4, &PitchObject::y));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&u->x[k]), _mm_min_epi16(_mm_max_epi16(x, low), high));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&u->y[k]), _mm_min_epi16(_mm_max_epi16(y, low), high));
+  }
+}
+
+// Bodies after body i that stand within 17 units of it across (bit j for body j), eight at a
+// time in SSE2 (part of every x86-64 processor): only such a pair can be close enough to push,
+// and few bodies are that near across. |d| <= 17 is d + 17 <= 34 read unsigned.
+uint32_t NearAcross(const BodyUnits& u, int i) {
+  const __m128i self = _mm_set1_epi16(u.x[i]);
   const __m128i offset = _mm_set1_epi16(17);
   const __m128i reach = _mm_set1_epi16(34);
   const __m128i zero = _mm_setzero_si128();
   uint32_t near = 0;
-  for (int j = (i + 1) & ~3; j < PAIR_COLUMNS; j += 4) {
-    const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&packed[j]));
+  for (int k = i / 8 * 8; k < UNIT_LANES; k += 8) {
+    const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&u.x[k]));
     const __m128i beyond = _mm_subs_epu16(_mm_add_epi16(_mm_sub_epi16(self, other), offset), reach);
-    const __m128i inside = _mm_cmpeq_epi32(beyond, zero);
-    near |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(inside))) << j;
+    const __m128i inside = _mm_cmpeq_epi16(beyond, zero);
+    near |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(inside, zero))) << k;
   }
   const uint32_t bodies = (1u << SIM_BODIES) - 1;
   return near & bodies & ~((2u << i) - 1);
@@ -297,18 +311,19 @@ void Match_ComputeDistances(void) {
 void Match_SeparatePlayers(void) {
   SimMeasures& m = simWorld.measure;
   PitchObject* objects = simWorld.objects;
-  alignas(16) uint32_t packed[PAIR_COLUMNS];
-  for (int i = 0; i < SIM_BODIES; i++) packed[i] = m.bodyUnits[i] = PackUnits(objects[i]);
-  for (int i = SIM_BODIES; i < PAIR_COLUMNS; i++) packed[i] = 0;  // lanes no body reads
+  BodyUnits u;
+  MeasureUnits(objects, &u);
+  std::memcpy(m.unitX, u.x, sizeof m.unitX);
+  std::memcpy(m.unitY, u.y, sizeof m.unitY);
   std::memcpy(m.crossBodies, simWorld.players, sizeof m.crossBodies);
 
   // The pushes in pair order, since each draws random numbers; they change velocities only,
   // so the positions measured before them stand.
   const int walking = WalkingBody();
   for (int i = 0; i < SIM_BODIES - 1; i++) {
-    for (uint32_t near = NearBodies(packed, i); near != 0; near &= near - 1) {
+    for (uint32_t near = NearAcross(u, i); near != 0; near &= near - 1) {
       const int j = std::countr_zero(near);
-      const int32_t d = UnitsDistance2(packed[i], packed[j]);
+      const int32_t d = UnitsDistance2(u.x, u.y, i, j);
       if (d < 1 || d > 323 || i == walking || j == walking) continue;
       PitchObject& p = objects[i];
       PitchObject& q = objects[j];
@@ -325,11 +340,11 @@ void Match_SeparatePlayers(void) {
 
 int32_t Match_NearestDistance(int body) {
   if (body < 0 || body >= SIM_BODIES) return INT32_MAX;
-  const uint32_t* units = simWorld.measure.bodyUnits;
+  const SimMeasures& m = simWorld.measure;
   int32_t nearest = INT32_MAX;
   for (int j = 0; j < SIM_BODIES; j++) {
     if (j == body) continue;
-    const int32_t d = UnitsDistance2(units[body], units[j]);
+    const int32_t d = UnitsDistance2(m.unitX, m.unitY, body, j);
     if (d < nearest) nearest = d;
   }
   return nearest;
@@ -341,7 +356,7 @@ int32_t Match_CrossDistance(int t, int n, int m) {
   const int a = measure.crossBodies[t & 1][n];
   const int b = measure.crossBodies[(t & 1) ^ 1][m];
   if (a >= SIM_BODIES || b >= SIM_BODIES) return INT32_MAX;
-  return UnitsDistance2(measure.bodyUnits[a], measure.bodyUnits[b]);
+  return UnitsDistance2(measure.unitX, measure.unitY, a, b);
 }
 
 void Match_UpdateClock(void) {
