@@ -188,9 +188,16 @@ void SetInstance(const PitchObject* body, int32_t x, int32_t y, int32_t z) {
   instance->z = z;
 }
 
-void SyncBody(PitchObject* body) {
-  SetInstance(body, (body->x & 0x3FFFFF) >> 6, (body->y & 0x3FFFFF) >> 6, (body->z >> 6) + 620);
-  Match_SmoothHeading(body);
+// A player's or official's display instance: position, height above the pitch and the
+// heading eased towards his direction (Match_SmoothHeading), from one look-up.
+void SyncBody(const PitchObject* body) {
+  SimInstance* instance = Sim_Instance(body->instance);
+  if (instance == nullptr) return;
+  instance->x = (body->x & 0x3FFFFF) >> 6;
+  instance->y = (body->y & 0x3FFFFF) >> 6;
+  instance->z = (body->z >> 6) + 620;
+  const int heading = instance->angles[2] & 0x7FF;
+  instance->angles[2] = static_cast<int16_t>(Sim_EaseHeading(heading, Sim_DirectionHeading(body->direction)));
 }
 
 }  // namespace
