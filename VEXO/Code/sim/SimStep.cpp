@@ -125,23 +125,30 @@ int32_t UnitsDistance2(const int16_t* x, const int16_t* y, int a, int b) {
   return dx * dx + dy * dy;
 }
 
-// x or y (member) of four bodies from body i, in whole units; bodies past the last read as 0.
-__m128i FourUnits(const PitchObject* objects, int i, int32_t PitchObject::*member) {
-  auto at = [&](int k) { return i + k < SIM_BODIES ? objects[i + k].*member : 0; };
-  return _mm_srai_epi32(_mm_set_epi32(at(3), at(2), at(1), at(0)), 10);
+// x or y (member) of four bodies in whole units.
+__m128i FourUnits(const PitchObject* four, int32_t PitchObject::*member) {
+  return _mm_srai_epi32(_mm_set_epi32(four[3].*member, four[2].*member, four[1].*member, four[0].*member), 10);
 }
 
-// Every body's units, eight at a time: packing to 16 bits saturates at +-32767, and the
-// clamp to +-16383 that follows gives the same as clamping the 32-bit units.
+// Eight bodies' units of one axis: packing to 16 bits saturates at +-32767, and the clamp to
+// +-16383 that follows gives the same as clamping the 32-bit units.
+void StoreEightUnits(__m128i low4, __m128i high4, int16_t* eight) {
+  const __m128i units = _mm_packs_epi32(low4, high4);
+  const __m128i clamped = _mm_min_epi16(_mm_max_epi16(units, _mm_set1_epi16(-16383)), _mm_set1_epi16(16383));
+  _mm_store_si128(reinterpret_cast<__m128i*>(eight), clamped);
+}
+
+// Every body's units, eight at a time; the lanes after the last body hold 0.
 void MeasureUnits(const PitchObject* objects, BodyUnits* u) {
-  const __m128i low = _mm_set1_epi16(-16383);
-  const __m128i high = _mm_set1_epi16(16383);
-  for (int k = 0; k < UNIT_LANES; k += 8) {
-    const __m128i x = _mm_packs_epi32(FourUnits(objects, k, &PitchObject::x), FourUnits(objects, k + 4, &PitchObject::x));
-    const __m128i y = _mm_packs_epi32(FourUnits(objects, k, &PitchObject::y), FourUnits(objects, k + 4, &PitchObject::y));
-    _mm_store_si128(reinterpret_cast<__m128i*>(&u->x[k]), _mm_min_epi16(_mm_max_epi16(x, low), high));
-    _mm_store_si128(reinterpret_cast<__m128i*>(&u->y[k]), _mm_min_epi16(_mm_max_epi16(y, low), high));
+  static_assert(SIM_BODIES % 8 == 1, "the last block holds one body");
+  for (int k = 0; k + 8 <= SIM_BODIES; k += 8) {
+    StoreEightUnits(FourUnits(&objects[k], &PitchObject::x), FourUnits(&objects[k + 4], &PitchObject::x), &u->x[k]);
+    StoreEightUnits(FourUnits(&objects[k], &PitchObject::y), FourUnits(&objects[k + 4], &PitchObject::y), &u->y[k]);
   }
+  const PitchObject& last = objects[SIM_BODIES - 1];
+  const __m128i zero = _mm_setzero_si128();
+  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.x), 10), zero, &u->x[SIM_BODIES - 1]);
+  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]);
 }
 
 // Bodies after body i that stand within 17 units of it across (bit j for body j), eight at a
