@@ -151,23 +151,33 @@ void MeasureUnits(const PitchObject* objects, BodyUnits* u) {
   StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]);
 }
 
-// Bodies after body i that stand within 17 units of it across (bit j for body j), eight at a
-// time in SSE2 (part of every x86-64 processor): only such a pair can be close enough to push,
-// and few bodies are that near across. |d| <= 17 is d + 17 <= 34 read unsigned.
-uint32_t NearAcross(const BodyUnits& u, int i) {
-  const __m128i self = _mm_set1_epi16(u.x[i]);
-  const __m128i offset = _mm_set1_epi16(17);
+// Bodies after body i that stand within 17 units of it across (bit j for body j): only such
+// a pair can be close enough to push, and few bodies are that near across. All the bodies'
+// x units sit in four registers of eight 16-bit lanes (SSE2, part of every x86-64 processor),
+// so that a row is a fixed run of compares without a branch. |d| <= 17 is d + 17 <= 34 read
+// unsigned: the +17 rides on body i's broadcast units.
+struct AcrossLanes {
+  __m128i x[UNIT_LANES / 8];
+};
+
+AcrossLanes LoadAcross(const BodyUnits& u) {
+  AcrossLanes lanes;
+  for (int k = 0; k < UNIT_LANES / 8; k++) lanes.x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(&u.x[8 * k]));
+  return lanes;
+}
+
+uint32_t NearAcross(const AcrossLanes& lanes, const BodyUnits& u, int i) {
+  static_assert(UNIT_LANES == 32, "four blocks of eight lanes");
+  const __m128i self = _mm_set1_epi16(static_cast<int16_t>(u.x[i] + 17));
   const __m128i reach = _mm_set1_epi16(34);
   const __m128i zero = _mm_setzero_si128();
-  uint32_t near = 0;
-  for (int k = i / 8 * 8; k < UNIT_LANES; k += 8) {
-    const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&u.x[k]));
-    const __m128i beyond = _mm_subs_epu16(_mm_add_epi16(_mm_sub_epi16(self, other), offset), reach);
-    const __m128i inside = _mm_cmpeq_epi16(beyond, zero);
-    near |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(inside, zero))) << k;
-  }
+  __m128i inside[4];
+  for (int k = 0; k < 4; k++)
+    inside[k] = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(self, lanes.x[k]), reach), zero);
+  const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(inside[0], inside[1])));
+  const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(inside[2], inside[3])));
   const uint32_t bodies = (1u << SIM_BODIES) - 1;
-  return near & bodies & ~((2u << i) - 1);
+  return (low | high << 16) & bodies & ~((2u << i) - 1);
 }
 
 int StateWeight(int state) { return state >= 0 && state < SIM_STATES ? simWorld.tables.stateWeights[state] : 0; }
@@ -334,8 +344,9 @@ void Match_SeparatePlayers(void) {
   // The pushes in pair order, since each draws random numbers; they change velocities only,
   // so the positions measured before them stand.
   const int walking = WalkingBody();
+  const AcrossLanes lanes = LoadAcross(u);
   for (int i = 0; i < SIM_BODIES - 1; i++) {
-    for (uint32_t near = NearAcross(u, i); near != 0; near &= near - 1) {
+    for (uint32_t near = NearAcross(lanes, u, i); near != 0; near &= near - 1) {
       const int j = std::countr_zero(near);
       const int32_t d = UnitsDistance2(u.x, u.y, i, j);
       if (d < 1 || d > 323 || i == walking || j == walking) continue;
