@@ -157,27 +157,28 @@ void MeasureUnits(const PitchObject* objects, BodyUnits* u) {
 // so that a row is a fixed run of compares without a branch. |d| <= 17 is d + 17 <= 34 read
 // unsigned: the +17 rides on body i's broadcast units.
 struct AcrossLanes {
-  __m128i x[UNIT_LANES / 8];
+  __m128i x0, x1, x2, x3;  // bodies 0..7, 8..15, 16..23, 24 and empty lanes
 };
 
 AcrossLanes LoadAcross(const BodyUnits& u) {
-  AcrossLanes lanes;
-  for (int k = 0; k < UNIT_LANES / 8; k++) lanes.x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(&u.x[8 * k]));
-  return lanes;
+  static_assert(UNIT_LANES == 32, "four blocks of eight lanes");
+  auto block = [&u](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&u.x[8 * k])); };
+  return {block(0), block(1), block(2), block(3)};
+}
+
+// Lanes of one block within reach of the broadcast units (0xFFFF where they are).
+__m128i InsideLanes(__m128i self, __m128i block) {
+  const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(self, block), _mm_set1_epi16(34));
+  return _mm_cmpeq_epi16(beyond, _mm_setzero_si128());
 }
 
 uint32_t NearAcross(const AcrossLanes& lanes, const BodyUnits& u, int i) {
-  static_assert(UNIT_LANES == 32, "four blocks of eight lanes");
   const __m128i self = _mm_set1_epi16(static_cast<int16_t>(u.x[i] + 17));
-  const __m128i reach = _mm_set1_epi16(34);
-  const __m128i zero = _mm_setzero_si128();
-  __m128i inside[4];
-  for (int k = 0; k < 4; k++)
-    inside[k] = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(self, lanes.x[k]), reach), zero);
-  const uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(inside[0], inside[1])));
-  const uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(inside[2], inside[3])));
+  const __m128i low = _mm_packs_epi16(InsideLanes(self, lanes.x0), InsideLanes(self, lanes.x1));
+  const __m128i high = _mm_packs_epi16(InsideLanes(self, lanes.x2), InsideLanes(self, lanes.x3));
+  const uint32_t near = static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
   const uint32_t bodies = (1u << SIM_BODIES) - 1;
-  return (low | high << 16) & bodies & ~((2u << i) - 1);
+  return near & bodies & ~((2u << i) - 1);
 }
 
 int StateWeight(int state) { return state >= 0 && state < SIM_STATES ? simWorld.tables.stateWeights[state] : 0; }
