@@ -80,17 +80,10 @@ void RunOrFace(PitchObject* player, int c, int32_t fx, int32_t fy) {
 }  // namespace
 
 int Steer_Direction(int32_t x, int32_t y, int32_t tx, int32_t ty) {
-  // Every step steers every player, and which rule applies follows no pattern a branch could
-  // learn: the three answers are worked out and one is picked by masks.
   const Offset o = OffsetOf(x, y, tx, ty);
-  const int along = DIR_UP + (o.dy > 0);                // DIR_UP or DIR_DOWN
-  const int across = DIR_RIGHT + 3 * (o.dx <= 0);      // DIR_RIGHT or DIR_LEFT
-  const int diagonal = 3 * (o.dx > STEER_DEAD_ZONE) + 6 * (o.dx < -STEER_DEAD_ZONE) + 2 * (o.dy > STEER_DEAD_ZONE) +
-                       (o.dy < -STEER_DEAD_ZONE);     // XPart + YPart
-  const int alongMask = -static_cast<int>(o.ax + STEER_DEAD_ZONE < o.ay);
-  const int acrossMask = -static_cast<int>(o.ax > STEER_DEAD_ZONE && o.ay < STEER_DEAD_ZONE);
-  const int sideways = (across & acrossMask) | (diagonal & ~acrossMask);
-  return (along & alongMask) | (sideways & ~alongMask);
+  if (o.ax + STEER_DEAD_ZONE < o.ay) return o.dy <= 0 ? DIR_UP : DIR_DOWN;
+  if (o.ax > STEER_DEAD_ZONE && o.ay < STEER_DEAD_ZONE) return o.dx > 0 ? DIR_RIGHT : DIR_LEFT;
+  return XPart(o.dx, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE) + YPart(o.dy, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE);
 }
 
 int Steer_DirectionNear(int32_t x, int32_t y, int32_t tx, int32_t ty) {

@@ -24,23 +24,22 @@ constexpr int32_t CONTROL_TAKEOVER = 46656;   // 216 units: beyond it the team c
 constexpr int PLAYER_COLUMNS = (2 * SIM_PLAYERS + 3) / 4 * 4;
 
 // Nearest and second nearest among players 1..10 of a distance row; ties keep the lower number.
-// The distances come in no order, so the scan selects rather than branches.
 void NearestTwo(const int32_t row[SIM_PLAYERS], int* best, int* second) {
   int32_t bestValue = INT32_MAX;
   int32_t secondValue = INT32_MAX;
-  int bestNumber = 1;
-  int secondNumber = 1;
+  *best = 1;
+  *second = 1;
   for (int n = 1; n < SIM_PLAYERS; n++) {
-    const int32_t v = row[n];
-    const bool newBest = v < bestValue;
-    const bool newSecond = v < secondValue;
-    secondValue = newBest ? bestValue : newSecond ? v : secondValue;
-    secondNumber = newBest ? bestNumber : newSecond ? n : secondNumber;
-    bestValue = newBest ? v : bestValue;
-    bestNumber = newBest ? n : bestNumber;
+    if (row[n] < bestValue) {
+      secondValue = bestValue;
+      *second = *best;
+      bestValue = row[n];
+      *best = n;
+    } else if (row[n] < secondValue) {
+      secondValue = row[n];
+      *second = n;
+    }
   }
-  *best = bestNumber;
-  *second = secondNumber;
 }
 
 int32_t GoalDistance(int32_t dx, int32_t goalLineUnits, int32_t ballY) {
