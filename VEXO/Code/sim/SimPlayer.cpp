@@ -89,9 +89,14 @@ SimPoint ShapePull(int32_t a, int32_t c, int32_t b) {
   return {Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b), Narrow(static_cast<int64_t>(c) * SHAPE_PULL / b)};
 }
 
+// The places are worked out for the whole team before anyone is steered: steering changes
+// only a player's direction and run, which no place reads, and the places' divisions then
+// overlap instead of each one waiting behind the steering of the player before.
 void SteerToPlaces(int t, int block, int situation, bool openPlay) {
   const SimMeasures& m = simWorld.measure;
   const int first = openPlay && m.goalDistance[t] < KEEPER_OWN_AREA ? 1 : 0;
+  SimPoint places[SIM_PLAYERS];
+  bool steered[SIM_PLAYERS] = {};
   for (int j = first; j < SIM_PLAYERS; j++) {
     const PitchObject* player = Sim_Player(t, j);
     if (player->busy || !OnGroundNormal(player)) continue;
@@ -104,8 +109,11 @@ void SteerToPlaces(int t, int block, int situation, bool openPlay) {
       place.x += pull.x;
       place.y += pull.y;
     }
-    Player_SteerTo(t, j, place.x, place.y);
+    places[j] = place;
+    steered[j] = true;
   }
+  for (int j = first; j < SIM_PLAYERS; j++)
+    if (steered[j]) Player_SteerTo(t, j, places[j].x, places[j].y);
 }
 
 // The second man closes down: a computer team's when his partner is beaten, far from the
