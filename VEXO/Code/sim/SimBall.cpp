@@ -156,6 +156,8 @@ struct BodyStep {
 
 BodyStep PrepareBody(const PitchObject* body) {
   const StateAnimRow* row = Sim_AnimRow(body->animSet, body->state);
+  // Moving clears the run flag at most, never sets it: a body not running now needs no push.
+  if (!body->run) return {row, {0, 0}};
   const SimPoint run = Sim_RunVector(body->direction);
   return {row, Sim_DivideTwo(body->speed * run.x, body->speed * run.y, row->speedDivisor)};
 }
