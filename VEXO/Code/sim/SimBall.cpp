@@ -146,24 +146,8 @@ void RecordHistory(const PitchObject* ball) {
   state.absVZ = Sim_Abs(ball->vz);
 }
 
-// What a body's row and run push would be this step, worked out for all bodies before any
-// moves: the pushes' divisions then overlap instead of each waiting behind the body before.
-// Moving a body changes neither its own direction, speed and row choice nor another body.
-struct BodyStep {
-  const StateAnimRow* row;
-  SimPoint push;  // speed x run vector / the row's speed divisor, used while running
-};
-
-BodyStep PrepareBody(const PitchObject* body) {
-  const StateAnimRow* row = Sim_AnimRow(body->animSet, body->state);
-  // Moving clears the run flag at most, never sets it: a body not running now needs no push.
-  if (!body->run) return {row, {0, 0}};
-  const SimPoint run = Sim_RunVector(body->direction);
-  return {row, Sim_DivideTwo(body->speed * run.x, body->speed * run.y, row->speedDivisor)};
-}
-
 // Frame of a body: holds, runs and the animation's end modes.
-void AdvanceFrame(PitchObject* body, const StateAnimRow* row, SimPoint push) {
+void AdvanceFrame(PitchObject* body, const StateAnimRow* row) {
   const bool holding = body->frame < 0;
   if (holding) {
     body->frame += 1;
@@ -175,6 +159,8 @@ void AdvanceFrame(PitchObject* body, const StateAnimRow* row, SimPoint push) {
     }
   }
   if (body->run) {
+    const SimPoint run = Sim_RunVector(body->direction);
+    const SimPoint push = Sim_DivideTwo(body->speed * run.x, body->speed * run.y, row->speedDivisor);
     body->vx = (3 * body->vx + push.x) >> 2;
     body->vy = (3 * body->vy + push.y) >> 2;
   } else {
@@ -195,8 +181,8 @@ void AdvanceFrame(PitchObject* body, const StateAnimRow* row, SimPoint push) {
   }
 }
 
-void MoveBody(PitchObject* body, const BodyStep& step) {
-  const StateAnimRow* row = step.row;
+void MoveBody(PitchObject* body) {
+  const StateAnimRow* row = Sim_AnimRow(body->animSet, body->state);
   if (body->vz != 0) {
     body->vx = body->vx * 105 / 100;
     body->vy = body->vy * 105 / 100;
@@ -216,7 +202,7 @@ void MoveBody(PitchObject* body, const BodyStep& step) {
   } else {
     body->z = 0;
   }
-  AdvanceFrame(body, row, step.push);
+  AdvanceFrame(body, row);
   body->x += body->vx;
   body->y += body->vy;
 }
@@ -320,13 +306,9 @@ void Ball_CollideGoalFrame(void) {
 }
 
 void Match_MoveObjects(void) {
-  BodyStep steps[SIM_OBJECTS];
-  const int count = simWorld.objectCount < SIM_OBJECTS ? simWorld.objectCount : SIM_OBJECTS;
-  for (int i = 0; i < count; i++)
-    if (i != SIM_OBJECT_BALL && !simWorld.objects[i].busy) steps[i] = PrepareBody(&simWorld.objects[i]);
-  for (int i = 0; i < count; i++) {
+  for (int i = 0; i < simWorld.objectCount; i++) {
     if (i == SIM_OBJECT_BALL) continue;  // the ball has its own step
     PitchObject* body = &simWorld.objects[i];
-    if (!body->busy) MoveBody(body, steps[i]);
+    if (!body->busy) MoveBody(body);
   }
 }
