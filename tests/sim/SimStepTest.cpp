@@ -188,6 +188,40 @@ TEST_F(SimStepTest, BallDistancesHoldAtTheEdgesOfTheirRange) {
   }
 }
 
+// The controlled player is the outfield player nearest the ball and the second man the next;
+// of players equally near, the lower number comes first. The keeper takes no part.
+TEST_F(SimStepTest, NearestPlayersTieToTheLowerNumber) {
+  struct Case {
+    int near[3][2];  // {number, whole units from the ball}; number 0 ends the list
+    int controlled, second;
+  };
+  const Case cases[] = {
+      {{{3, 5}, {7, 5}, {0, 0}}, 3, 7},
+      {{{5, 2}, {9, 6}, {2, 6}}, 5, 2},
+      {{{10, 1}, {1, 1}, {0, 0}}, 1, 10},
+      {{{8, 4}, {0, 0}, {0, 0}}, 8, 1},   // the rest as spread: player 1 next
+      {{{6, 9}, {4, 9}, {2, 9}}, 2, 4},
+  };
+  const int32_t bx = 0x100000, by = 0x180000;
+  for (const Case& c : cases) {
+    SimTest_PlaceBall(bx, by, 0);
+    Sim_BallObject()->vx = Sim_BallObject()->vy = 0;
+    for (int t = 0; t < 2; t++)
+      for (int n = 0; n < SIM_PLAYERS; n++) {
+        PitchObject* player = Sim_Player(t, n);
+        player->state = STATE_NORMAL;
+        player->x = bx + (100 + 10 * n) * 1024;
+        player->y = by + (t == 0 ? 0 : 50 * 1024);
+      }
+    Sim_Player(0, 0)->x = bx;  // the keeper at the ball
+    for (const auto& entry : c.near)
+      if (entry[0] != 0) Sim_Player(0, entry[0])->x = bx - entry[1] * 1024;
+    Match_ComputeDistances();
+    EXPECT_EQ(simWorld.measure.controlled[0], c.controlled) << c.controlled;
+    EXPECT_EQ(simWorld.measure.second[0], c.second) << c.controlled;
+  }
+}
+
 TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   PitchObject* a = Sim_Player(0, 4);
   PitchObject* b = Sim_Player(1, 4);
