@@ -111,8 +111,8 @@ int WalkingBody() {
 
 // The bodies' positions in whole units, clamped to +-16383: distances between bodies far
 // beyond the pitch stay enormous, the difference of two units fits 16 bits, and the squares
-// of two differences add up within 32 bits. Eight bodies to a block of
-// 16-bit lanes; the lanes past the bodies are never read as bodies.
+// of two differences add up within 32 bits. Eight bodies to a block of 16-bit lanes; the
+// lanes past the bodies are never read as bodies.
 constexpr int UNIT_LANES = (SIM_BODIES + 7) / 8 * 8;
 struct BodyUnits {
   alignas(16) int16_t x[UNIT_LANES];
