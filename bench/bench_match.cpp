@@ -60,6 +60,30 @@ void BM_WholeMatchLength3(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeMatchLength3)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// The same eight matches (seeds 1 to 8) per iteration: a fixed amount of work, so that two
+// builds of the simulation can be timed against each other (bench/compare_sim.sh).
+void BM_EightMatchesLength3(benchmark::State& state) {
+  int64_t total = 0;
+  for (auto _ : state) {
+    for (uint32_t seed = 1; seed <= 8; seed++) {
+      state.PauseTiming();
+      if (!StartWorld(seed)) {
+        state.SkipWithError("no stock data");
+        return;
+      }
+      steps = 0;
+      uint8_t result[5] = {1, 1, 1, 0, 0};
+      state.ResumeTiming();
+      Match_Play(1 + seed % 4, 5 + seed % 4, result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, 3, 4, 16,
+                 1 + seed % 4, 3);
+      total += steps;
+    }
+  }
+  state.counters["steps"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+  state.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EightMatchesLength3)->Unit(benchmark::kMillisecond);
+
 // Baseline: one copy of a world-sized buffer per iteration, a fixed amount of plain work.
 void BM_BaselineWorldCopy(benchmark::State& state) {
   std::vector<char> from(sizeof simWorld, 1);

@@ -57,6 +57,14 @@ TEST(SimSteerTest, DirectionRules) {
       {Steer_Direction, 8193, 8192, DIR_RIGHT},
       {Steer_Direction, 0, 0, DIR_NONE},
       {Steer_Direction, 0, -9000, DIR_UP},
+      {Steer_Direction, 0, 8193, DIR_DOWN},           // y beyond x by one more than the dead zone
+      {Steer_Direction, 0, 8192, DIR_NONE},
+      {Steer_Direction, -1, 8193, DIR_DOWN},          // not straight along: y part alone
+      {Steer_Direction, -9000, -8191, DIR_LEFT},      // straight across
+      {Steer_Direction, -9000, -8192, DIR_LEFT},      // the y part still inside the dead zone
+      {Steer_Direction, -9000, -8193, DIR_LEFT_UP},
+      {Steer_Direction, 8192, 16384, DIR_DOWN},       // x part inside, y part beyond
+      {Steer_Direction, 9000, -8193, DIR_RIGHT_UP},
       {Steer_DirectionNear, 0, 0, DIR_UP},            // never 0
       {Steer_DirectionNear, 3072, 0, DIR_UP},
       {Steer_DirectionNear, 3073, 0, DIR_RIGHT},
@@ -79,6 +87,9 @@ TEST(SimSteerTest, DirectionRules) {
   };
   const int32_t x = 0x100000, y = 0x180000;
   for (const Case& c : cases) EXPECT_EQ(c.rule(x, y, x + c.dx, y + c.dy), c.expected) << c.dx << ", " << c.dy;
+  // Offsets past 32 bits: from one end of the range to the other, straight across and along.
+  EXPECT_EQ(Steer_Direction(INT32_MIN, 0, INT32_MAX, 0), DIR_RIGHT);
+  EXPECT_EQ(Steer_Direction(0, INT32_MAX, 0, INT32_MIN), DIR_UP);
 }
 
 TEST(SimSteerTest, SectorTests) {

@@ -162,6 +162,66 @@ TEST_F(SimStepTest, ADivingKeeperFarAcrossThePitchIsFarFromTheBall) {
   EXPECT_EQ(simWorld.measure.D[1][0], dz * dz + 1);
 }
 
+// Distances to the ball and to the predicted point, on the pitch and far beyond it, where
+// the square no longer fits 32 bits and is held at the largest int.
+TEST_F(SimStepTest, BallDistancesHoldAtTheEdgesOfTheirRange) {
+  struct Case {
+    int32_t playerX, ballX;  // simulation units, on one line across
+    int32_t d2;              // worked out by hand, +1
+  };
+  const Case cases[] = {
+      {16383 * 1024, -16383 * 1024, 1073610757},  // 32766 squared + 1
+      {16384 * 1024, -16383 * 1024, 1073676290},  // 32767 squared + 1
+      {-16384 * 1024, 16383 * 1024, 1073676290},
+      {INT32_MAX, 0, INT32_MAX},                  // 2097151 units: held
+      {0x100000, 0x100000 + 5 * 1024 + 1023, 26}, // 5 whole units apart
+  };
+  for (const Case& c : cases) {
+    PitchObject* player = Sim_Player(1, 5);
+    player->x = c.playerX;
+    player->y = 0x100000;
+    SimTest_PlaceBall(c.ballX, 0x100000, 0);
+    Sim_BallObject()->vx = Sim_BallObject()->vy = 0;
+    Match_ComputeDistances();
+    EXPECT_EQ(simWorld.measure.D[1][5], c.d2) << c.playerX << " " << c.ballX;
+    EXPECT_EQ(simWorld.measure.E[1][5], c.d2) << c.playerX << " " << c.ballX;
+  }
+}
+
+// The controlled player is the outfield player nearest the ball and the second man the next;
+// of players equally near, the lower number comes first. The keeper takes no part.
+TEST_F(SimStepTest, NearestPlayersTieToTheLowerNumber) {
+  struct Case {
+    int near[3][2];  // {number, whole units from the ball}; number 0 ends the list
+    int controlled, second;
+  };
+  const Case cases[] = {
+      {{{3, 5}, {7, 5}, {0, 0}}, 3, 7},
+      {{{5, 2}, {9, 6}, {2, 6}}, 5, 2},
+      {{{10, 1}, {1, 1}, {0, 0}}, 1, 10},
+      {{{8, 4}, {0, 0}, {0, 0}}, 8, 1},   // the rest as spread: player 1 next
+      {{{6, 9}, {4, 9}, {2, 9}}, 2, 4},
+  };
+  const int32_t bx = 0x100000, by = 0x180000;
+  for (const Case& c : cases) {
+    SimTest_PlaceBall(bx, by, 0);
+    Sim_BallObject()->vx = Sim_BallObject()->vy = 0;
+    for (int t = 0; t < 2; t++)
+      for (int n = 0; n < SIM_PLAYERS; n++) {
+        PitchObject* player = Sim_Player(t, n);
+        player->state = STATE_NORMAL;
+        player->x = bx + (100 + 10 * n) * 1024;
+        player->y = by + (t == 0 ? 0 : 50 * 1024);
+      }
+    Sim_Player(0, 0)->x = bx;  // the keeper at the ball
+    for (const auto& entry : c.near)
+      if (entry[0] != 0) Sim_Player(0, entry[0])->x = bx - entry[1] * 1024;
+    Match_ComputeDistances();
+    EXPECT_EQ(simWorld.measure.controlled[0], c.controlled) << c.controlled;
+    EXPECT_EQ(simWorld.measure.second[0], c.second) << c.controlled;
+  }
+}
+
 TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   PitchObject* a = Sim_Player(0, 4);
   PitchObject* b = Sim_Player(1, 4);
@@ -172,10 +232,10 @@ TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   Match_SeparatePlayers();
   EXPECT_LT(a->vx, 0);
   EXPECT_GT(b->vx, 0);
-  EXPECT_EQ(a->nearestDistance, 298);
-  EXPECT_EQ(b->nearestDistance, 298);
-  EXPECT_EQ(simWorld.measure.cross[0][4][4], 298);
-  EXPECT_EQ(simWorld.measure.cross[1][4][4], 298);
+  EXPECT_EQ(Match_NearestDistance(static_cast<int>(a - simWorld.objects)), 298);
+  EXPECT_EQ(Match_NearestDistance(static_cast<int>(b - simWorld.objects)), 298);
+  EXPECT_EQ(Match_CrossDistance(0, 4, 4), 298);
+  EXPECT_EQ(Match_CrossDistance(1, 4, 4), 298);
 
   a->vx = a->vy = b->vx = b->vy = 0;
   b->x = a->x;
@@ -183,7 +243,7 @@ TEST_F(SimStepTest, BodiesTooCloseArePushedApartAndStackedOnesAreNot) {
   Match_SeparatePlayers();
   EXPECT_EQ(a->vx, 0);
   EXPECT_EQ(b->vy, 0);
-  EXPECT_EQ(a->nearestDistance, 0);
+  EXPECT_EQ(Match_NearestDistance(static_cast<int>(a - simWorld.objects)), 0);
 
   b->x = a->x + 18 * 1024;  // 324: just too far
   b->y = a->y;
@@ -204,15 +264,15 @@ TEST_F(SimStepTest, NearestDistancesHoldTheWidestPairsAndSkipTheBodyItself) {
   lonely.x = INT32_MAX;
   lonely.y = INT32_MIN;
   Match_SeparatePlayers();
-  EXPECT_EQ(lonely.nearestDistance, 32766 * 32766);
-  EXPECT_EQ(simWorld.objects[1].nearestDistance, 0);
-  EXPECT_EQ(simWorld.objects[12].nearestDistance, 0);
-  EXPECT_EQ(simWorld.objects[SIM_BODIES - 1].nearestDistance, 0);
+  EXPECT_EQ(Match_NearestDistance(0), 32766 * 32766);
+  EXPECT_EQ(Match_NearestDistance(1), 0);
+  EXPECT_EQ(Match_NearestDistance(12), 0);
+  EXPECT_EQ(Match_NearestDistance(SIM_BODIES - 1), 0);
   for (int n0 = 0; n0 < SIM_PLAYERS; n0++)
     for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
       const int64_t dx = (Sim_Player(0, n0)->x < 0 ? -16383 : 16383) - (Sim_Player(1, n1)->x < 0 ? -16383 : 16383);
       const int64_t dy = (Sim_Player(0, n0)->y < 0 ? -16383 : 16383) - (Sim_Player(1, n1)->y < 0 ? -16383 : 16383);
-      EXPECT_EQ(simWorld.measure.cross[0][n0][n1], dx * dx + dy * dy) << n0 << " " << n1;
+      EXPECT_EQ(Match_CrossDistance(0, n0, n1), dx * dx + dy * dy) << n0 << " " << n1;
     }
 
   // Spread along a line, each body's nearest is its neighbour.
@@ -223,9 +283,65 @@ TEST_F(SimStepTest, NearestDistancesHoldTheWidestPairsAndSkipTheBodyItself) {
   Match_SeparatePlayers();
   for (int i = 1; i < SIM_BODIES - 1; i++) {
     const int32_t gap = 4 * (2 * i - 1);
-    EXPECT_EQ(simWorld.objects[i].nearestDistance, gap * gap) << "body " << i;
+    EXPECT_EQ(Match_NearestDistance(i), gap * gap) << "body " << i;
   }
-  EXPECT_EQ(simWorld.objects[SIM_BODIES - 1].nearestDistance, (4 * 47) * (4 * 47));
+  EXPECT_EQ(Match_NearestDistance(SIM_BODIES - 1), (4 * 47) * (4 * 47));
+}
+
+// Bodies spread 100 units apart in a row, then one pair set near: that pair alone is pushed,
+// whichever of the two stands further left, level across or level along.
+TEST_F(SimStepTest, OnlyThePairWithinReachIsPushed) {
+  struct Case {
+    int i, j;    // j is set at (dx, dy) whole units from i
+    int dx, dy;
+    bool pushed;
+  };
+  const Case cases[] = {
+      {0, 24, 17, 0, true},    // 289, the first and the last body
+      {3, 20, -10, 5, true},   // 125, the later body to the left
+      {5, 6, 0, 17, true},     // 289, level across
+      {7, 9, 0, 18, false},    // 324: just too far
+      {10, 11, 17, 1, true},   // 290
+      {12, 13, 12, 13, true},  // 313
+      {14, 15, 13, 13, false}, // 338
+      {22, 1, 18, 0, false},   // 324 along x
+      {16, 17, 0, 0, false},   // stacked
+  };
+  for (const Case& c : cases) {
+    for (int b = 0; b < SIM_BODIES; b++) {
+      PitchObject& body = simWorld.objects[b];
+      body.x = (100 + 100 * b) * 1024;
+      body.y = (b % 2 ? 1000 : 1500) * 1024;
+      body.vx = body.vy = 0;
+      body.combined = 100;
+    }
+    PitchObject& a = simWorld.objects[c.i];
+    PitchObject& b = simWorld.objects[c.j];
+    b.x = a.x + c.dx * 1024;
+    b.y = a.y + c.dy * 1024;
+    Match_SeparatePlayers();
+    for (int k = 0; k < SIM_BODIES; k++) {
+      const PitchObject& body = simWorld.objects[k];
+      const bool moved = body.vx != 0 || body.vy != 0;
+      EXPECT_EQ(moved, c.pushed && (k == c.i || k == c.j)) << "pair " << c.i << "-" << c.j << ", body " << k;
+    }
+    EXPECT_EQ(Match_NearestDistance(c.i), c.dx * c.dx + c.dy * c.dy) << c.i << "-" << c.j;
+  }
+}
+
+// The distances are those of the positions the separation measured, not of later moves.
+TEST_F(SimStepTest, DistancesStayAsMeasuredWhenBodiesMoveLater) {
+  PitchObject* a = Sim_Player(0, 2);
+  PitchObject* b = Sim_Player(1, 8);
+  a->x = 0x100000;
+  a->y = 0x100000;
+  b->x = a->x + 30 * 1024;
+  b->y = a->y;
+  Match_SeparatePlayers();
+  b->x = a->x;
+  EXPECT_EQ(Match_CrossDistance(0, 2, 8), 900);
+  EXPECT_LE(Match_NearestDistance(static_cast<int>(b - simWorld.objects)), 900);
+  EXPECT_GT(Match_NearestDistance(static_cast<int>(b - simWorld.objects)), 0);
 }
 
 TEST_F(SimStepTest, CrossDistancesFollowTheBodyTablesAfterAChangeOfEnds) {
@@ -237,8 +353,8 @@ TEST_F(SimStepTest, CrossDistancesFollowTheBodyTablesAfterAChangeOfEnds) {
   b->x = a->x + 30 * 1024;
   b->y = a->y;
   Match_SeparatePlayers();
-  EXPECT_EQ(simWorld.measure.cross[0][2][8], 900);
-  EXPECT_EQ(simWorld.measure.cross[1][8][2], 900);
+  EXPECT_EQ(Match_CrossDistance(0, 2, 8), 900);
+  EXPECT_EQ(Match_CrossDistance(1, 8, 2), 900);
 }
 
 TEST_F(SimStepTest, DisplayInstancesFollowTheBodies) {

@@ -121,6 +121,48 @@ TEST_F(SimUnitsTest, ZonesClampOntoThePitch) {
   EXPECT_EQ(remainder, 5);
 }
 
+// The paired division truncates toward zero as integer division does, also for quotients a
+// hair below a whole number and at the ends of the 32-bit range.
+TEST_F(SimUnitsTest, PairedDivisionTruncatesTowardZero) {
+  struct Case {
+    int32_t a, b, d;
+    int32_t qa, qb;  // worked out by hand
+  };
+  const Case cases[] = {
+      {7, -7, 2, 3, -3},
+      {-7, 7, -2, 3, -3},
+      {0, -1, 5, 0, 0},
+      {INT32_MAX, INT32_MIN, 1, INT32_MAX, INT32_MIN},
+      {INT32_MAX, INT32_MIN + 1, -1, INT32_MIN + 1, INT32_MAX},
+      {INT32_MAX, INT32_MAX - 1, INT32_MAX, 1, 0},
+      {-1, 1, INT32_MIN, 0, 0},
+      {2147483645, -2147483645, 1073741823, 1, -1},  // 1.999999998...
+      {2147483646, 2147483645, 1073741823, 2, 1},
+      {-2147483647, 2147483647, 65536, -32767, 32767},  // 32767.99998...
+      {442368 * 3000, -442368 * 2999, 6001, 221147, -221073},
+  };
+  for (const Case& c : cases) {
+    const SimPoint q = Sim_DivideTwo(c.a, c.b, c.d);
+    EXPECT_EQ(q.x, c.qa) << c.a << " / " << c.d;
+    EXPECT_EQ(q.y, c.qb) << c.b << " / " << c.d;
+  }
+  // Against the integer division on spread values, divisors from 1 up to the full range.
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  for (int k = 0; k < 200000; k++) {
+    const int32_t a = static_cast<int32_t>(next());
+    const int32_t b = static_cast<int32_t>(next()) >> (k % 31);
+    int32_t d = static_cast<int32_t>(next()) >> (next() % 32);
+    if (d == 0 || (d == -1 && (a == INT32_MIN || b == INT32_MIN))) d = 3;
+    const SimPoint q = Sim_DivideTwo(a, b, d);
+    ASSERT_EQ(q.x, a / d) << a << " / " << d;
+    ASSERT_EQ(q.y, b / d) << b << " / " << d;
+  }
+}
+
 TEST_F(SimUnitsTest, HeadingEasingTakesTheShortWayRound) {
   EXPECT_EQ(Sim_EaseHeading(0, 700), 100);
   EXPECT_EQ(Sim_EaseHeading(700, 0), 600);

@@ -146,10 +146,6 @@ void RecordHistory(const PitchObject* ball) {
   state.absVZ = Sim_Abs(ball->vz);
 }
 
-// speed x part / divisor of one part of a run vector. A straight run's other part is 0, and
-// 0 divided is 0: the division, the slowest step of moving the bodies, is left out for it.
-int32_t RunPush(int32_t speed, int32_t part, int32_t divisor) { return part == 0 ? 0 : speed * part / divisor; }
-
 // Frame of a body: holds, runs and the animation's end modes.
 void AdvanceFrame(PitchObject* body, const StateAnimRow* row) {
   const bool holding = body->frame < 0;
@@ -164,8 +160,9 @@ void AdvanceFrame(PitchObject* body, const StateAnimRow* row) {
   }
   if (body->run) {
     const SimPoint run = Sim_RunVector(body->direction);
-    body->vx = (3 * body->vx + RunPush(body->speed, run.x, row->speedDivisor)) >> 2;
-    body->vy = (3 * body->vy + RunPush(body->speed, run.y, row->speedDivisor)) >> 2;
+    const SimPoint push = Sim_DivideTwo(body->speed * run.x, body->speed * run.y, row->speedDivisor);
+    body->vx = (3 * body->vx + push.x) >> 2;
+    body->vy = (3 * body->vy + push.y) >> 2;
   } else {
     body->vx = body->vx * 4 / 5;
     body->vy = body->vy * 4 / 5;

@@ -5,6 +5,7 @@
 #include "SimKeeper.h"
 #include "SimPhase.h"
 #include "SimPlayer.h"
+#include "SimStep.h"
 #include "SimWorld.h"
 
 namespace {
@@ -422,7 +423,7 @@ bool Cpu_KickToward(int team, int32_t x, int32_t y) {
   }
   if (c == DIR_NONE) return false;
   const SimMeasures& m = simWorld.measure;
-  const int32_t x2 = m.cross[v.t][m.controlled[v.t]][m.controlled[v.o]];
+  const int32_t x2 = Match_CrossDistance(v.t, m.controlled[v.t], m.controlled[v.o]);
   const int u = Sim_Random(4);
   const PitchObject* opponent = Sim_Player(v.o, m.controlled[v.o]);
   if (v.d < x2 || u == 0 || !Steer_InSectorNarrow(v.cp->x, v.cp->y, opponent->x, opponent->y, c)) {

@@ -81,16 +81,22 @@ int ShapeBlock(bool openPlay) {
   return Sim_BallObject()->y >= PITCH_HALFWAY ? possession & loose : possession | loose;
 }
 
-// a x SHAPE_PULL / b for |a| < b: the pull stays below SHAPE_PULL, and the product needs
-// 64 bits (with its slow division) only for a point far off the pitch.
-int32_t ShapePull(int32_t a, int32_t b) {
-  if (Sim_Abs(a) <= INT32_MAX / SHAPE_PULL) return a * SHAPE_PULL / b;
-  return Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b);
+// (a, c) x SHAPE_PULL / b for |a|, |c| < b: the pull stays below SHAPE_PULL, and the products
+// need 64 bits (with their slow division) only for a point far off the pitch.
+SimPoint ShapePull(int32_t a, int32_t c, int32_t b) {
+  if (Sim_Abs(a) <= INT32_MAX / SHAPE_PULL && Sim_Abs(c) <= INT32_MAX / SHAPE_PULL)
+    return Sim_DivideTwo(a * SHAPE_PULL, c * SHAPE_PULL, b);
+  return {Narrow(static_cast<int64_t>(a) * SHAPE_PULL / b), Narrow(static_cast<int64_t>(c) * SHAPE_PULL / b)};
 }
 
+// The places are worked out for the whole team before anyone is steered: steering changes
+// only a player's direction and run, which no place reads, and the places' divisions then
+// overlap instead of each one waiting behind the steering of the player before.
 void SteerToPlaces(int t, int block, int situation, bool openPlay) {
   const SimMeasures& m = simWorld.measure;
   const int first = openPlay && m.goalDistance[t] < KEEPER_OWN_AREA ? 1 : 0;
+  SimPoint places[SIM_PLAYERS];
+  bool steered[SIM_PLAYERS] = {};
   for (int j = first; j < SIM_PLAYERS; j++) {
     const PitchObject* player = Sim_Player(t, j);
     if (player->busy || !OnGroundNormal(player)) continue;
@@ -99,11 +105,15 @@ void SteerToPlaces(int t, int block, int situation, bool openPlay) {
       const int32_t a = (m.predicted.x - place.x) / 1024;
       const int32_t c = (m.predicted.y - place.y) / 1024;
       const int32_t b = Sim_Abs(a) + Sim_Abs(c) + 1;
-      place.x += ShapePull(a, b);
-      place.y += ShapePull(c, b);
+      const SimPoint pull = ShapePull(a, c, b);
+      place.x += pull.x;
+      place.y += pull.y;
     }
-    Player_SteerTo(t, j, place.x, place.y);
+    places[j] = place;
+    steered[j] = true;
   }
+  for (int j = first; j < SIM_PLAYERS; j++)
+    if (steered[j]) Player_SteerTo(t, j, places[j].x, places[j].y);
 }
 
 // The second man closes down: a computer team's when his partner is beaten, far from the

@@ -74,7 +74,6 @@ struct PitchObject {
   int32_t x, y;
   int32_t vx, vy;
   int32_t z, vz;
-  int32_t nearestDistance;  // d2 to the nearest other body
   int32_t instance;         // index of its SimInstance
   uint8_t run;
   uint8_t combined;         // separation weight

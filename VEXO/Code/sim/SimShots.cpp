@@ -3,6 +3,7 @@
 #include "SimHooks.h"
 #include "SimPhase.h"
 #include "SimPlayer.h"
+#include "SimStep.h"
 #include "SimWorld.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool PassIsFree(int t, int n, int32_t dn, int passing) {
   for (int m = 1; m < SIM_PLAYERS; m++) {
     const int32_t dm = simWorld.measure.D[o][m];
     if (dm <= NEAR_THE_LINE) continue;
-    const int32_t cross = simWorld.measure.cross[t][n][m];
+    const int32_t cross = Match_CrossDistance(t, n, m);
     if (Sim_SqrtWide(dm >> 8) + Sim_SqrtWide(cross >> 8) < reach) return false;
   }
   return true;
@@ -70,7 +71,7 @@ void ChooseComputerReceiver(int t, const PitchObject* passer, int passerNumber, 
     if (n == passerNumber) continue;
     const int32_t dn = simWorld.measure.D[t][n];
     const PitchObject* mate = Sim_Player(t, n);
-    if (dn <= CLEAR_OF_FEET || threshold >= mate->nearestDistance || dn >= *best) continue;
+    if (dn <= CLEAR_OF_FEET || threshold >= Match_NearestDistance(static_cast<int>(mate - simWorld.objects)) || dn >= *best) continue;
     if (!PassIsFree(t, n, dn, passer->passing)) continue;
     TakeIfNearer(passer, mate, dir, n, dn, 10, n, receiver, best);
   }

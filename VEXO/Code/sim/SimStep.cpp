@@ -21,6 +21,7 @@ constexpr int32_t TIME_UP_DISTANCE = 614400;  // the half ends only with the bal
 // of a playable match waits anywhere near this long.
 constexpr int32_t TIME_UP_WAIT_SECONDS = 300;
 constexpr int32_t CONTROL_TAKEOVER = 46656;   // 216 units: beyond it the team controls the player nearest P
+constexpr int PLAYER_COLUMNS = (2 * SIM_PLAYERS + 3) / 4 * 4;
 
 // Nearest and second nearest among players 1..10 of a distance row; ties keep the lower number.
 void NearestTwo(const int32_t row[SIM_PLAYERS], int* best, int* second) {
@@ -57,9 +58,45 @@ int32_t KeeperBallDistance(const PitchObject* keeper, const PitchObject* ball) {
   return d2 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(d2);
 }
 
-// Whole units far beyond the pitch are held at +-16383: distances between such bodies stay
-// enormous, and their squares fit in 32 bits.
-int32_t ClampUnit(int32_t unit) { return unit < -16383 ? -16383 : unit > 16383 ? 16383 : unit; }
+// Whole units of a point, x in the low half of a word and y in the high, when both lie within
+// +-16383; false otherwise. Two such points differ by at most 32766 on each axis, and their
+// d2 + 1 stays below 2^31.
+bool UnitsInRange(int32_t x, int32_t y, uint32_t* packed) {
+  const int32_t ux = x >> 10;
+  const int32_t uy = y >> 10;
+  *packed = static_cast<uint16_t>(ux) | static_cast<uint32_t>(static_cast<uint16_t>(uy)) << 16;
+  return static_cast<uint32_t>(ux + 16383) <= 32766 && static_cast<uint32_t>(uy + 16383) <= 32766;
+}
+
+// d2 + 1 of every player (team slot 0's eleven, then slot 1's, as D and E lie) to one point,
+// four at a time in SSE2: _mm_madd_epi16 on (dx, dy) lanes gives dx * dx + dy * dy exactly.
+// False, with nothing written, when a player or the point lies beyond +-16383 units; the
+// 64-bit measure then takes over.
+bool PlayersToPoint(const uint32_t players[], int32_t x, int32_t y, int32_t out[2 * SIM_PLAYERS]) {
+  uint32_t point;
+  if (!UnitsInRange(x, y, &point)) return false;
+  const __m128i target = _mm_set1_epi32(static_cast<int32_t>(point));
+  const __m128i one = _mm_set1_epi32(1);
+  alignas(16) int32_t d2[PLAYER_COLUMNS];
+  for (int k = 0; k < PLAYER_COLUMNS; k += 4) {
+    const __m128i delta = _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(&players[k])), target);
+    _mm_store_si128(reinterpret_cast<__m128i*>(&d2[k]), _mm_add_epi32(_mm_madd_epi16(delta, delta), one));
+  }
+  std::memcpy(out, d2, 2 * SIM_PLAYERS * sizeof(int32_t));
+  return true;
+}
+
+// The players' units in the order of D and E; false when one lies beyond +-16383 units.
+bool PackPlayers(uint32_t players[PLAYER_COLUMNS]) {
+  bool inRange = true;
+  for (int t = 0; t < 2; t++)
+    for (int n = 0; n < SIM_PLAYERS; n++) {
+      const PitchObject* body = Sim_Player(t, n);
+      inRange &= UnitsInRange(body->x, body->y, &players[t * SIM_PLAYERS + n]);
+    }
+  for (int k = 2 * SIM_PLAYERS; k < PLAYER_COLUMNS; k++) players[k] = 0;
+  return inRange;
+}
 
 // The body of a player walking to his place for a restart, who passes through the others:
 // pushing him aside could hold him against a body running the other way for thousands of
@@ -72,70 +109,76 @@ int WalkingBody() {
   return simWorld.players[phase.possession & 1][phase.lastToucher];
 }
 
-// The separation measures all 300 pairs of bodies every step, the largest single cost of a
-// step; it runs four pairs at a time in SSE2 (part of every x86-64 processor). A body's
-// position in whole units, clamped to +-16383, fits 16 bits, and so does the difference of
-// two; _mm_madd_epi16 on (dx, dy) lanes then gives dx * dx + dy * dy exactly in 32 bits.
-constexpr int PAIR_COLUMNS = (SIM_BODIES + 3) / 4 * 4;
-
-struct PairDistances {
-  alignas(16) int32_t row[SIM_BODIES][PAIR_COLUMNS];  // columns past the bodies hold junk
-  alignas(16) int32_t nearest[PAIR_COLUMNS];          // least distance of each body to another
+// The bodies' positions in whole units, clamped to +-16383: distances between bodies far
+// beyond the pitch stay enormous, the difference of two units fits 16 bits, and the squares
+// of two differences add up within 32 bits. Eight bodies to a block of 16-bit lanes; the
+// lanes past the bodies are never read as bodies.
+constexpr int UNIT_LANES = (SIM_BODIES + 7) / 8 * 8;
+struct BodyUnits {
+  alignas(16) int16_t x[UNIT_LANES];
+  alignas(16) int16_t y[UNIT_LANES];
 };
 
-uint32_t PackUnits(const PitchObject& body) {
-  const uint32_t x = static_cast<uint16_t>(ClampUnit(body.x >> 10));
-  const uint32_t y = static_cast<uint16_t>(ClampUnit(body.y >> 10));
-  return x | y << 16;
+int32_t UnitsDistance2(const int16_t* x, const int16_t* y, int a, int b) {
+  const int32_t dx = x[a] - x[b];
+  const int32_t dy = y[a] - y[b];
+  return dx * dx + dy * dy;
 }
 
-// Lane min of SSE2, which has no 32-bit min of its own.
-__m128i Min32(__m128i a, __m128i b) {
-  const __m128i aLarger = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(aLarger, b), _mm_andnot_si128(aLarger, a));
+// x or y (member) of four bodies in whole units.
+__m128i FourUnits(const PitchObject* four, int32_t PitchObject::*member) {
+  return _mm_srai_epi32(_mm_set_epi32(four[3].*member, four[2].*member, four[1].*member, four[0].*member), 10);
 }
 
-// Lane k of a block set to INT32_MAX, the rest 0: or-ed onto a body's distance to itself
-// (a distance is never negative), it keeps that pair out of the minimum.
-__m128i SelfLane(int k) {
-  alignas(16) int32_t lanes[4] = {};
-  lanes[k] = INT32_MAX;
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+// Eight bodies' units of one axis: packing to 16 bits saturates at +-32767, and the clamp to
+// +-16383 that follows gives the same as clamping the 32-bit units.
+void StoreEightUnits(__m128i low4, __m128i high4, int16_t* eight) {
+  const __m128i units = _mm_packs_epi32(low4, high4);
+  const __m128i clamped = _mm_min_epi16(_mm_max_epi16(units, _mm_set1_epi16(-16383)), _mm_set1_epi16(16383));
+  _mm_store_si128(reinterpret_cast<__m128i*>(eight), clamped);
 }
 
-void MeasurePairs(const PitchObject* bodies, PairDistances* out) {
-  alignas(16) uint32_t packed[PAIR_COLUMNS] = {};
-  for (int i = 0; i < SIM_BODIES; i++) packed[i] = PackUnits(bodies[i]);
-  __m128i nearest[PAIR_COLUMNS / 4];
-  for (__m128i& block : nearest) block = _mm_set1_epi32(INT32_MAX);
-  for (int i = 0; i < SIM_BODIES; i++) {
-    const __m128i self = _mm_set1_epi32(static_cast<int32_t>(packed[i]));
-    for (int j = 0; j < PAIR_COLUMNS; j += 4) {
-      const __m128i other = _mm_load_si128(reinterpret_cast<const __m128i*>(&packed[j]));
-      const __m128i delta = _mm_sub_epi16(self, other);
-      const __m128i d = _mm_madd_epi16(delta, delta);
-      _mm_store_si128(reinterpret_cast<__m128i*>(&out->row[i][j]), d);
-      // The matrix is symmetric: the minimum down column j is body j's nearest.
-      nearest[j / 4] = Min32(nearest[j / 4], j == (i & ~3) ? _mm_or_si128(d, SelfLane(i & 3)) : d);
-    }
+// Every body's units, eight at a time; the lanes after the last body hold 0.
+void MeasureUnits(const PitchObject* objects, BodyUnits* u) {
+  static_assert(SIM_BODIES % 8 == 1, "the last block holds one body");
+  for (int k = 0; k + 8 <= SIM_BODIES; k += 8) {
+    StoreEightUnits(FourUnits(&objects[k], &PitchObject::x), FourUnits(&objects[k + 4], &PitchObject::x), &u->x[k]);
+    StoreEightUnits(FourUnits(&objects[k], &PitchObject::y), FourUnits(&objects[k + 4], &PitchObject::y), &u->y[k]);
   }
-  for (int j = 0; j < PAIR_COLUMNS; j += 4)
-    _mm_store_si128(reinterpret_cast<__m128i*>(&out->nearest[j]), nearest[j / 4]);
-}
-
-// Bit j set for each body j > i that stands close enough to body i to be pushed (1..323).
-uint32_t ClosePairs(const PairDistances& d2, int i) {
+  const PitchObject& last = objects[SIM_BODIES - 1];
   const __m128i zero = _mm_setzero_si128();
-  const __m128i limit = _mm_set1_epi32(324);
-  uint32_t close = 0;
-  for (int j = 0; j < PAIR_COLUMNS; j += 4) {
-    const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(&d2.row[i][j]));
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi32(d, zero), _mm_cmplt_epi32(d, limit));
-    close |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(inside))) << j;
-  }
+  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.x), 10), zero, &u->x[SIM_BODIES - 1]);
+  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]);
+}
+
+// Bodies after body i that stand within 17 units of it across (bit j for body j): only such
+// a pair can be close enough to push, and few bodies are that near across. All the bodies'
+// x units sit in four registers of eight 16-bit lanes (SSE2, part of every x86-64 processor),
+// so that a row is a fixed run of compares without a branch. |d| <= 17 is d + 17 <= 34 read
+// unsigned: the +17 rides on body i's broadcast units.
+struct AcrossLanes {
+  __m128i x0, x1, x2, x3;  // bodies 0..7, 8..15, 16..23, 24 and empty lanes
+};
+
+AcrossLanes LoadAcross(const BodyUnits& u) {
+  static_assert(UNIT_LANES == 32, "four blocks of eight lanes");
+  auto block = [&u](int k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(&u.x[8 * k])); };
+  return {block(0), block(1), block(2), block(3)};
+}
+
+// Lanes of one block within reach of the broadcast units (0xFFFF where they are).
+__m128i InsideLanes(__m128i self, __m128i block) {
+  const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(self, block), _mm_set1_epi16(34));
+  return _mm_cmpeq_epi16(beyond, _mm_setzero_si128());
+}
+
+uint32_t NearAcross(const AcrossLanes& lanes, const BodyUnits& u, int i) {
+  const __m128i self = _mm_set1_epi16(static_cast<int16_t>(u.x[i] + 17));
+  const __m128i low = _mm_packs_epi16(InsideLanes(self, lanes.x0), InsideLanes(self, lanes.x1));
+  const __m128i high = _mm_packs_epi16(InsideLanes(self, lanes.x2), InsideLanes(self, lanes.x3));
+  const uint32_t near = static_cast<uint32_t>(_mm_movemask_epi8(low)) | static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
   const uint32_t bodies = (1u << SIM_BODIES) - 1;
-  const uint32_t after = ~((2u << i) - 1);
-  return close & bodies & after;
+  return near & bodies & ~((2u << i) - 1);
 }
 
 int StateWeight(int state) { return state >= 0 && state < SIM_STATES ? simWorld.tables.stateWeights[state] : 0; }
@@ -163,9 +206,16 @@ void SetInstance(const PitchObject* body, int32_t x, int32_t y, int32_t z) {
   instance->z = z;
 }
 
-void SyncBody(PitchObject* body) {
-  SetInstance(body, (body->x & 0x3FFFFF) >> 6, (body->y & 0x3FFFFF) >> 6, (body->z >> 6) + 620);
-  Match_SmoothHeading(body);
+// A player's or official's display instance: position, height above the pitch and the
+// heading eased towards his direction (Match_SmoothHeading), from one look-up.
+void SyncBody(const PitchObject* body) {
+  SimInstance* instance = Sim_Instance(body->instance);
+  if (instance == nullptr) return;
+  instance->x = (body->x & 0x3FFFFF) >> 6;
+  instance->y = (body->y & 0x3FFFFF) >> 6;
+  instance->z = (body->z >> 6) + 620;
+  const int heading = instance->angles[2] & 0x7FF;
+  instance->angles[2] = static_cast<int16_t>(Sim_EaseHeading(heading, Sim_DirectionHeading(body->direction)));
 }
 
 }  // namespace
@@ -234,9 +284,14 @@ void Match_ComputeDistances(void) {
   m.goalDistance[0] = GoalDistance(dx, 192, ball->y);
   m.goalDistance[1] = GoalDistance(dx, 2944, ball->y);
 
+  // On the pitch (every body of a sound match) the distances are measured in 32 bits at once.
+  alignas(16) uint32_t players[PLAYER_COLUMNS];
+  const bool playersInRange = PackPlayers(players);
+  const bool packedD = playersInRange && PlayersToPoint(players, ball->x, ball->y, &m.D[0][0]);
   for (int t = 0; t < 2; t++) {
-    m.D[t][0] = KeeperBallDistance(Sim_Player(t, 0), ball);
-    for (int n = 1; n < SIM_PLAYERS; n++) {
+    if (!packedD || Sim_Player(t, 0)->state != STATE_NORMAL)
+      m.D[t][0] = KeeperBallDistance(Sim_Player(t, 0), ball);
+    for (int n = 1; n < SIM_PLAYERS && !packedD; n++) {
       const PitchObject* body = Sim_Player(t, n);
       m.D[t][n] = Sim_Distance2(body->x, body->y, ball->x, ball->y);
     }
@@ -256,8 +311,9 @@ void Match_ComputeDistances(void) {
 
   m.predicted = {ball->x + 15 * ball->vx, ball->y + 15 * ball->vy};
 
+  const bool packedE = playersInRange && PlayersToPoint(players, m.predicted.x, m.predicted.y, &m.E[0][0]);
   for (int t = 0; t < 2; t++) {
-    for (int n = 0; n < SIM_PLAYERS; n++) {
+    for (int n = 0; n < SIM_PLAYERS && !packedE; n++) {
       const PitchObject* body = Sim_Player(t, n);
       m.E[t][n] = Sim_Distance2(body->x, body->y, m.predicted.x, m.predicted.y);
     }
@@ -278,19 +334,23 @@ void Match_ComputeDistances(void) {
 }
 
 void Match_SeparatePlayers(void) {
-  PairDistances d2;
-  MeasurePairs(simWorld.objects, &d2);
+  SimMeasures& m = simWorld.measure;
   PitchObject* objects = simWorld.objects;
-  for (int i = 0; i < SIM_BODIES; i++) objects[i].nearestDistance = d2.nearest[i];
+  BodyUnits u;
+  MeasureUnits(objects, &u);
+  std::memcpy(m.unitX, u.x, sizeof m.unitX);
+  std::memcpy(m.unitY, u.y, sizeof m.unitY);
+  std::memcpy(m.crossBodies, simWorld.players, sizeof m.crossBodies);
 
   // The pushes in pair order, since each draws random numbers; they change velocities only,
-  // so the distances measured before them stand.
+  // so the positions measured before them stand.
   const int walking = WalkingBody();
-  for (int i = 0; i < SIM_BODIES; i++) {
-    for (uint32_t close = ClosePairs(d2, i); close != 0; close &= close - 1) {
-      const int j = std::countr_zero(close);
-      if (i == walking || j == walking) continue;
-      const int32_t d = d2.row[i][j];
+  const AcrossLanes lanes = LoadAcross(u);
+  for (int i = 0; i < SIM_BODIES - 1; i++) {
+    for (uint32_t near = NearAcross(lanes, u, i); near != 0; near &= near - 1) {
+      const int j = std::countr_zero(near);
+      const int32_t d = UnitsDistance2(u.x, u.y, i, j);
+      if (d < 1 || d > 323 || i == walking || j == walking) continue;
       PitchObject& p = objects[i];
       PitchObject& q = objects[j];
       const int32_t fx = Sim_Random(4096) + (p.x - q.x) - 2048;
@@ -302,17 +362,27 @@ void Match_SeparatePlayers(void) {
       q.vy -= (230 - q.combined) * fy / t;
     }
   }
+}
 
-  // Every player of one team against every player of the other, as the body tables give them.
-  for (int n0 = 0; n0 < SIM_PLAYERS; n0++) {
-    const int a = simWorld.players[0][n0];
-    for (int n1 = 0; n1 < SIM_PLAYERS; n1++) {
-      const int b = simWorld.players[1][n1];
-      if (a >= SIM_BODIES || b >= SIM_BODIES) continue;
-      simWorld.measure.cross[0][n0][n1] = d2.row[a][b];
-      simWorld.measure.cross[1][n1][n0] = d2.row[a][b];
-    }
+int32_t Match_NearestDistance(int body) {
+  if (body < 0 || body >= SIM_BODIES) return INT32_MAX;
+  const SimMeasures& m = simWorld.measure;
+  int32_t nearest = INT32_MAX;
+  for (int j = 0; j < SIM_BODIES; j++) {
+    if (j == body) continue;
+    const int32_t d = UnitsDistance2(m.unitX, m.unitY, body, j);
+    if (d < nearest) nearest = d;
   }
+  return nearest;
+}
+
+int32_t Match_CrossDistance(int t, int n, int m) {
+  if (n < 0 || n >= SIM_PLAYERS || m < 0 || m >= SIM_PLAYERS) return INT32_MAX;
+  const SimMeasures& measure = simWorld.measure;
+  const int a = measure.crossBodies[t & 1][n];
+  const int b = measure.crossBodies[(t & 1) ^ 1][m];
+  if (a >= SIM_BODIES || b >= SIM_BODIES) return INT32_MAX;
+  return UnitsDistance2(measure.unitX, measure.unitY, a, b);
 }
 
 void Match_UpdateClock(void) {

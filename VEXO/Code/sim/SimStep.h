@@ -14,6 +14,10 @@ void Match_Step(void);
 
 void Match_ComputeDistances(void);
 void Match_SeparatePlayers(void);
+// As measured by the last Match_SeparatePlayers: the least d2 (no +1) of a body (0..24) to
+// any other, and between player n of team slot t and player m of the other slot.
+int32_t Match_NearestDistance(int body);
+int32_t Match_CrossDistance(int t, int n, int m);
 void Match_UpdateClock(void);
 void Match_SyncDisplayObjects(void);
 void Match_SmoothHeading(PitchObject* body);

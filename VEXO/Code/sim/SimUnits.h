@@ -3,6 +3,8 @@
 // Positions are int32 with 1024 per unit; headings run 0..2047 (0 faces -y, 512 +x).
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 struct SimPoint {
@@ -59,6 +61,16 @@ constexpr int SIM_DIRECTIONS = 9;
 
 inline int32_t Sim_Abs(int32_t v) { return v < 0 ? -v : v; }
 inline int32_t Sim_Clamp(int32_t v, int32_t low, int32_t high) { return v < low ? low : v > high ? high : v; }
+// a / d and b / d, truncated toward zero as the integer division gives them, from one packed
+// double division (SSE2, part of every x86-64 processor): faster than two integer divisions,
+// and exact, since a 32-bit value is exact in a double and a quotient that is not whole lies
+// at least 1/|d| from every whole number, far beyond the rounding of a double near 2^31 / |d|.
+// d must not be 0.
+inline SimPoint Sim_DivideTwo(int32_t a, int32_t b, int32_t d) {
+  const __m128d q = _mm_div_pd(_mm_set_pd(b, a), _mm_set1_pd(d));
+  const __m128i whole = _mm_cvttpd_epi32(q);
+  return {_mm_cvtsi128_si32(whole), _mm_cvtsi128_si32(_mm_srli_si128(whole, 4))};
+}
 // The y part of a direction code (0, DIR_UP or DIR_DOWN) and its x part (0, DIR_RIGHT, DIR_LEFT).
 inline int Sim_DirectionY(int code) { return code % 3; }
 inline int Sim_DirectionX(int code) { return code / 3 * 3; }

@@ -94,7 +94,11 @@ struct SimMeasures {
   int32_t refereeDistance;
   int32_t pairDistance;             // between the two controlled players
   int looseBallTeam;
-  int32_t cross[2][SIM_PLAYERS][SIM_PLAYERS];  // [t][own n][other m]
+  // The bodies as the separation measured them (whole units clamped to +-16383) and the body
+  // tables as they stood then: the nearest and cross distances of that step are worked out
+  // from these when a decision asks for one.
+  int16_t unitX[SIM_BODIES], unitY[SIM_BODIES];
+  uint8_t crossBodies[2][SIM_PLAYERS];
 };
 
 struct SimClock {
