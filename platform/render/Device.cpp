@@ -267,7 +267,56 @@ class Device::Impl final : public display::SurfaceLink {
     std::vector<uint16_t> indices;
     uint64_t textureVersion = 0;  // the picture the waiting draws took
     const void* palette = nullptr;
+    // Waiting kept draws instead (vertexCount counts theirs too): where each one's indices
+    // and vertices are in the store of the format.
+    bool kept = false;
+    std::vector<GLsizei> keptCounts;
+    std::vector<const void*> keptOffsets;
+    std::vector<GLint> keptBases;
   } pending_;
+  // Kept draws: the vertices and indices of mesh groups, drawn again frame after frame,
+  // stay in OpenGL buffers, one store per vertex format. A store is only ever appended to,
+  // so draws still waiting in the renderer never see their bytes change; a CPU copy of what
+  // it holds tells whether a draw's bytes are still the ones kept. When a store is full it
+  // starts again empty (in new storage), larger when it filled up soon after the last time.
+  struct KeptKey {
+    const void* vertices;
+    const uint16_t* indices;
+    uint32_t vertexCount, indexCount;
+    bool operator==(const KeptKey& o) const {
+      return vertices == o.vertices && indices == o.indices && vertexCount == o.vertexCount &&
+             indexCount == o.indexCount;
+    }
+  };
+  struct KeptKeyHash {
+    size_t operator()(const KeptKey& k) const {
+      return std::hash<const void*>()(k.vertices) ^ (std::hash<const void*>()(k.indices) * 31u) ^
+             (static_cast<size_t>(k.vertexCount) << 20) ^ k.indexCount;
+    }
+  };
+  struct KeptPlace {
+    uint32_t baseVertex = 0, firstIndex = 0;
+  };
+  struct KeptStore {
+    GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0;
+    uint32_t stride = 0;
+    uint32_t vertexRoom = 0, indexRoom = 0;  // what the buffers hold, in vertices and indices
+    uint32_t vertexUsed = 0, indexUsed = 0;
+    uint64_t emptiedAtFrame = 0;
+    std::vector<uint8_t> vertexCopy;
+    std::vector<uint16_t> indexCopy;
+    std::unordered_map<KeptKey, KeptPlace, KeptKeyHash> places;
+  };
+  std::unordered_map<uint32_t, KeptStore> kept_;
+  uint64_t keptUploadBytes_ = 0;
+  uint64_t frames_ = 0;  // scenes ended
+  KeptStore* KeptStoreOf(uint32_t fvf);
+  // Where a draw's bytes are kept, appending them when they are not; false when the store
+  // has no room left (the caller sends what waits and calls EmptyKeptStore).
+  bool Keep(KeptStore& store, const KeptKey& key, KeptPlace* place);
+  // Starts a store again in new storage with room for at least the given counts; false when
+  // that is more than a store may hold.
+  bool EmptyKeptStore(KeptStore& store, uint32_t vertices, uint32_t indices);
   // The first failure of waiting draws, answered by EndScene.
   Result deferredFailure_ = Result::Ok;
   // Uniform locations of a variant of the pipeline program (-1 for those it has not).
@@ -399,6 +448,11 @@ Device::Impl::~Impl() {
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+  for (const auto& entry : kept_) {
+    glDeleteBuffers(1, &entry.second.vertexBuffer);
+    glDeleteBuffers(1, &entry.second.indexBuffer);
+    glDeleteVertexArrays(1, &entry.second.vertexArray);
+  }
   for (const auto& entry : programs_) glDeleteProgram(entry.second.name);
   for (const auto& entry : blitTextures_) glDeleteTextures(1, &entry.second.name);
   if (blitProgram_) glDeleteProgram(blitProgram_);
@@ -776,6 +830,7 @@ Result Device::BeginScene() {
 
 Result Device::EndScene() {
   FlushDraws();
+  impl_->frames_++;
   if (window::AcquireGLContext()) glFlush();
   const Result failure = impl_->deferredFailure_;
   impl_->deferredFailure_ = Result::Ok;
@@ -987,6 +1042,55 @@ namespace {
 
 void SetColour(GLint location, const ColourValue& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 
+// Points the attributes of the bound vertex array at the bound vertex buffer, laid out as
+// the format says; absent attributes take their constant defaults.
+void SetVertexLayout(uint32_t fvf) {
+  const uint32_t stride = VertexSize(fvf);
+  uintptr_t offset = 0;
+  const bool transformed = (fvf & FVF_XYZRHW) != 0;
+  glEnableVertexAttribArray(ATTRIBUTE_POSITION);
+  glVertexAttribPointer(ATTRIBUTE_POSITION, transformed ? 4 : 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<const void*>(offset));
+  offset += transformed ? 16 : 12;
+  if (fvf & FVF_NORMAL) {
+    glEnableVertexAttribArray(ATTRIBUTE_NORMAL);
+    glVertexAttribPointer(ATTRIBUTE_NORMAL, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+    offset += 12;
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_NORMAL);
+    glVertexAttrib3f(ATTRIBUTE_NORMAL, 0.0f, 0.0f, -1.0f);
+  }
+  if (fvf & FVF_RESERVED1) offset += 4;
+  if (fvf & FVF_DIFFUSE) {
+    glEnableVertexAttribArray(ATTRIBUTE_DIFFUSE);
+    glVertexAttribPointer(ATTRIBUTE_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+    offset += 4;
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_DIFFUSE);
+    glVertexAttrib4f(ATTRIBUTE_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  if (fvf & FVF_SPECULAR) {
+    glEnableVertexAttribArray(ATTRIBUTE_SPECULAR);
+    glVertexAttribPointer(ATTRIBUTE_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+    offset += 4;
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_SPECULAR);
+    glVertexAttrib4f(ATTRIBUTE_SPECULAR, 0.0f, 0.0f, 0.0f, 1.0f);
+  }
+  if (fvf & FVF_TEXCOUNT_MASK) {
+    glEnableVertexAttribArray(ATTRIBUTE_TEXCOORD);
+    glVertexAttribPointer(ATTRIBUTE_TEXCOORD, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_TEXCOORD);
+    glVertexAttrib2f(ATTRIBUTE_TEXCOORD, 0.0f, 0.0f);
+  }
+}
+
+
 }  // namespace
 
 Result Device::DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
@@ -1036,23 +1140,10 @@ Result Device::QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCoun
   Impl::Pending& p = impl_->pending_;
   const uint32_t count = (indices ? indexCount : vertexCount) / 3 * 3;
   if (count == 0) return Result::Ok;
-  const Texture* texture = textures_[0];
-  const bool pictureChanged =
-      texture && (p.textureVersion != texture->GetSurface()->ContentVersion() || p.palette != texture->GetSurface()->PeekPalette());
-  if (p.vertexCount && (p.fvf != fvf || p.flags != flags || p.vertexCount + vertexCount > 65536 || pictureChanged))
+  if (p.vertexCount && (p.kept || p.fvf != fvf || p.flags != flags || p.vertexCount + vertexCount > 65536 ||
+                        PendingPictureChanged()))
     FlushDraws();
-  if (p.vertexCount == 0) {
-    if (!impl_->Begin()) return Result::DisplayNo3D;
-    p.fvf = fvf;
-    p.flags = flags;
-    // The picture as it is now is what these draws show, whatever happens to it before
-    // they are sent.
-    if (texture) {
-      textures_[0]->Bind();
-      p.textureVersion = texture->GetSurface()->ContentVersion();
-      p.palette = texture->GetSurface()->PeekPalette();
-    }
-  }
+  if (p.vertexCount == 0 && !StartPending(fvf, flags, false)) return Result::DisplayNo3D;
   const uint32_t stride = VertexSize(fvf);
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
   p.vertices.insert(p.vertices.end(), bytes, bytes + static_cast<size_t>(stride) * vertexCount);
@@ -1061,17 +1152,209 @@ Result Device::QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCoun
   return Result::Ok;
 }
 
+// Whether the texture's picture changed since the waiting draws took it.
+bool Device::PendingPictureChanged() const {
+  const Impl::Pending& p = impl_->pending_;
+  const Texture* texture = textures_[0];
+  return texture && (p.textureVersion != texture->GetSurface()->ContentVersion() ||
+                     p.palette != texture->GetSurface()->PeekPalette());
+}
+
+// The first of a run of waiting draws. The picture as it is now is what these draws show,
+// whatever happens to it before they are sent.
+bool Device::StartPending(uint32_t fvf, uint32_t flags, bool kept) {
+  if (!impl_->Begin()) return false;
+  Impl::Pending& p = impl_->pending_;
+  p.fvf = fvf;
+  p.flags = flags;
+  p.kept = kept;
+  if (Texture* texture = textures_[0]) {
+    texture->Bind();
+    p.textureVersion = texture->GetSurface()->ContentVersion();
+    p.palette = texture->GetSurface()->PeekPalette();
+  }
+  return true;
+}
+
+Result Device::DrawIndexedPrimitiveKept(uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                                        const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
+  const uint32_t stride = VertexSize(fvf);
+  if (!stride || !vertices || !indices || vertexCount == 0 || vertexCount > 65536) return Result::DisplayInvalidParams;
+  for (uint32_t i = 0; i < indexCount; ++i)
+    if (indices[i] >= vertexCount) return Result::DisplayInvalidParams;
+  const uint32_t count = indexCount / 3 * 3;
+  if (count == 0) return Result::Ok;
+  const Result result = QueueKept(fvf, vertices, vertexCount, indices, count, flags);
+  if (result == Result::Ok) triangles_ += count / 3;
+  return result;
+}
+
+uint64_t Device::GetKeptUploadBytes() const { return impl_->keptUploadBytes_; }
+
+// A kept draw: opaque ones wait for the next kept draws of the same states and go to OpenGL
+// with them as one multiple draw; blended ones go at once, after what waits.
+Result Device::QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                         uint32_t indexCount, uint32_t flags) {
+  Impl::Pending& p = impl_->pending_;
+  const bool blended = renderStates_[RENDERSTATE_ALPHABLENDENABLE] != 0;
+  if (p.vertexCount && (blended || !p.kept || p.fvf != fvf || p.flags != flags || PendingPictureChanged()))
+    FlushDraws();
+  if (!impl_->Begin()) return Result::DisplayNo3D;
+  Impl::KeptStore* store = impl_->KeptStoreOf(fvf);
+  if (!store) return Result::DisplayNo3D;
+  const Impl::KeptKey key = {vertices, indices, vertexCount, indexCount};
+  Impl::KeptPlace place;
+  if (!impl_->Keep(*store, key, &place)) {
+    // The store is full: what waits uses it, so it goes first.
+    FlushDraws();
+    if (!impl_->EmptyKeptStore(*store, vertexCount, indexCount) || !impl_->Keep(*store, key, &place)) {
+      if (blended) return DrawNow(GL_TRIANGLES, fvf, vertices, vertexCount, indices, indexCount, flags, true);
+      return QueueDraw(fvf, vertices, vertexCount, indices, indexCount, flags);
+    }
+  }
+  const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(place.firstIndex) * 2);
+  if (blended) {
+    glBindFramebuffer(GL_FRAMEBUFFER, impl_->framebuffer_);
+    const Result states = ApplyDrawStates(fvf, flags, true);
+    if (states != Result::Ok) return states;
+    glBindVertexArray(store->vertexArray);
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, offset,
+                             static_cast<GLint>(place.baseVertex));
+    impl_->FrameChanged();
+    return Result::Ok;
+  }
+  if (p.vertexCount == 0 && !StartPending(fvf, flags, true)) return Result::DisplayNo3D;
+  p.keptCounts.push_back(static_cast<GLsizei>(indexCount));
+  p.keptOffsets.push_back(offset);
+  p.keptBases.push_back(static_cast<GLint>(place.baseVertex));
+  p.vertexCount += vertexCount;
+  return Result::Ok;
+}
+
+Device::Impl::KeptStore* Device::Impl::KeptStoreOf(uint32_t fvf) {
+  KeptStore& store = kept_[fvf];
+  if (store.vertexArray) return &store;
+  store.stride = VertexSize(fvf);
+  glGenVertexArrays(1, &store.vertexArray);
+  glGenBuffers(1, &store.vertexBuffer);
+  glGenBuffers(1, &store.indexBuffer);
+  glBindVertexArray(store.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store.indexBuffer);
+  SetVertexLayout(fvf);
+  if (!EmptyKeptStore(store, 0, 0)) {
+    kept_.erase(fvf);
+    return nullptr;
+  }
+  return &store;
+}
+
+bool Device::Impl::EmptyKeptStore(KeptStore& store, uint32_t vertices, uint32_t indices) {
+  // 32 MiB of the usual 32-byte vertices at most.
+  constexpr uint32_t kFirstVertices = 1u << 14, kMostVertices = 1u << 20;
+  uint32_t vertexRoom = std::max(store.vertexRoom, kFirstVertices);
+  uint32_t indexRoom = std::max(store.indexRoom, 3 * kFirstVertices);
+  // Full again soon after the last time: the draws of a frame need more room.
+  if (store.vertexRoom && frames_ - store.emptiedAtFrame < 60) vertexRoom *= 2, indexRoom *= 2;
+  while (vertexRoom < vertices) vertexRoom *= 2;
+  while (indexRoom < indices) indexRoom *= 2;
+  vertexRoom = std::min(vertexRoom, kMostVertices);
+  indexRoom = std::min(indexRoom, 3 * kMostVertices);
+  if (vertices > vertexRoom || indices > indexRoom) return false;
+  // New storage: draws already sent keep the old.
+  glBindVertexArray(store.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(store.stride) * vertexRoom, nullptr, GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexRoom) * 2, nullptr, GL_STATIC_DRAW);
+  store.vertexCopy.resize(static_cast<size_t>(store.stride) * vertexRoom);
+  store.indexCopy.resize(indexRoom);
+  store.vertexRoom = vertexRoom;
+  store.indexRoom = indexRoom;
+  store.vertexUsed = store.indexUsed = 0;
+  store.places.clear();
+  store.emptiedAtFrame = frames_;
+  return glGetError() == GL_NO_ERROR;
+}
+
+namespace {
+
+// Writes bytes into a part of a buffer that no draw sent so far reads: unsynchronised, so
+// that the renderer need not finish those draws first.
+void WriteUnread(GLenum target, size_t offset, size_t size, const void* bytes) {
+  void* to = glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (to) {
+    std::memcpy(to, bytes, size);
+    glUnmapBuffer(target);
+  } else {
+    glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), bytes);
+  }
+}
+
+}  // namespace
+
+bool Device::Impl::Keep(KeptStore& store, const KeptKey& key, KeptPlace* place) {
+  const size_t vertexBytes = static_cast<size_t>(store.stride) * key.vertexCount;
+  const size_t indexBytes = static_cast<size_t>(key.indexCount) * 2;
+  auto found = store.places.find(key);
+  if (found != store.places.end()) {
+    const KeptPlace& at = found->second;
+    if (std::memcmp(store.vertexCopy.data() + static_cast<size_t>(at.baseVertex) * store.stride, key.vertices,
+                    vertexBytes) == 0 &&
+        std::memcmp(store.indexCopy.data() + at.firstIndex, key.indices, indexBytes) == 0) {
+      *place = at;
+      return true;
+    }
+  }
+  if (key.vertexCount > store.vertexRoom - store.vertexUsed || key.indexCount > store.indexRoom - store.indexUsed)
+    return false;
+  const KeptPlace at = {store.vertexUsed, store.indexUsed};
+  const size_t vertexOffset = static_cast<size_t>(at.baseVertex) * store.stride;
+  std::memcpy(store.vertexCopy.data() + vertexOffset, key.vertices, vertexBytes);
+  std::memcpy(store.indexCopy.data() + at.firstIndex, key.indices, indexBytes);
+  glBindVertexArray(store.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  WriteUnread(GL_ARRAY_BUFFER, vertexOffset, vertexBytes, key.vertices);
+  WriteUnread(GL_ELEMENT_ARRAY_BUFFER, static_cast<size_t>(at.firstIndex) * 2, indexBytes, key.indices);
+  keptUploadBytes_ += vertexBytes + indexBytes;
+  store.vertexUsed += key.vertexCount;
+  store.indexUsed += key.indexCount;
+  store.places[key] = at;
+  *place = at;
+  return true;
+}
+
 // Sends the waiting draws as one. A failure is kept for EndScene to answer.
 Result Device::FlushDraws() {
   Impl::Pending& p = impl_->pending_;
   if (p.vertexCount == 0) return Result::Ok;
-  const Result result = DrawNow(GL_TRIANGLES, p.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
-                                static_cast<uint32_t>(p.indices.size()), p.flags, false);
+  const Result result = p.kept ? DrawKeptNow()
+                               : DrawNow(GL_TRIANGLES, p.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
+                                         static_cast<uint32_t>(p.indices.size()), p.flags, false);
   p.vertexCount = 0;
   p.vertices.clear();
   p.indices.clear();
+  p.keptCounts.clear();
+  p.keptOffsets.clear();
+  p.keptBases.clear();
   if (result != Result::Ok && impl_->deferredFailure_ == Result::Ok) impl_->deferredFailure_ = result;
   return result;
+}
+
+// The waiting kept draws as one multiple draw from their store.
+Result Device::DrawKeptNow() {
+  Impl::Pending& p = impl_->pending_;
+  if (!impl_->Begin()) return Result::DisplayNo3D;
+  Impl::KeptStore* store = impl_->KeptStoreOf(p.fvf);
+  if (!store) return Result::DisplayNo3D;
+  glBindFramebuffer(GL_FRAMEBUFFER, impl_->framebuffer_);
+  const Result states = ApplyDrawStates(p.fvf, p.flags, false);
+  if (states != Result::Ok) return states;
+  glBindVertexArray(store->vertexArray);
+  glMultiDrawElementsBaseVertex(GL_TRIANGLES, p.keptCounts.data(), GL_UNSIGNED_SHORT, p.keptOffsets.data(),
+                                static_cast<GLsizei>(p.keptCounts.size()), p.keptBases.data());
+  impl_->FrameChanged();
+  return Result::Ok;
 }
 
 // One OpenGL draw with the states in force. freshPicture: take the texture's picture again
@@ -1087,51 +1370,28 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
   glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride) * vertexCount, vertices, GL_STREAM_DRAW);
   if (gl.boundFvf_ != fvf) {
-    uintptr_t offset = 0;
-    const bool transformed = (fvf & FVF_XYZRHW) != 0;
-    glEnableVertexAttribArray(ATTRIBUTE_POSITION);
-    glVertexAttribPointer(ATTRIBUTE_POSITION, transformed ? 4 : 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                          reinterpret_cast<const void*>(offset));
-    offset += transformed ? 16 : 12;
-    if (fvf & FVF_NORMAL) {
-      glEnableVertexAttribArray(ATTRIBUTE_NORMAL);
-      glVertexAttribPointer(ATTRIBUTE_NORMAL, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-      offset += 12;
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_NORMAL);
-      glVertexAttrib3f(ATTRIBUTE_NORMAL, 0.0f, 0.0f, -1.0f);
-    }
-    if (fvf & FVF_RESERVED1) offset += 4;
-    if (fvf & FVF_DIFFUSE) {
-      glEnableVertexAttribArray(ATTRIBUTE_DIFFUSE);
-      glVertexAttribPointer(ATTRIBUTE_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-      offset += 4;
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_DIFFUSE);
-      glVertexAttrib4f(ATTRIBUTE_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (fvf & FVF_SPECULAR) {
-      glEnableVertexAttribArray(ATTRIBUTE_SPECULAR);
-      glVertexAttribPointer(ATTRIBUTE_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-      offset += 4;
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_SPECULAR);
-      glVertexAttrib4f(ATTRIBUTE_SPECULAR, 0.0f, 0.0f, 0.0f, 1.0f);
-    }
-    if (fvf & FVF_TEXCOUNT_MASK) {
-      glEnableVertexAttribArray(ATTRIBUTE_TEXCOORD);
-      glVertexAttribPointer(ATTRIBUTE_TEXCOORD, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_TEXCOORD);
-      glVertexAttrib2f(ATTRIBUTE_TEXCOORD, 0.0f, 0.0f);
-    }
+    SetVertexLayout(fvf);
     gl.boundFvf_ = fvf;
   }
 
+  const Result states = ApplyDrawStates(fvf, flags, freshPicture);
+  if (states != Result::Ok) return states;
+
+  if (indices) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
+    glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+  } else {
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  }
+  gl.FrameChanged();
+  return Result::Ok;
+}
+
+// Everything but the vertex stream for a draw of the states in force: the program of the
+// pipeline variant and its uniforms, the texture, and the raster states.
+Result Device::ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture) {
+  Impl& gl = *impl_;
   const uint32_t* rs = renderStates_;
   const int vertexMode = (fvf & FVF_XYZRHW)                                  ? VERTEXMODE_TRANSFORMED
                          : ((fvf & FVF_NORMAL) && !(flags & DP_DONOTLIGHT)) ? VERTEXMODE_LIT
@@ -1309,15 +1569,6 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
-
-  if (indices) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
-    glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
-  } else {
-    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
-  }
-  gl.FrameChanged();
   return Result::Ok;
 }
 
