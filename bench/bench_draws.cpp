@@ -1,6 +1,7 @@
 // Many small opaque draws of equal states, as a match frame makes them (about 640 mesh
 // groups): the immediate device merges them into few OpenGL draws. Beside it, the same
-// draws sent one by one (RENDERSTATE_FLUSHBATCH after each), the path without merging.
+// draws sent one by one (RENDERSTATE_FLUSHBATCH after each), the path without merging, and
+// the same draws as kept draws (vertices and indices held by the device between frames).
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -95,33 +96,41 @@ Scene& GetScene() {
 
 const uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
 
-// One frame of the groups; with flushEach every draw goes to OpenGL on its own. The frame
-// ends when the renderer has finished it.
-void DrawFrame(Scene& s, bool flushEach) {
+enum class Path { Merged, Unmerged, Kept };
+
+// One frame of the groups along a path. The frame ends when the renderer has finished it.
+void DrawFrame(Scene& s, Path path) {
   s.viewport->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
   s.device->BeginScene();
   for (const std::vector<Vertex>& group : s.groups) {
+    if (path == Path::Kept) {
+      s.device->DrawIndexedPrimitiveKept(FVF_VERTEX, group.data(), 4, kQuad, 6, 0);
+      continue;
+    }
     s.device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, group.data(), 4, kQuad, 6, 0);
-    if (flushEach) s.device->SetRenderState(RENDERSTATE_FLUSHBATCH, 1);
+    if (path == Path::Unmerged) s.device->SetRenderState(RENDERSTATE_FLUSHBATCH, 1);
   }
   s.device->EndScene();
   glFinish();
 }
 
-void RunFrames(benchmark::State& state, bool flushEach) {
+void RunFrames(benchmark::State& state, Path path) {
   Scene& s = GetScene();
   if (!s.ready) {
     state.SkipWithError("no OpenGL 3.3 device");
     return;
   }
-  for (auto _ : state) DrawFrame(s, flushEach);
+  for (auto _ : state) DrawFrame(s, path);
   state.counters["draws"] = kGroups;
 }
 
-void BM_OpaqueGroupsMerged(benchmark::State& state) { RunFrames(state, false); }
+void BM_OpaqueGroupsMerged(benchmark::State& state) { RunFrames(state, Path::Merged); }
 BENCHMARK(BM_OpaqueGroupsMerged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpaqueGroupsUnmerged(benchmark::State& state) { RunFrames(state, true); }
+void BM_OpaqueGroupsUnmerged(benchmark::State& state) { RunFrames(state, Path::Unmerged); }
 BENCHMARK(BM_OpaqueGroupsUnmerged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpaqueGroupsKept(benchmark::State& state) { RunFrames(state, Path::Kept); }
+BENCHMARK(BM_OpaqueGroupsKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

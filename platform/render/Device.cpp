@@ -310,6 +310,8 @@ class Device::Impl final : public display::SurfaceLink {
   std::unordered_map<uint32_t, KeptStore> kept_;
   uint64_t keptUploadBytes_ = 0;
   uint64_t frames_ = 0;  // scenes ended
+  GLuint joinedBuffer_ = 0;
+  std::vector<uint32_t> joinedIndices_;
   KeptStore* KeptStoreOf(uint32_t fvf);
   // Where a draw's bytes are kept, appending them when they are not; false when the store
   // has no room left (the caller sends what waits and calls EmptyKeptStore).
@@ -448,6 +450,7 @@ Device::Impl::~Impl() {
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+  if (joinedBuffer_) glDeleteBuffers(1, &joinedBuffer_);
   for (const auto& entry : kept_) {
     glDeleteBuffers(1, &entry.second.vertexBuffer);
     glDeleteBuffers(1, &entry.second.indexBuffer);
@@ -1192,7 +1195,7 @@ Result Device::DrawIndexedPrimitiveKept(uint32_t fvf, const void* vertices, uint
 uint64_t Device::GetKeptUploadBytes() const { return impl_->keptUploadBytes_; }
 
 // A kept draw: opaque ones wait for the next kept draws of the same states and go to OpenGL
-// with them as one multiple draw; blended ones go at once, after what waits.
+// with them as one draw; blended ones go at once, after what waits.
 Result Device::QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
                          uint32_t indexCount, uint32_t flags) {
   Impl::Pending& p = impl_->pending_;
@@ -1341,7 +1344,7 @@ Result Device::FlushDraws() {
   return result;
 }
 
-// The waiting kept draws as one multiple draw from their store.
+// The waiting kept draws as one draw from their store.
 Result Device::DrawKeptNow() {
   Impl::Pending& p = impl_->pending_;
   if (!impl_->Begin()) return Result::DisplayNo3D;
@@ -1351,8 +1354,24 @@ Result Device::DrawKeptNow() {
   const Result states = ApplyDrawStates(p.fvf, p.flags, false);
   if (states != Result::Ok) return states;
   glBindVertexArray(store->vertexArray);
-  glMultiDrawElementsBaseVertex(GL_TRIANGLES, p.keptCounts.data(), GL_UNSIGNED_SHORT, p.keptOffsets.data(),
-                                static_cast<GLsizei>(p.keptCounts.size()), p.keptBases.data());
+  if (p.keptCounts.size() == 1) {
+    glDrawElementsBaseVertex(GL_TRIANGLES, p.keptCounts[0], GL_UNSIGNED_SHORT, p.keptOffsets[0], p.keptBases[0]);
+  } else {
+    // One list of the draws' indices moved by their bases: the software renderer spends far
+    // more on each part of a multiple draw than on sending these few words.
+    std::vector<uint32_t>& joined = impl_->joinedIndices_;
+    joined.clear();
+    for (size_t d = 0; d < p.keptCounts.size(); ++d) {
+      const uint16_t* from = store->indexCopy.data() + reinterpret_cast<uintptr_t>(p.keptOffsets[d]) / 2;
+      const uint32_t base = static_cast<uint32_t>(p.keptBases[d]);
+      for (GLsizei i = 0; i < p.keptCounts[d]; ++i) joined.push_back(base + from[i]);
+    }
+    if (!impl_->joinedBuffer_) glGenBuffers(1, &impl_->joinedBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->joinedBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(joined.size() * 4), joined.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(joined.size()), GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store->indexBuffer);
+  }
   impl_->FrameChanged();
   return Result::Ok;
 }
