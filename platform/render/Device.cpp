@@ -1246,6 +1246,9 @@ Device::Impl::KeptStore* Device::Impl::KeptStoreOf(uint32_t fvf) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store.indexBuffer);
   SetVertexLayout(fvf);
   if (!EmptyKeptStore(store, 0, 0)) {
+    glDeleteBuffers(1, &store.vertexBuffer);
+    glDeleteBuffers(1, &store.indexBuffer);
+    glDeleteVertexArrays(1, &store.vertexArray);
     kept_.erase(fvf);
     return nullptr;
   }
@@ -1264,7 +1267,9 @@ bool Device::Impl::EmptyKeptStore(KeptStore& store, uint32_t vertices, uint32_t 
   vertexRoom = std::min(vertexRoom, kMostVertices);
   indexRoom = std::min(indexRoom, 3 * kMostVertices);
   if (vertices > vertexRoom || indices > indexRoom) return false;
-  // New storage: draws already sent keep the old.
+  // New storage: draws already sent keep the old. Errors noted before are not this one's.
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
   glBindVertexArray(store.vertexArray);
   glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(store.stride) * vertexRoom, nullptr, GL_STATIC_DRAW);
@@ -1276,7 +1281,10 @@ bool Device::Impl::EmptyKeptStore(KeptStore& store, uint32_t vertices, uint32_t 
   store.vertexUsed = store.indexUsed = 0;
   store.places.clear();
   store.emptiedAtFrame = frames_;
-  return glGetError() == GL_NO_ERROR;
+  if (glGetError() == GL_NO_ERROR) return true;
+  // No storage: nothing is kept, and kept draws are drawn as plain ones.
+  store.vertexRoom = store.indexRoom = 0;
+  return false;
 }
 
 namespace {
