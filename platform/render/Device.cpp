@@ -323,7 +323,7 @@ class Device::Impl final : public display::SurfaceLink {
   Result deferredFailure_ = Result::Ok;
   // Uniform locations of a variant of the pipeline program (-1 for those it has not).
   struct Uniforms {
-    GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
+    GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLayer, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
         uMatSpecular, uNormalMatrix, uPixel, uProjection, uTableFog, uTextureFactor, uVertexFog, uView, uWorld;
     GLint uLightType[16], uLightColour[16], uLightPosition[16], uLightDirection[16], uLightRange[16],
         uLightSpot[16], uLightSpecular[16];
@@ -348,6 +348,7 @@ Device::Impl::Uniforms FindUniforms(GLuint program) {
   FIND(uClip);
   FIND(uEye);
   FIND(uFogColour);
+  FIND(uLayer);
   FIND(uLightCount);
   FIND(uMatAmbient);
   FIND(uMatDiffuse);
@@ -1467,6 +1468,9 @@ Result Device::ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture) 
                       rs[RENDERSTATE_COLORKEYENABLE];
   wanted.textureHasAlpha = hasAlpha;
   wanted.affine = rs[RENDERSTATE_TEXTUREPERSPECTIVE] == 0;
+  // The picture first: whether it is a layer decides the program.
+  if (textured && freshPicture) texture->Bind();
+  wanted.layered = textured && texture->IsLayer();
   const uint32_t colourOp[3] = {stage[TSS_COLOROP], stage[TSS_COLORARG1], stage[TSS_COLORARG2]};
   const uint32_t alphaOps[3] = {alphaOp, alphaArg1, alphaArg2};
   for (int i = 0; i < 3; ++i) {
@@ -1546,18 +1550,20 @@ Result Device::ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture) 
   }
 
   if (textured) {
+    const GLenum target = texture->IsLayer() ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, freshPicture ? texture->Bind() : texture->GetName());
+    glBindTexture(target, texture->GetName());
+    if (texture->IsLayer()) glUniform1f(u.uLayer, static_cast<float>(texture->GetLayer()));
     const bool mip = stage[TSS_MIPFILTER] != TFP_NONE && texture->HasMipMaps();
     const bool linearMin = stage[TSS_MINFILTER] != TFN_POINT;
     GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
     if (mip)
       minFilter = stage[TSS_MIPFILTER] == TFP_LINEAR ? (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
                                                      : (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
     const ColourValue factor = ColourFromWord(rs[RENDERSTATE_TEXTUREFACTOR]);
     glUniform4f(u.uTextureFactor, factor.r, factor.g, factor.b, factor.a);
   }
@@ -1800,6 +1806,7 @@ Texture::~Texture() {
   gTextureHandles.erase(handle_);
   gSurfaceTextures.erase(surface_);
   if (glName_ && window::AcquireGLContext()) glDeleteTextures(1, &glName_);
+  LeaveLayer();
   surface_->Release();
 }
 
@@ -1811,15 +1818,90 @@ uint32_t Texture::Release() {
   return left;
 }
 
+namespace {
+
+// Array textures holding the small pictures of one size as layers: a draw after a draw of
+// another picture of that size then changes only a vertex-stage value. On the software
+// renderer a change of bound texture costs about as much as a draw of its own.
+struct LayerPool {
+  GLuint name = 0;
+  uint32_t layers = 0, next = 0;
+  std::vector<uint32_t> free;
+};
+std::unordered_map<uint64_t, LayerPool> gLayerPools;
+
+constexpr uint32_t kMostLayerSide = 128;
+
+// A free layer of the pool for pictures of a size (the pool made at first use), or false.
+bool TakeLayer(uint32_t width, uint32_t height, GLuint* name, uint32_t* layer) {
+  LayerPool& pool = gLayerPools[static_cast<uint64_t>(width) << 32 | height];
+  if (!pool.name) {
+    // About 4 MiB per size.
+    pool.layers = std::clamp<uint32_t>((4u << 20) / (width * height * 4), 16, 256);
+    glGenTextures(1, &pool.name);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, pool.name);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                 static_cast<GLsizei>(pool.layers), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+  }
+  if (!pool.free.empty()) {
+    *layer = pool.free.back();
+    pool.free.pop_back();
+  } else if (pool.next < pool.layers) {
+    *layer = pool.next++;
+  } else {
+    return false;
+  }
+  *name = pool.name;
+  return true;
+}
+
+void GiveLayer(uint32_t width, uint32_t height, uint32_t layer) {
+  auto found = gLayerPools.find(static_cast<uint64_t>(width) << 32 | height);
+  if (found != gLayerPools.end()) found->second.free.push_back(layer);
+}
+
+}  // namespace
+
+void Texture::LeaveLayer() {
+  if (!layered_) return;
+  GiveLayer(surface_->GetWidth(), surface_->GetHeight(), layer_);
+  layered_ = false;
+}
+
+// The picture into its layer when it has or can take one, else into a texture of its own.
+void Texture::Upload(const uint8_t* rgba, uint32_t width, uint32_t height) {
+  if (mipMaps_) LeaveLayer();
+  if (!layered_ && !mipMaps_ && width <= kMostLayerSide && height <= kMostLayerSide) {
+    GLuint name = 0;
+    layered_ = TakeLayer(width, height, &name, &layer_);
+    arrayName_ = name;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (layered_) {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, arrayName_);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(layer_), static_cast<GLsizei>(width),
+                    static_cast<GLsizei>(height), 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  } else {
+    if (!glName_) glGenTextures(1, &glName_);
+    glBindTexture(GL_TEXTURE_2D, glName_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+    if (mipMaps_) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipMaps_ ? 1000 : 0);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 // Takes the surface's picture again when its pixels, palette or key changed.
 uint32_t Texture::Bind() {
-  if (!glName_) glGenTextures(1, &glName_);
-  glBindTexture(GL_TEXTURE_2D, glName_);
   const display::Palette* palette = surface_->PeekPalette();
   const uint64_t paletteVersion = palette ? palette->Version() : 0;
-  if (uploadedVersion_ == surface_->ContentVersion() && uploadedPalette_ == palette &&
-      uploadedPaletteVersion_ == paletteVersion && uploadedMipMaps_ == mipMaps_)
-    return glName_;
+  if ((layered_ || glName_) && uploadedVersion_ == surface_->ContentVersion() && uploadedPalette_ == palette &&
+      uploadedPaletteVersion_ == paletteVersion && uploadedMipMaps_ == mipMaps_) {
+    glBindTexture(layered_ ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, GetName());
+    return GetName();
+  }
   surface_->SyncToMemory();
   const uint32_t width = surface_->GetWidth(), height = surface_->GetHeight();
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
@@ -1829,17 +1911,12 @@ uint32_t Texture::Bind() {
   for (uint32_t y = 0; y < height; ++y)
     display::RowToRGBA(surface_->GetPixelFormat(), entries, surface_->RawBits() + static_cast<size_t>(y) * surface_->GetPitch(),
                        width, rgba.data() + static_cast<size_t>(y) * width * 4, keyed ? &key : nullptr);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, rgba.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (mipMaps_) glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipMaps_ ? 1000 : 0);
+  Upload(rgba.data(), width, height);
   uploadedMipMaps_ = mipMaps_;
   uploadedVersion_ = surface_->ContentVersion();
   uploadedPalette_ = palette;
   uploadedPaletteVersion_ = paletteVersion;
-  return glName_;
+  return GetName();
 }
 
 }  // namespace platform::render

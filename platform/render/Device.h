@@ -303,10 +303,13 @@ class Texture {
   // The texture answering a handle, or null.
   static Texture* FromHandle(uint32_t handle);
 
-  // For the device: the OpenGL texture name with the current picture.
+  // For the device: the OpenGL texture name with the current picture, bound. Small pictures
+  // without mip-maps are layers of an array texture shared by the pictures of their size.
   uint32_t Bind();
   // The OpenGL texture name with the picture it took last.
-  uint32_t GetName() const { return glName_; }
+  uint32_t GetName() const { return layered_ ? arrayName_ : glName_; }
+  bool IsLayer() const { return layered_; }
+  uint32_t GetLayer() const { return layer_; }
   bool HasAlpha() const { return hasAlpha_; }
   bool HasMipMaps() const { return uploadedMipMaps_; }
 
@@ -324,6 +327,10 @@ class Texture {
   bool mipMaps_ = false;
   bool uploadedMipMaps_ = false;
   uint64_t chargedBytes_ = 0;
+  bool layered_ = false;
+  uint32_t arrayName_ = 0, layer_ = 0;
+  void Upload(const uint8_t* rgba, uint32_t width, uint32_t height);
+  void LeaveLayer();
 };
 
 // ---- The device ----------------------------------------------------------------------------
