@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "TestSurface.h"
@@ -354,3 +355,109 @@ TEST_F(DrawMergeTest, KeptDrawsRefuseBadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Small pictures as layers of array textures ------------------------------------------------
+
+// A picture of one colour.
+Surface* FilledPicture(uint32_t width, uint32_t height, uint32_t colour) {
+  Surface* picture = MakeSurface(width, height, PixelFormat::Xrgb8888(), SURFACECAPS_TEXTURE);
+  BltEffects fx = {};
+  fx.fillColour = colour;
+  EXPECT_EQ(picture->Blt(nullptr, nullptr, nullptr, BLT_COLOURFILL, &fx), Result::Ok);
+  return picture;
+}
+
+// A screen rectangle showing the whole picture.
+Result DrawPicture(Device* device, float left, float top, float right, float bottom) {
+  const TransformedVertex v[4] = {{left, top, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                                  {right, top, 0.5f, 1, 0xFFFFFFFF, 0, 1, 0},
+                                  {right, bottom, 0.5f, 1, 0xFFFFFFFF, 0, 1, 1},
+                                  {left, bottom, 0.5f, 1, 0xFFFFFFFF, 0, 0, 1}};
+  return device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, v, 4, kQuadIndices, 6, 0);
+}
+
+}  // namespace
+
+// Pictures of one small size share an array texture, each draw showing its own layer; a
+// larger picture has a texture of its own; a freed layer serves the next picture.
+TEST_F(DrawMergeTest, SmallPicturesOfOneSizeAreLayersAndEachDrawShowsItsOwn) {
+  const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  Surface* pictures[4] = {FilledPicture(4, 4, colours[0]), FilledPicture(4, 4, colours[1]),
+                          FilledPicture(4, 4, colours[2]), FilledPicture(200, 4, colours[3])};
+  Texture* textures[4];
+  for (int i = 0; i < 4; i++) textures[i] = Texture::FromSurface(pictures[i], nullptr);
+  device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+  Clear(0xFF000000);
+  for (int i = 0; i < 4; i++) {
+    device_->SetTexture(0, textures[i]);
+    const float x = static_cast<float>(i * 16);
+    ASSERT_EQ(DrawPicture(device_, x, 0, x + 16, 16), Result::Ok);
+  }
+  for (int i = 0; i < 4; i++) EXPECT_EQ(At(i * 16 + 8, 8), colours[i]) << i;
+  EXPECT_TRUE(textures[0]->IsLayer() && textures[1]->IsLayer() && textures[2]->IsLayer());
+  EXPECT_EQ(textures[0]->GetName(), textures[2]->GetName());
+  EXPECT_NE(textures[0]->GetLayer(), textures[2]->GetLayer());
+  EXPECT_FALSE(textures[3]->IsLayer());
+
+  // The second picture goes; a new one of its size takes a layer and shows itself beside
+  // the first, which keeps its own.
+  device_->SetTexture(0, nullptr);
+  textures[1]->Release();
+  pictures[1]->Release();
+  pictures[1] = FilledPicture(4, 4, 0xFF00FF);
+  textures[1] = Texture::FromSurface(pictures[1], nullptr);
+  Clear(0xFF000000);
+  device_->SetTexture(0, textures[1]);
+  ASSERT_EQ(DrawPicture(device_, 0, 32, 16, 48), Result::Ok);
+  device_->SetTexture(0, textures[0]);
+  ASSERT_EQ(DrawPicture(device_, 16, 32, 32, 48), Result::Ok);
+  EXPECT_EQ(At(8, 40), 0xFF00FFu);
+  EXPECT_EQ(At(24, 40), 0xFF0000u);
+  device_->SetTexture(0, nullptr);
+  for (int i = 0; i < 4; i++) {
+    textures[i]->Release();
+    pictures[i]->Release();
+  }
+}
+
+// A picture sampled from its layer, magnified with linear filtering, gives the pixels of the
+// same picture in a texture of its own (one asking for mip-maps, which are not sampled here).
+TEST_F(DrawMergeTest, ALayerSamplesAsATextureOfItsOwn) {
+  Surface* pictures[2];
+  Texture* textures[2];
+  for (int i = 0; i < 2; i++) {
+    pictures[i] = MakeSurface(8, 8, PixelFormat::Xrgb8888(), SURFACECAPS_TEXTURE);
+    LockedArea area;
+    ASSERT_EQ(pictures[i]->Lock(nullptr, 0, &area), Result::Ok);
+    for (uint32_t y = 0; y < 8; y++)
+      for (uint32_t x = 0; x < 8; x++) {
+        const uint32_t pixel = (x * 37 + y * 11) << 16 | (y * 29) << 8 | (x * y * 3);
+        std::memcpy(static_cast<uint8_t*>(area.bits) + y * area.pitch + x * 4, &pixel, 4);
+      }
+    pictures[i]->Unlock();
+    textures[i] = Texture::FromSurface(pictures[i], nullptr);
+  }
+  textures[1]->SetMipMaps(true);
+  device_->SetRenderState(RENDERSTATE_TEXTUREMAG, FILTER_LINEAR);
+  device_->SetRenderState(RENDERSTATE_TEXTUREMIN, FILTER_LINEAR);
+  device_->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+  std::vector<uint32_t> shown[2];
+  for (int i = 0; i < 2; i++) {
+    Clear(0xFF000000);
+    device_->SetTexture(0, textures[i]);
+    ASSERT_EQ(DrawPicture(device_, 3, 5, 59, 61), Result::Ok);
+    shown[i] = Pixels();
+  }
+  EXPECT_TRUE(textures[0]->IsLayer());
+  EXPECT_FALSE(textures[1]->IsLayer());
+  EXPECT_EQ(shown[0], shown[1]);
+  // Filtering made colours between the texels: far more than the picture's 64.
+  EXPECT_GT(std::set<uint32_t>(shown[0].begin(), shown[0].end()).size(), 200u);
+  device_->SetTexture(0, nullptr);
+  for (int i = 0; i < 2; i++) {
+    textures[i]->Release();
+    pictures[i]->Release();
+  }
+}
