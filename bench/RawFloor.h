@@ -12,6 +12,7 @@
 
 #include "Mesh.h"
 #include "platform/display/PixelConvert.h"
+#include "platform/render/Device.h"
 #include "platform/scene/Frame.h"
 #include "platform/window/Window.h"
 
@@ -71,9 +72,38 @@ inline GLuint Compile(GLenum kind, const char* source) {
   return shader;
 }
 
+using TextureBatches = std::map<platform::render::Texture*, std::vector<FloorVertex>>;
+
+// An OpenGL texture of its own with the picture of an engine texture (the device may hold
+// the picture as a layer of a shared array texture).
+inline GLuint PlainTexture(platform::render::Texture* texture) {
+  if (!texture) return 0;
+  platform::display::Surface* surface = texture->GetSurface();
+  surface->SyncToMemory();
+  const uint32_t width = surface->GetWidth(), height = surface->GetHeight();
+  const platform::display::Palette* palette = surface->PeekPalette();
+  platform::display::ColourKey key = {};
+  const bool keyed = platform::Succeeded(surface->GetColourKey(platform::display::COLOURKEY_SRCBLT, &key));
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  for (uint32_t y = 0; y < height; y++)
+    platform::display::RowToRGBA(surface->GetPixelFormat(), palette ? palette->Entries() : nullptr,
+                                 surface->RawBits() + static_cast<size_t>(y) * surface->GetPitch(), width,
+                                 rgba.data() + static_cast<size_t>(y) * width * 4, keyed ? &key : nullptr);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  return name;
+}
+
 // Every visible group of every engine mesh in the tree, in world space, by texture.
-inline void Collect(scene::Frame* frame, FrameFilter drawn, std::map<GLuint, std::vector<FloorVertex>>& byTexture,
-                    Floor& floor) {
+inline void Collect(scene::Frame* frame, FrameFilter drawn, TextureBatches& byTexture, Floor& floor) {
   const scene::Matrix4 world = frame->GetWorldTransform();
   for (scene::Visual* visual : frame->GetVisuals()) {
     if (!visual->AsUserVisual() || !visual->GetAppData()) continue;
@@ -82,7 +112,7 @@ inline void Collect(scene::Frame* frame, FrameFilter drawn, std::map<GLuint, std
     for (uint32_t g = 0; g < mesh->groupCount; g++) {
       const MeshGroup& group = mesh->groups[g];
       if (!Mesh_IsGroupVisible(&group)) continue;
-      std::vector<FloorVertex>& out = byTexture[group.texture ? group.texture->Bind() : 0];
+      std::vector<FloorVertex>& out = byTexture[group.texture];
       for (uint32_t i = 0; i < group.indexCount; i++) {
         const MeshVertex& v = group.vertices[group.indices[i]];
         const scene::Vector3 p = scene::TransformPoint({v.x, v.y, v.z}, world);
@@ -97,10 +127,10 @@ inline void Collect(scene::Frame* frame, FrameFilter drawn, std::map<GLuint, std
     if (!drawn || drawn(child)) Collect(child, drawn, byTexture, floor);
 }
 
-inline void UploadBatches(const std::map<GLuint, std::vector<FloorVertex>>& byTexture, Floor& floor) {
+inline void UploadBatches(const TextureBatches& byTexture, Floor& floor) {
   for (const auto& [texture, vertices] : byTexture) {
     FloorBatch batch;
-    batch.texture = texture;
+    batch.texture = PlainTexture(texture);
     batch.count = static_cast<GLsizei>(vertices.size());
     glGenVertexArrays(1, &batch.vertexArray);
     glBindVertexArray(batch.vertexArray);
@@ -138,7 +168,7 @@ inline bool MakeTarget(Floor& floor) {
 // seen from the camera frame through the projection. The GL context must be current.
 inline void BuildFloor(Floor& floor, scene::Frame* root, FrameFilter drawn, scene::Frame* camera,
                        const scene::Matrix4& projection) {
-  std::map<GLuint, std::vector<FloorVertex>> byTexture;
+  TextureBatches byTexture;
   Collect(root, drawn, byTexture, floor);
   UploadBatches(byTexture, floor);
   floor.program = glCreateProgram();

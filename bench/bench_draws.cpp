@@ -1,6 +1,9 @@
 // Many small opaque draws of equal states, as a match frame makes them (about 640 mesh
 // groups): the immediate device merges them into few OpenGL draws. Beside it, the same
-// draws sent one by one (RENDERSTATE_FLUSHBATCH after each), the path without merging.
+// draws sent one by one (RENDERSTATE_FLUSHBATCH after each), the path without merging, and
+// the same draws as kept draws (vertices and indices held by the device between frames), and
+// the kept draws with the texture changing before each one, as a match frame's kits and
+// bodies change it (about 520 times in 640 groups).
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -22,7 +25,9 @@ constexpr uint32_t kWidth = 640, kHeight = 480, kGroups = 640;
 struct Scene {
   Surface* target = nullptr;
   Surface* picture = nullptr;
+  Surface* otherPicture = nullptr;
   Texture* texture = nullptr;
+  Texture* otherTexture = nullptr;
   Device* device = nullptr;
   Viewport* viewport = nullptr;
   Material* material = nullptr;
@@ -72,10 +77,12 @@ Scene& GetScene() {
   if (s.ready) return s;
   s.target = MakeSurface(kWidth, kHeight, SURFACECAPS_OFFSCREENPLAIN | SURFACECAPS_3DDEVICE);
   s.picture = MakeSurface(16, 16, SURFACECAPS_TEXTURE);
-  if (!s.target || !s.picture) return s;
+  s.otherPicture = MakeSurface(16, 16, SURFACECAPS_TEXTURE);
+  if (!s.target || !s.picture || !s.otherPicture) return s;
   s.device = Device::Create(s.target, nullptr);
   if (!s.device) return s;
   s.texture = Texture::FromSurface(s.picture, nullptr);
+  s.otherTexture = Texture::FromSurface(s.otherPicture, nullptr);
   s.device->CreateViewport(&s.viewport);
   s.device->SetCurrentViewport(s.viewport);
   SetUpLighting(s);
@@ -95,33 +102,50 @@ Scene& GetScene() {
 
 const uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
 
-// One frame of the groups; with flushEach every draw goes to OpenGL on its own. The frame
-// ends when the renderer has finished it.
-void DrawFrame(Scene& s, bool flushEach) {
+enum class Path { Merged, Unmerged, Kept, KeptTextureEach };
+
+// One frame of the groups along a path. The frame ends when the renderer has finished it.
+void DrawFrame(Scene& s, Path path) {
   s.viewport->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
   s.device->BeginScene();
+  bool other = false;
   for (const std::vector<Vertex>& group : s.groups) {
+    if (path == Path::KeptTextureEach) {
+      other = !other;
+      s.device->SetTexture(0, other ? s.otherTexture : s.texture);
+    }
+    if (path == Path::Kept || path == Path::KeptTextureEach) {
+      s.device->DrawIndexedPrimitiveKept(FVF_VERTEX, group.data(), 4, kQuad, 6, 0);
+      continue;
+    }
     s.device->DrawIndexedPrimitive(PT_TRIANGLELIST, FVF_VERTEX, group.data(), 4, kQuad, 6, 0);
-    if (flushEach) s.device->SetRenderState(RENDERSTATE_FLUSHBATCH, 1);
+    if (path == Path::Unmerged) s.device->SetRenderState(RENDERSTATE_FLUSHBATCH, 1);
   }
   s.device->EndScene();
+  s.device->SetTexture(0, s.texture);
   glFinish();
 }
 
-void RunFrames(benchmark::State& state, bool flushEach) {
+void RunFrames(benchmark::State& state, Path path) {
   Scene& s = GetScene();
   if (!s.ready) {
     state.SkipWithError("no OpenGL 3.3 device");
     return;
   }
-  for (auto _ : state) DrawFrame(s, flushEach);
+  for (auto _ : state) DrawFrame(s, path);
   state.counters["draws"] = kGroups;
 }
 
-void BM_OpaqueGroupsMerged(benchmark::State& state) { RunFrames(state, false); }
+void BM_OpaqueGroupsMerged(benchmark::State& state) { RunFrames(state, Path::Merged); }
 BENCHMARK(BM_OpaqueGroupsMerged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_OpaqueGroupsUnmerged(benchmark::State& state) { RunFrames(state, true); }
+void BM_OpaqueGroupsUnmerged(benchmark::State& state) { RunFrames(state, Path::Unmerged); }
 BENCHMARK(BM_OpaqueGroupsUnmerged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpaqueGroupsKept(benchmark::State& state) { RunFrames(state, Path::Kept); }
+BENCHMARK(BM_OpaqueGroupsKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpaqueGroupsKeptTextureEach(benchmark::State& state) { RunFrames(state, Path::KeptTextureEach); }
+BENCHMARK(BM_OpaqueGroupsKeptTextureEach)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1001,8 +1001,9 @@ int Mesh_DrawGroup(Mesh* mesh, int group) {
     meshModule.currentMaterial = meshModule.materialHandle;
   }
   if (!g.indexCount) return 1;
-  if (platform::Failed(device->DrawIndexedPrimitive(render::PT_TRIANGLELIST, render::FVF_VERTEX, g.vertices,
-                                                    g.vertexCount, g.indices, g.indexCount, 0))) {
+  // A group's vertices rarely change between frames: the device keeps them.
+  if (platform::Failed(device->DrawIndexedPrimitiveKept(render::FVF_VERTEX, g.vertices, g.vertexCount, g.indices,
+                                                        g.indexCount, 0))) {
     ERROR_WARNING("Cannot 'DrawIndexedPrimitive'.");
     return 0;
   }

@@ -267,12 +267,63 @@ class Device::Impl final : public display::SurfaceLink {
     std::vector<uint16_t> indices;
     uint64_t textureVersion = 0;  // the picture the waiting draws took
     const void* palette = nullptr;
+    // Waiting kept draws instead (vertexCount counts theirs too): where each one's indices
+    // and vertices are in the store of the format.
+    bool kept = false;
+    std::vector<GLsizei> keptCounts;
+    std::vector<const void*> keptOffsets;
+    std::vector<GLint> keptBases;
   } pending_;
+  // Kept draws: the vertices and indices of mesh groups, drawn again frame after frame,
+  // stay in OpenGL buffers, one store per vertex format. A store is only ever appended to,
+  // so draws still waiting in the renderer never see their bytes change; a CPU copy of what
+  // it holds tells whether a draw's bytes are still the ones kept. When a store is full it
+  // starts again empty (in new storage), larger when it filled up soon after the last time.
+  struct KeptKey {
+    const void* vertices;
+    const uint16_t* indices;
+    uint32_t vertexCount, indexCount;
+    bool operator==(const KeptKey& o) const {
+      return vertices == o.vertices && indices == o.indices && vertexCount == o.vertexCount &&
+             indexCount == o.indexCount;
+    }
+  };
+  struct KeptKeyHash {
+    size_t operator()(const KeptKey& k) const {
+      return std::hash<const void*>()(k.vertices) ^ (std::hash<const void*>()(k.indices) * 31u) ^
+             (static_cast<size_t>(k.vertexCount) << 20) ^ k.indexCount;
+    }
+  };
+  struct KeptPlace {
+    uint32_t baseVertex = 0, firstIndex = 0;
+  };
+  struct KeptStore {
+    GLuint vertexArray = 0, vertexBuffer = 0, indexBuffer = 0;
+    uint32_t stride = 0;
+    uint32_t vertexRoom = 0, indexRoom = 0;  // what the buffers hold, in vertices and indices
+    uint32_t vertexUsed = 0, indexUsed = 0;
+    uint64_t emptiedAtFrame = 0;
+    std::vector<uint8_t> vertexCopy;
+    std::vector<uint16_t> indexCopy;
+    std::unordered_map<KeptKey, KeptPlace, KeptKeyHash> places;
+  };
+  std::unordered_map<uint32_t, KeptStore> kept_;
+  uint64_t keptUploadBytes_ = 0;
+  uint64_t frames_ = 0;  // scenes ended
+  GLuint joinedBuffer_ = 0;
+  std::vector<uint32_t> joinedIndices_;
+  KeptStore* KeptStoreOf(uint32_t fvf);
+  // Where a draw's bytes are kept, appending them when they are not; false when the store
+  // has no room left (the caller sends what waits and calls EmptyKeptStore).
+  bool Keep(KeptStore& store, const KeptKey& key, KeptPlace* place);
+  // Starts a store again in new storage with room for at least the given counts; false when
+  // that is more than a store may hold.
+  bool EmptyKeptStore(KeptStore& store, uint32_t vertices, uint32_t indices);
   // The first failure of waiting draws, answered by EndScene.
   Result deferredFailure_ = Result::Ok;
   // Uniform locations of a variant of the pipeline program (-1 for those it has not).
   struct Uniforms {
-    GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
+    GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLayer, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
         uMatSpecular, uNormalMatrix, uPixel, uProjection, uTableFog, uTextureFactor, uVertexFog, uView, uWorld;
     GLint uLightType[16], uLightColour[16], uLightPosition[16], uLightDirection[16], uLightRange[16],
         uLightSpot[16], uLightSpecular[16];
@@ -297,6 +348,7 @@ Device::Impl::Uniforms FindUniforms(GLuint program) {
   FIND(uClip);
   FIND(uEye);
   FIND(uFogColour);
+  FIND(uLayer);
   FIND(uLightCount);
   FIND(uMatAmbient);
   FIND(uMatDiffuse);
@@ -399,6 +451,12 @@ Device::Impl::~Impl() {
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
+  if (joinedBuffer_) glDeleteBuffers(1, &joinedBuffer_);
+  for (const auto& entry : kept_) {
+    glDeleteBuffers(1, &entry.second.vertexBuffer);
+    glDeleteBuffers(1, &entry.second.indexBuffer);
+    glDeleteVertexArrays(1, &entry.second.vertexArray);
+  }
   for (const auto& entry : programs_) glDeleteProgram(entry.second.name);
   for (const auto& entry : blitTextures_) glDeleteTextures(1, &entry.second.name);
   if (blitProgram_) glDeleteProgram(blitProgram_);
@@ -776,6 +834,7 @@ Result Device::BeginScene() {
 
 Result Device::EndScene() {
   FlushDraws();
+  impl_->frames_++;
   if (window::AcquireGLContext()) glFlush();
   const Result failure = impl_->deferredFailure_;
   impl_->deferredFailure_ = Result::Ok;
@@ -987,6 +1046,55 @@ namespace {
 
 void SetColour(GLint location, const ColourValue& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 
+// Points the attributes of the bound vertex array at the bound vertex buffer, laid out as
+// the format says; absent attributes take their constant defaults.
+void SetVertexLayout(uint32_t fvf) {
+  const uint32_t stride = VertexSize(fvf);
+  uintptr_t offset = 0;
+  const bool transformed = (fvf & FVF_XYZRHW) != 0;
+  glEnableVertexAttribArray(ATTRIBUTE_POSITION);
+  glVertexAttribPointer(ATTRIBUTE_POSITION, transformed ? 4 : 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                        reinterpret_cast<const void*>(offset));
+  offset += transformed ? 16 : 12;
+  if (fvf & FVF_NORMAL) {
+    glEnableVertexAttribArray(ATTRIBUTE_NORMAL);
+    glVertexAttribPointer(ATTRIBUTE_NORMAL, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+    offset += 12;
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_NORMAL);
+    glVertexAttrib3f(ATTRIBUTE_NORMAL, 0.0f, 0.0f, -1.0f);
+  }
+  if (fvf & FVF_RESERVED1) offset += 4;
+  if (fvf & FVF_DIFFUSE) {
+    glEnableVertexAttribArray(ATTRIBUTE_DIFFUSE);
+    glVertexAttribPointer(ATTRIBUTE_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+    offset += 4;
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_DIFFUSE);
+    glVertexAttrib4f(ATTRIBUTE_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
+  }
+  if (fvf & FVF_SPECULAR) {
+    glEnableVertexAttribArray(ATTRIBUTE_SPECULAR);
+    glVertexAttribPointer(ATTRIBUTE_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+    offset += 4;
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_SPECULAR);
+    glVertexAttrib4f(ATTRIBUTE_SPECULAR, 0.0f, 0.0f, 0.0f, 1.0f);
+  }
+  if (fvf & FVF_TEXCOUNT_MASK) {
+    glEnableVertexAttribArray(ATTRIBUTE_TEXCOORD);
+    glVertexAttribPointer(ATTRIBUTE_TEXCOORD, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<const void*>(offset));
+  } else {
+    glDisableVertexAttribArray(ATTRIBUTE_TEXCOORD);
+    glVertexAttrib2f(ATTRIBUTE_TEXCOORD, 0.0f, 0.0f);
+  }
+}
+
+
 }  // namespace
 
 Result Device::DrawPrimitive(PrimitiveType type, uint32_t fvf, const void* vertices, uint32_t vertexCount,
@@ -1036,23 +1144,10 @@ Result Device::QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCoun
   Impl::Pending& p = impl_->pending_;
   const uint32_t count = (indices ? indexCount : vertexCount) / 3 * 3;
   if (count == 0) return Result::Ok;
-  const Texture* texture = textures_[0];
-  const bool pictureChanged =
-      texture && (p.textureVersion != texture->GetSurface()->ContentVersion() || p.palette != texture->GetSurface()->PeekPalette());
-  if (p.vertexCount && (p.fvf != fvf || p.flags != flags || p.vertexCount + vertexCount > 65536 || pictureChanged))
+  if (p.vertexCount && (p.kept || p.fvf != fvf || p.flags != flags || p.vertexCount + vertexCount > 65536 ||
+                        PendingPictureChanged()))
     FlushDraws();
-  if (p.vertexCount == 0) {
-    if (!impl_->Begin()) return Result::DisplayNo3D;
-    p.fvf = fvf;
-    p.flags = flags;
-    // The picture as it is now is what these draws show, whatever happens to it before
-    // they are sent.
-    if (texture) {
-      textures_[0]->Bind();
-      p.textureVersion = texture->GetSurface()->ContentVersion();
-      p.palette = texture->GetSurface()->PeekPalette();
-    }
-  }
+  if (p.vertexCount == 0 && !StartPending(fvf, flags, false)) return Result::DisplayNo3D;
   const uint32_t stride = VertexSize(fvf);
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
   p.vertices.insert(p.vertices.end(), bytes, bytes + static_cast<size_t>(stride) * vertexCount);
@@ -1061,17 +1156,233 @@ Result Device::QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCoun
   return Result::Ok;
 }
 
+// Whether the texture's picture changed since the waiting draws took it.
+bool Device::PendingPictureChanged() const {
+  const Impl::Pending& p = impl_->pending_;
+  const Texture* texture = textures_[0];
+  return texture && (p.textureVersion != texture->GetSurface()->ContentVersion() ||
+                     p.palette != texture->GetSurface()->PeekPalette());
+}
+
+// The first of a run of waiting draws. The picture as it is now is what these draws show,
+// whatever happens to it before they are sent.
+bool Device::StartPending(uint32_t fvf, uint32_t flags, bool kept) {
+  if (!impl_->Begin()) return false;
+  Impl::Pending& p = impl_->pending_;
+  p.fvf = fvf;
+  p.flags = flags;
+  p.kept = kept;
+  if (Texture* texture = textures_[0]) {
+    texture->Bind();
+    p.textureVersion = texture->GetSurface()->ContentVersion();
+    p.palette = texture->GetSurface()->PeekPalette();
+  }
+  return true;
+}
+
+Result Device::DrawIndexedPrimitiveKept(uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                                        const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
+  const uint32_t stride = VertexSize(fvf);
+  if (!stride || !vertices || !indices || vertexCount == 0 || vertexCount > 65536) return Result::DisplayInvalidParams;
+  for (uint32_t i = 0; i < indexCount; ++i)
+    if (indices[i] >= vertexCount) return Result::DisplayInvalidParams;
+  const uint32_t count = indexCount / 3 * 3;
+  if (count == 0) return Result::Ok;
+  const Result result = QueueKept(fvf, vertices, vertexCount, indices, count, flags);
+  if (result == Result::Ok) triangles_ += count / 3;
+  return result;
+}
+
+uint64_t Device::GetKeptUploadBytes() const { return impl_->keptUploadBytes_; }
+
+// A kept draw: opaque ones wait for the next kept draws of the same states and go to OpenGL
+// with them as one draw; blended ones go at once, after what waits.
+Result Device::QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                         uint32_t indexCount, uint32_t flags) {
+  Impl::Pending& p = impl_->pending_;
+  const bool blended = renderStates_[RENDERSTATE_ALPHABLENDENABLE] != 0;
+  if (p.vertexCount && (blended || !p.kept || p.fvf != fvf || p.flags != flags || PendingPictureChanged()))
+    FlushDraws();
+  if (!impl_->Begin()) return Result::DisplayNo3D;
+  Impl::KeptStore* store = impl_->KeptStoreOf(fvf);
+  if (!store) return Result::DisplayNo3D;
+  const Impl::KeptKey key = {vertices, indices, vertexCount, indexCount};
+  Impl::KeptPlace place;
+  if (!impl_->Keep(*store, key, &place)) {
+    // The store is full: what waits uses it, so it goes first.
+    FlushDraws();
+    if (!impl_->EmptyKeptStore(*store, vertexCount, indexCount) || !impl_->Keep(*store, key, &place)) {
+      if (blended) return DrawNow(GL_TRIANGLES, fvf, vertices, vertexCount, indices, indexCount, flags, true);
+      return QueueDraw(fvf, vertices, vertexCount, indices, indexCount, flags);
+    }
+  }
+  const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(place.firstIndex) * 2);
+  if (blended) {
+    glBindFramebuffer(GL_FRAMEBUFFER, impl_->framebuffer_);
+    const Result states = ApplyDrawStates(fvf, flags, true);
+    if (states != Result::Ok) return states;
+    glBindVertexArray(store->vertexArray);
+    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, offset,
+                             static_cast<GLint>(place.baseVertex));
+    impl_->FrameChanged();
+    return Result::Ok;
+  }
+  if (p.vertexCount == 0 && !StartPending(fvf, flags, true)) return Result::DisplayNo3D;
+  p.keptCounts.push_back(static_cast<GLsizei>(indexCount));
+  p.keptOffsets.push_back(offset);
+  p.keptBases.push_back(static_cast<GLint>(place.baseVertex));
+  p.vertexCount += vertexCount;
+  return Result::Ok;
+}
+
+Device::Impl::KeptStore* Device::Impl::KeptStoreOf(uint32_t fvf) {
+  KeptStore& store = kept_[fvf];
+  if (store.vertexArray) return &store;
+  store.stride = VertexSize(fvf);
+  glGenVertexArrays(1, &store.vertexArray);
+  glGenBuffers(1, &store.vertexBuffer);
+  glGenBuffers(1, &store.indexBuffer);
+  glBindVertexArray(store.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store.indexBuffer);
+  SetVertexLayout(fvf);
+  if (!EmptyKeptStore(store, 0, 0)) {
+    glDeleteBuffers(1, &store.vertexBuffer);
+    glDeleteBuffers(1, &store.indexBuffer);
+    glDeleteVertexArrays(1, &store.vertexArray);
+    kept_.erase(fvf);
+    return nullptr;
+  }
+  return &store;
+}
+
+bool Device::Impl::EmptyKeptStore(KeptStore& store, uint32_t vertices, uint32_t indices) {
+  // 32 MiB of the usual 32-byte vertices at most.
+  constexpr uint32_t kFirstVertices = 1u << 14, kMostVertices = 1u << 20;
+  uint32_t vertexRoom = std::max(store.vertexRoom, kFirstVertices);
+  uint32_t indexRoom = std::max(store.indexRoom, 3 * kFirstVertices);
+  // Full again soon after the last time: the draws of a frame need more room.
+  if (store.vertexRoom && frames_ - store.emptiedAtFrame < 60) vertexRoom *= 2, indexRoom *= 2;
+  while (vertexRoom < vertices) vertexRoom *= 2;
+  while (indexRoom < indices) indexRoom *= 2;
+  vertexRoom = std::min(vertexRoom, kMostVertices);
+  indexRoom = std::min(indexRoom, 3 * kMostVertices);
+  if (vertices > vertexRoom || indices > indexRoom) return false;
+  // New storage: draws already sent keep the old. Errors noted before are not this one's.
+  for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+  glBindVertexArray(store.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(store.stride) * vertexRoom, nullptr, GL_STATIC_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexRoom) * 2, nullptr, GL_STATIC_DRAW);
+  store.vertexCopy.resize(static_cast<size_t>(store.stride) * vertexRoom);
+  store.indexCopy.resize(indexRoom);
+  store.vertexRoom = vertexRoom;
+  store.indexRoom = indexRoom;
+  store.vertexUsed = store.indexUsed = 0;
+  store.places.clear();
+  store.emptiedAtFrame = frames_;
+  if (glGetError() == GL_NO_ERROR) return true;
+  // No storage: nothing is kept, and kept draws are drawn as plain ones.
+  store.vertexRoom = store.indexRoom = 0;
+  return false;
+}
+
+namespace {
+
+// Writes bytes into a part of a buffer that no draw sent so far reads: unsynchronised, so
+// that the renderer need not finish those draws first.
+void WriteUnread(GLenum target, size_t offset, size_t size, const void* bytes) {
+  void* to = glMapBufferRange(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
+                              GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  if (to) {
+    std::memcpy(to, bytes, size);
+    glUnmapBuffer(target);
+  } else {
+    glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), bytes);
+  }
+}
+
+}  // namespace
+
+bool Device::Impl::Keep(KeptStore& store, const KeptKey& key, KeptPlace* place) {
+  const size_t vertexBytes = static_cast<size_t>(store.stride) * key.vertexCount;
+  const size_t indexBytes = static_cast<size_t>(key.indexCount) * 2;
+  auto found = store.places.find(key);
+  if (found != store.places.end()) {
+    const KeptPlace& at = found->second;
+    if (std::memcmp(store.vertexCopy.data() + static_cast<size_t>(at.baseVertex) * store.stride, key.vertices,
+                    vertexBytes) == 0 &&
+        std::memcmp(store.indexCopy.data() + at.firstIndex, key.indices, indexBytes) == 0) {
+      *place = at;
+      return true;
+    }
+  }
+  if (key.vertexCount > store.vertexRoom - store.vertexUsed || key.indexCount > store.indexRoom - store.indexUsed)
+    return false;
+  const KeptPlace at = {store.vertexUsed, store.indexUsed};
+  const size_t vertexOffset = static_cast<size_t>(at.baseVertex) * store.stride;
+  std::memcpy(store.vertexCopy.data() + vertexOffset, key.vertices, vertexBytes);
+  std::memcpy(store.indexCopy.data() + at.firstIndex, key.indices, indexBytes);
+  glBindVertexArray(store.vertexArray);
+  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  WriteUnread(GL_ARRAY_BUFFER, vertexOffset, vertexBytes, key.vertices);
+  WriteUnread(GL_ELEMENT_ARRAY_BUFFER, static_cast<size_t>(at.firstIndex) * 2, indexBytes, key.indices);
+  keptUploadBytes_ += vertexBytes + indexBytes;
+  store.vertexUsed += key.vertexCount;
+  store.indexUsed += key.indexCount;
+  store.places[key] = at;
+  *place = at;
+  return true;
+}
+
 // Sends the waiting draws as one. A failure is kept for EndScene to answer.
 Result Device::FlushDraws() {
   Impl::Pending& p = impl_->pending_;
   if (p.vertexCount == 0) return Result::Ok;
-  const Result result = DrawNow(GL_TRIANGLES, p.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
-                                static_cast<uint32_t>(p.indices.size()), p.flags, false);
+  const Result result = p.kept ? DrawKeptNow()
+                               : DrawNow(GL_TRIANGLES, p.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
+                                         static_cast<uint32_t>(p.indices.size()), p.flags, false);
   p.vertexCount = 0;
   p.vertices.clear();
   p.indices.clear();
+  p.keptCounts.clear();
+  p.keptOffsets.clear();
+  p.keptBases.clear();
   if (result != Result::Ok && impl_->deferredFailure_ == Result::Ok) impl_->deferredFailure_ = result;
   return result;
+}
+
+// The waiting kept draws as one draw from their store.
+Result Device::DrawKeptNow() {
+  Impl::Pending& p = impl_->pending_;
+  if (!impl_->Begin()) return Result::DisplayNo3D;
+  Impl::KeptStore* store = impl_->KeptStoreOf(p.fvf);
+  if (!store) return Result::DisplayNo3D;
+  glBindFramebuffer(GL_FRAMEBUFFER, impl_->framebuffer_);
+  const Result states = ApplyDrawStates(p.fvf, p.flags, false);
+  if (states != Result::Ok) return states;
+  glBindVertexArray(store->vertexArray);
+  if (p.keptCounts.size() == 1) {
+    glDrawElementsBaseVertex(GL_TRIANGLES, p.keptCounts[0], GL_UNSIGNED_SHORT, p.keptOffsets[0], p.keptBases[0]);
+  } else {
+    // One list of the draws' indices moved by their bases: the software renderer spends far
+    // more on each part of a multiple draw than on sending these few words.
+    std::vector<uint32_t>& joined = impl_->joinedIndices_;
+    joined.clear();
+    for (size_t d = 0; d < p.keptCounts.size(); ++d) {
+      const uint16_t* from = store->indexCopy.data() + reinterpret_cast<uintptr_t>(p.keptOffsets[d]) / 2;
+      const uint32_t base = static_cast<uint32_t>(p.keptBases[d]);
+      for (GLsizei i = 0; i < p.keptCounts[d]; ++i) joined.push_back(base + from[i]);
+    }
+    if (!impl_->joinedBuffer_) glGenBuffers(1, &impl_->joinedBuffer_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->joinedBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(joined.size() * 4), joined.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(joined.size()), GL_UNSIGNED_INT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store->indexBuffer);
+  }
+  impl_->FrameChanged();
+  return Result::Ok;
 }
 
 // One OpenGL draw with the states in force. freshPicture: take the texture's picture again
@@ -1087,51 +1398,28 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
   glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride) * vertexCount, vertices, GL_STREAM_DRAW);
   if (gl.boundFvf_ != fvf) {
-    uintptr_t offset = 0;
-    const bool transformed = (fvf & FVF_XYZRHW) != 0;
-    glEnableVertexAttribArray(ATTRIBUTE_POSITION);
-    glVertexAttribPointer(ATTRIBUTE_POSITION, transformed ? 4 : 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                          reinterpret_cast<const void*>(offset));
-    offset += transformed ? 16 : 12;
-    if (fvf & FVF_NORMAL) {
-      glEnableVertexAttribArray(ATTRIBUTE_NORMAL);
-      glVertexAttribPointer(ATTRIBUTE_NORMAL, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-      offset += 12;
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_NORMAL);
-      glVertexAttrib3f(ATTRIBUTE_NORMAL, 0.0f, 0.0f, -1.0f);
-    }
-    if (fvf & FVF_RESERVED1) offset += 4;
-    if (fvf & FVF_DIFFUSE) {
-      glEnableVertexAttribArray(ATTRIBUTE_DIFFUSE);
-      glVertexAttribPointer(ATTRIBUTE_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-      offset += 4;
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_DIFFUSE);
-      glVertexAttrib4f(ATTRIBUTE_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
-    }
-    if (fvf & FVF_SPECULAR) {
-      glEnableVertexAttribArray(ATTRIBUTE_SPECULAR);
-      glVertexAttribPointer(ATTRIBUTE_SPECULAR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-      offset += 4;
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_SPECULAR);
-      glVertexAttrib4f(ATTRIBUTE_SPECULAR, 0.0f, 0.0f, 0.0f, 1.0f);
-    }
-    if (fvf & FVF_TEXCOUNT_MASK) {
-      glEnableVertexAttribArray(ATTRIBUTE_TEXCOORD);
-      glVertexAttribPointer(ATTRIBUTE_TEXCOORD, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
-                            reinterpret_cast<const void*>(offset));
-    } else {
-      glDisableVertexAttribArray(ATTRIBUTE_TEXCOORD);
-      glVertexAttrib2f(ATTRIBUTE_TEXCOORD, 0.0f, 0.0f);
-    }
+    SetVertexLayout(fvf);
     gl.boundFvf_ = fvf;
   }
 
+  const Result states = ApplyDrawStates(fvf, flags, freshPicture);
+  if (states != Result::Ok) return states;
+
+  if (indices) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
+    glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
+  } else {
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
+  }
+  gl.FrameChanged();
+  return Result::Ok;
+}
+
+// Everything but the vertex stream for a draw of the states in force: the program of the
+// pipeline variant and its uniforms, the texture, and the raster states.
+Result Device::ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture) {
+  Impl& gl = *impl_;
   const uint32_t* rs = renderStates_;
   const int vertexMode = (fvf & FVF_XYZRHW)                                  ? VERTEXMODE_TRANSFORMED
                          : ((fvf & FVF_NORMAL) && !(flags & DP_DONOTLIGHT)) ? VERTEXMODE_LIT
@@ -1180,6 +1468,9 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
                       rs[RENDERSTATE_COLORKEYENABLE];
   wanted.textureHasAlpha = hasAlpha;
   wanted.affine = rs[RENDERSTATE_TEXTUREPERSPECTIVE] == 0;
+  // The picture first: whether it is a layer decides the program.
+  if (textured && freshPicture) texture->Bind();
+  wanted.layered = textured && texture->IsLayer();
   const uint32_t colourOp[3] = {stage[TSS_COLOROP], stage[TSS_COLORARG1], stage[TSS_COLORARG2]};
   const uint32_t alphaOps[3] = {alphaOp, alphaArg1, alphaArg2};
   for (int i = 0; i < 3; ++i) {
@@ -1259,18 +1550,20 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
   }
 
   if (textured) {
+    const GLenum target = texture->IsLayer() ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, freshPicture ? texture->Bind() : texture->GetName());
+    glBindTexture(target, texture->GetName());
+    if (texture->IsLayer()) glUniform1f(u.uLayer, static_cast<float>(texture->GetLayer()));
     const bool mip = stage[TSS_MIPFILTER] != TFP_NONE && texture->HasMipMaps();
     const bool linearMin = stage[TSS_MINFILTER] != TFN_POINT;
     GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
     if (mip)
       minFilter = stage[TSS_MIPFILTER] == TFP_LINEAR ? (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
                                                      : (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
     const ColourValue factor = ColourFromWord(rs[RENDERSTATE_TEXTUREFACTOR]);
     glUniform4f(u.uTextureFactor, factor.r, factor.g, factor.b, factor.a);
   }
@@ -1309,15 +1602,6 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
-
-  if (indices) {
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
-    glDrawElements(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr);
-  } else {
-    glDrawArrays(mode, 0, static_cast<GLsizei>(vertexCount));
-  }
-  gl.FrameChanged();
   return Result::Ok;
 }
 
@@ -1522,6 +1806,7 @@ Texture::~Texture() {
   gTextureHandles.erase(handle_);
   gSurfaceTextures.erase(surface_);
   if (glName_ && window::AcquireGLContext()) glDeleteTextures(1, &glName_);
+  LeaveLayer();
   surface_->Release();
 }
 
@@ -1533,15 +1818,90 @@ uint32_t Texture::Release() {
   return left;
 }
 
+namespace {
+
+// Array textures holding the small pictures of one size as layers: a draw after a draw of
+// another picture of that size then changes only a vertex-stage value. On the software
+// renderer a change of bound texture costs about as much as a draw of its own.
+struct LayerPool {
+  GLuint name = 0;
+  uint32_t layers = 0, next = 0;
+  std::vector<uint32_t> free;
+};
+std::unordered_map<uint64_t, LayerPool> gLayerPools;
+
+constexpr uint32_t kMostLayerSide = 128;
+
+// A free layer of the pool for pictures of a size (the pool made at first use), or false.
+bool TakeLayer(uint32_t width, uint32_t height, GLuint* name, uint32_t* layer) {
+  LayerPool& pool = gLayerPools[static_cast<uint64_t>(width) << 32 | height];
+  if (!pool.name) {
+    // About 4 MiB per size.
+    pool.layers = std::clamp<uint32_t>((4u << 20) / (width * height * 4), 16, 256);
+    glGenTextures(1, &pool.name);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, pool.name);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                 static_cast<GLsizei>(pool.layers), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
+  }
+  if (!pool.free.empty()) {
+    *layer = pool.free.back();
+    pool.free.pop_back();
+  } else if (pool.next < pool.layers) {
+    *layer = pool.next++;
+  } else {
+    return false;
+  }
+  *name = pool.name;
+  return true;
+}
+
+void GiveLayer(uint32_t width, uint32_t height, uint32_t layer) {
+  auto found = gLayerPools.find(static_cast<uint64_t>(width) << 32 | height);
+  if (found != gLayerPools.end()) found->second.free.push_back(layer);
+}
+
+}  // namespace
+
+void Texture::LeaveLayer() {
+  if (!layered_) return;
+  GiveLayer(surface_->GetWidth(), surface_->GetHeight(), layer_);
+  layered_ = false;
+}
+
+// The picture into its layer when it has or can take one, else into a texture of its own.
+void Texture::Upload(const uint8_t* rgba, uint32_t width, uint32_t height) {
+  if (mipMaps_) LeaveLayer();
+  if (!layered_ && !mipMaps_ && width <= kMostLayerSide && height <= kMostLayerSide) {
+    GLuint name = 0;
+    layered_ = TakeLayer(width, height, &name, &layer_);
+    arrayName_ = name;
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (layered_) {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, arrayName_);
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(layer_), static_cast<GLsizei>(width),
+                    static_cast<GLsizei>(height), 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  } else {
+    if (!glName_) glGenTextures(1, &glName_);
+    glBindTexture(GL_TEXTURE_2D, glName_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+    if (mipMaps_) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipMaps_ ? 1000 : 0);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 // Takes the surface's picture again when its pixels, palette or key changed.
 uint32_t Texture::Bind() {
-  if (!glName_) glGenTextures(1, &glName_);
-  glBindTexture(GL_TEXTURE_2D, glName_);
   const display::Palette* palette = surface_->PeekPalette();
   const uint64_t paletteVersion = palette ? palette->Version() : 0;
-  if (uploadedVersion_ == surface_->ContentVersion() && uploadedPalette_ == palette &&
-      uploadedPaletteVersion_ == paletteVersion && uploadedMipMaps_ == mipMaps_)
-    return glName_;
+  if ((layered_ || glName_) && uploadedVersion_ == surface_->ContentVersion() && uploadedPalette_ == palette &&
+      uploadedPaletteVersion_ == paletteVersion && uploadedMipMaps_ == mipMaps_) {
+    glBindTexture(layered_ ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, GetName());
+    return GetName();
+  }
   surface_->SyncToMemory();
   const uint32_t width = surface_->GetWidth(), height = surface_->GetHeight();
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
@@ -1551,17 +1911,12 @@ uint32_t Texture::Bind() {
   for (uint32_t y = 0; y < height; ++y)
     display::RowToRGBA(surface_->GetPixelFormat(), entries, surface_->RawBits() + static_cast<size_t>(y) * surface_->GetPitch(),
                        width, rgba.data() + static_cast<size_t>(y) * width * 4, keyed ? &key : nullptr);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, rgba.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (mipMaps_) glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipMaps_ ? 1000 : 0);
+  Upload(rgba.data(), width, height);
   uploadedMipMaps_ = mipMaps_;
   uploadedVersion_ = surface_->ContentVersion();
   uploadedPalette_ = palette;
   uploadedPaletteVersion_ = paletteVersion;
-  return glName_;
+  return GetName();
 }
 
 }  // namespace platform::render

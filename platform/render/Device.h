@@ -303,10 +303,13 @@ class Texture {
   // The texture answering a handle, or null.
   static Texture* FromHandle(uint32_t handle);
 
-  // For the device: the OpenGL texture name with the current picture.
+  // For the device: the OpenGL texture name with the current picture, bound. Small pictures
+  // without mip-maps are layers of an array texture shared by the pictures of their size.
   uint32_t Bind();
   // The OpenGL texture name with the picture it took last.
-  uint32_t GetName() const { return glName_; }
+  uint32_t GetName() const { return layered_ ? arrayName_ : glName_; }
+  bool IsLayer() const { return layered_; }
+  uint32_t GetLayer() const { return layer_; }
   bool HasAlpha() const { return hasAlpha_; }
   bool HasMipMaps() const { return uploadedMipMaps_; }
 
@@ -324,6 +327,10 @@ class Texture {
   bool mipMaps_ = false;
   bool uploadedMipMaps_ = false;
   uint64_t chargedBytes_ = 0;
+  bool layered_ = false;
+  uint32_t arrayName_ = 0, layer_ = 0;
+  void Upload(const uint8_t* rgba, uint32_t width, uint32_t height);
+  void LeaveLayer();
 };
 
 // ---- The device ----------------------------------------------------------------------------
@@ -370,6 +377,15 @@ class Device {
                               uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                               uint32_t flags);
 
+  // An indexed triangle list whose vertices and indices are likely to be drawn again
+  // unchanged (a mesh group): the device keeps a copy of them in OpenGL buffers and sends
+  // them again only when the bytes at those addresses differ from the copy. The picture is
+  // the one DrawIndexedPrimitive gives.
+  Result DrawIndexedPrimitiveKept(uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                                  const uint16_t* indices, uint32_t indexCount, uint32_t flags);
+  // Bytes sent to OpenGL for kept draws since the device was made (tests, benchmarks).
+  uint64_t GetKeptUploadBytes() const;
+
   // Opaque triangle lists (blending off) wait and go to OpenGL together with the following
   // ones of the same states, in the order given; anything that changes a state, blends,
   // clears, reads the picture back or ends the scene sends them first, as does setting
@@ -391,6 +407,12 @@ class Device {
                    uint32_t indexCount, uint32_t flags);
   Result DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
                  uint32_t indexCount, uint32_t flags, bool freshPicture);
+  Result ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture);
+  bool PendingPictureChanged() const;
+  bool StartPending(uint32_t fvf, uint32_t flags, bool kept);
+  Result DrawKeptNow();
+  Result QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+                   uint32_t indexCount, uint32_t flags);
   uint32_t refCount_ = 1;
   Surface* target_ = nullptr;
   Viewport* viewport_ = nullptr;

@@ -46,6 +46,10 @@ uniform vec3 uVertexFog;      // start, end, density
 
 out vec4 vColour;
 out vec4 vSpecular;
+#if LAYERED
+uniform float uLayer;
+flat out float vLayer;
+#endif
 #if AFFINE
 noperspective out vec2 vTexCoord;
 #else
@@ -66,6 +70,9 @@ float FogFactor(int mode, vec3 fog, float d) {
 }
 
 void main() {
+#if LAYERED
+  vLayer = uLayer;
+#endif
 #if HAS_DIFFUSE
   vec4 diffuse = aDiffuse;
 #else
@@ -180,7 +187,12 @@ flat in vec4 vFlatColour;
 flat in vec4 vFlatSpecular;
 #endif
 
+#if LAYERED
+uniform sampler2DArray uTexture;
+flat in float vLayer;
+#else
 uniform sampler2D uTexture;
+#endif
 uniform vec4 uTextureFactor;
 uniform float uAlphaRef;
 uniform vec3 uFogColour;
@@ -236,7 +248,11 @@ void main() {
 #endif
   vec4 colour = diffuse;
 #if TEXTURED
+#if LAYERED
+  vec4 texel = texture(uTexture, vec3(vTexCoord, vLayer));
+#else
   vec4 texel = texture(uTexture, vTexCoord);
+#endif
 #if KEY_DISCARD
   // Keyed texels were given alpha 0 when the picture was taken.
   if (texel.a < 0.5) discard;
@@ -283,7 +299,7 @@ int FoldArgument(int argument) {
 }
 
 std::string Switches(const PipelineVariant& v) {
-  char text[700];
+  char text[800];
   std::snprintf(text, sizeof(text),
                 "#version 330 core\n"
                 "#define MODE %d\n#define HAS_DIFFUSE %d\n#define COLOUR_VERTEX %d\n#define SPECULAR %d\n"
@@ -292,11 +308,11 @@ std::string Switches(const PipelineVariant& v) {
                 "#define COLOUR_OP %d\n#define COLOUR_ARG1 %d\n#define COLOUR_ARG2 %d\n"
                 "#define ALPHA_OP %d\n#define ALPHA_ARG1 %d\n#define ALPHA_ARG2 %d\n#define FLAT %d\n"
                 "#define SPECULAR_ADD %d\n#define ALPHA_TEST %d\n#define ALPHA_FUNC %d\n#define FOG %d\n"
-                "#define TABLE_FOG_MODE %d\n#define AFFINE %d\n",
+                "#define TABLE_FOG_MODE %d\n#define AFFINE %d\n#define LAYERED %d\n",
                 v.vertexMode, v.hasDiffuse, v.colourVertex, v.specular, v.vertexFogMode, v.rangeFog,
                 v.positionalLights, v.spotLights, v.textured, v.keyDiscard, v.textureHasAlpha, v.colourOp[0],
                 v.colourOp[1], v.colourOp[2], v.alphaOp[0], v.alphaOp[1], v.alphaOp[2], v.flat, v.specularAdd,
-                v.alphaTest, v.alphaFunc, v.fog, v.tableFogMode, v.affine);
+                v.alphaTest, v.alphaFunc, v.fog, v.tableFogMode, v.affine, v.layered);
   return text;
 }
 
@@ -325,6 +341,7 @@ PipelineVariant MakeVariant(const PipelineVariant& wanted) {
     v.keyDiscard = wanted.keyDiscard;
     v.textureHasAlpha = wanted.textureHasAlpha;
     v.affine = wanted.affine;
+    v.layered = wanted.layered;
     v.colourOp[0] = FoldOperation(wanted.colourOp[0]);
     v.alphaOp[0] = FoldOperation(wanted.alphaOp[0]);
     for (int i = 1; i < 3; ++i) {
@@ -369,7 +386,8 @@ uint64_t PipelineVariant::Key() const {
   put(fog, 1);
   put(static_cast<uint64_t>(tableFogMode), 2);
   put(affine, 1);
-  return key;  // 60 bits
+  put(layered, 1);
+  return key;  // 61 bits
 }
 
 std::string PipelineVertexSource(const PipelineVariant& variant) { return Switches(variant) + kVertexBody; }

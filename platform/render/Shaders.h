@@ -36,6 +36,8 @@ struct PipelineVariant {
   bool keyDiscard;       // keyed texels are left out
   bool textureHasAlpha;
   bool affine;           // texture coordinates interpolated in screen space (no perspective correction)
+  bool layered;          // the picture is a layer of an array texture (uLayer), so that a draw
+                         // after another picture leaves the pixel stage's states as they were
   int colourOp[3], alphaOp[3];  // operation, argument 1, argument 2 of the first stage
   bool flat;
   bool specularAdd;      // the specular colour is added

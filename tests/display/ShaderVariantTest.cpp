@@ -55,6 +55,7 @@ TEST(PipelineVariant, EverySwitchThatCountsGivesItsOwnKey) {
       [](PipelineVariant& v) { v.alphaFunc = 7; },
       [](PipelineVariant& v) { v.tableFogMode = 3; },
       [](PipelineVariant& v) { v.fog = false; },
+      [](PipelineVariant& v) { v.layered = true; },
   };
   std::set<uint64_t> keys = {MakeVariant(Base()).Key()};
   for (size_t i = 0; i < std::size(changes); ++i) {
