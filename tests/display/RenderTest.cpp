@@ -222,6 +222,39 @@ TEST(RenderReadBack, A565PictureComesBackFromTheFrameBitForBit) {
   target->Release();
 }
 
+// Devices share one OpenGL context: a device made after another one cleared only a corner
+// (which leaves a small scissor box behind) still starts with its whole depth buffer at the
+// far plane, so its first triangle is drawn without a clear of its own.
+TEST(RenderDevices, ANewDeviceStartsWithItsWholeDepthBufferAtTheFarPlane) {
+  {
+    Surface* first = MakeSurface(64, 64, PixelFormat::Rgb565(), SURFACECAPS_3DDEVICE | SURFACECAPS_OFFSCREENPLAIN);
+    Result result;
+    Device* device = Device::Create(first, &result);
+    ASSERT_EQ(result, Result::Ok);
+    Viewport* viewport = nullptr;
+    ASSERT_EQ(device->CreateViewport(&viewport), Result::Ok);
+    ASSERT_EQ(device->SetCurrentViewport(viewport), Result::Ok);
+    const Rect corner = {0, 0, 2, 2};
+    ASSERT_EQ(viewport->Clear(1, &corner, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), Result::Ok);
+    viewport->Release();
+    device->Release();
+    first->Release();
+  }
+  Surface* target = MakeSurface(64, 64, PixelFormat::Rgb565(), SURFACECAPS_3DDEVICE | SURFACECAPS_OFFSCREENPLAIN);
+  Result result;
+  Device* device = Device::Create(target, &result);
+  ASSERT_EQ(result, Result::Ok);
+  Fill(target, 0);
+  const uint32_t white = 0xFFFFFFFF;
+  TransformedVertex q[3] = {{40, 40, 0.999f, 1, white, 0, 0, 0}, {50, 40, 0.999f, 1, white, 0, 0, 0}, {40, 50, 0.999f, 1, white, 0, 0, 0}};
+  device->SetRenderState(RENDERSTATE_CULLMODE, CULL_NONE);
+  ASSERT_EQ(device->DrawPrimitive(PT_TRIANGLELIST, FVF_TLVERTEX, q, 3, 0), Result::Ok);
+  ExpectColour(target, 42, 42, 0xFFFFFF, 0);
+  ExpectColour(target, 60, 60, 0x000000, 0);
+  device->Release();
+  target->Release();
+}
+
 // Many small 2D writes far apart, touching and overlapping, more than the device keeps
 // apart: after 3D work every one of them is still in the picture and nothing else moved.
 TEST_F(RenderTest, ScatteredTwoDimensionalWritesAllReachTheFrame) {
