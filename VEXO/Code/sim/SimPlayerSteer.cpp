@@ -161,8 +161,7 @@ void Player_SteerTeamTo(int team, const SimPoint places[], const bool steer[]) {
   const PitchObject* ball = Sim_BallObject();
   for (int number = 0; number < SIM_PLAYERS; number++) {
     if (!steer[number]) continue;
-    PitchObject* player = SteerablePlayer(team, number);
-    if (player == nullptr) continue;
+    PitchObject* player = Sim_Player(team, number);
     RunOrFace(player, DirectionOf(OffsetOf(player->x, player->y, places[number].x, places[number].y)), ball->x, ball->y);
   }
 }
