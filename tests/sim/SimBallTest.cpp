@@ -277,6 +277,36 @@ TEST_F(SimBallTest, ALandingBodyKeepsAnEighthOfItsSpeed) {
   EXPECT_EQ(body->vx, (8000 * 105 / 100 / 8) * 4 / 5);
 }
 
+// A running body's velocity moves a quarter of the way to speed x run vector / the state's
+// divisor, the division cut towards zero and the quarter floored. Worked by hand.
+TEST_F(SimBallTest, ARunPushesByTheStatesSpeedDivisor) {
+  struct Case {
+    int state;
+    int direction;
+    int32_t vx, vy;
+  };
+  const Case cases[] = {
+      {STATE_NORMAL, DIR_RIGHT_DOWN, 612, 612},     // 77 x 3182 / 100 = 2450; 2450 >> 2
+      {STATE_NORMAL, DIR_LEFT_UP, -613, -613},      // -2450 >> 2 floors
+      {STATE_NORMAL, DIR_DOWN, 0, 866},             // 77 x 4500 / 100 = 3465; >> 2
+      {STATE_TACKLE, DIR_LEFT, -1155, 0},           // divisor 75: -4620 >> 2
+      {STATE_FALLEN, DIR_RIGHT_DOWN, 61, 61},       // divisor 1000: 245014 / 1000 = 245; >> 2
+  };
+  PitchObject* body = Sim_Player(0, 6);
+  for (const Case& c : cases) {
+    body->state = c.state;
+    body->frame = 0;
+    body->frameStep = 0;
+    body->z = body->vz = body->vx = body->vy = 0;
+    body->speed = 77;
+    body->run = 1;
+    body->direction = static_cast<uint8_t>(c.direction);
+    Match_MoveObjects();
+    EXPECT_EQ(body->vx, c.vx) << c.state << " " << c.direction;
+    EXPECT_EQ(body->vy, c.vy) << c.state << " " << c.direction;
+  }
+}
+
 TEST_F(SimBallTest, AHoldReturnsTheBodyToNormalAfterItsSteps) {
   PitchObject* body = Sim_Player(1, 5);
   body->state = STATE_TACKLE;  // end mode 30, run-stop 16

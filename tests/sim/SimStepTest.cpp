@@ -383,6 +383,32 @@ TEST_F(SimStepTest, DisplayInstancesFollowTheBodies) {
   EXPECT_EQ(marker->x, Sim_Instance(Sim_Player(0, controlled)->instance)->x);
 }
 
+// A seventh of the way each step, the short way round; a heading exactly half a turn away
+// goes without unwrapping. Worked by hand from (target + 6 x heading) / 7.
+TEST_F(SimStepTest, DisplayHeadingsEaseTheShortWayRound) {
+  struct Case {
+    int16_t heading;
+    int direction;
+    int16_t eased;
+  };
+  const Case cases[] = {
+      {700, DIR_UP, 600},           // (0 + 4200) / 7
+      {2000, DIR_UP, 2006},         // target raised to 2048: (2048 + 12000) / 7
+      {100, DIR_LEFT_UP, 49},       // heading raised to 2148: (1792 + 12888) / 7 = 2097, less a turn
+      {1536, DIR_RIGHT, 1389},      // half a turn apart: (512 + 9216) / 7
+      {1537, DIR_RIGHT, 1683},      // just over: target raised to 2560: (2560 + 9222) / 7
+      {-1, DIR_UP, 2047},           // only the low eleven bits count: 2047, target 2048
+  };
+  PitchObject* bodies[] = {Sim_Player(0, 2), Sim_Player(1, 9), Sim_Official(1)};
+  for (const Case& c : cases)
+    for (PitchObject* body : bodies) {
+      body->direction = static_cast<uint8_t>(c.direction);
+      Sim_Instance(body->instance)->angles[2] = c.heading;
+      Match_SyncDisplayObjects();
+      EXPECT_EQ(Sim_Instance(body->instance)->angles[2], c.eased) << c.heading << " towards " << c.direction;
+    }
+}
+
 void QuitAtOnce() { Sim_RequestQuit(); }
 
 TEST_F(SimStepTest, APeriodEndedByQuitIsNotFullTime) {

@@ -146,6 +146,14 @@ void RecordHistory(const PitchObject* ball) {
   state.absVZ = Sim_Abs(ball->vz);
 }
 
+// The run's push (a, b) / divisor. Nearly every running body is in a normal state, whose
+// divisor is NORMAL_SPEED_DIVISOR: written as a constant, its division is a multiply.
+constexpr int32_t NORMAL_SPEED_DIVISOR = 100;
+SimPoint PushOf(int32_t a, int32_t b, int32_t divisor) {
+  if (divisor == NORMAL_SPEED_DIVISOR) return {a / NORMAL_SPEED_DIVISOR, b / NORMAL_SPEED_DIVISOR};
+  return Sim_DivideTwo(a, b, divisor);
+}
+
 // Frame of a body: holds, runs and the animation's end modes.
 void AdvanceFrame(PitchObject* body, const StateAnimRow* row) {
   const bool holding = body->frame < 0;
@@ -160,7 +168,7 @@ void AdvanceFrame(PitchObject* body, const StateAnimRow* row) {
   }
   if (body->run) {
     const SimPoint run = Sim_RunVector(body->direction);
-    const SimPoint push = Sim_DivideTwo(body->speed * run.x, body->speed * run.y, row->speedDivisor);
+    const SimPoint push = PushOf(body->speed * run.x, body->speed * run.y, row->speedDivisor);
     body->vx = (3 * body->vx + push.x) >> 2;
     body->vy = (3 * body->vy + push.y) >> 2;
   } else {

@@ -112,8 +112,7 @@ void SteerToPlaces(int t, int block, int situation, bool openPlay) {
     places[j] = place;
     steered[j] = true;
   }
-  for (int j = first; j < SIM_PLAYERS; j++)
-    if (steered[j]) Player_SteerTo(t, j, places[j].x, places[j].y);
+  Player_SteerTeamTo(t, places, steered);
 }
 
 // The second man closes down: a computer team's when his partner is beaten, far from the

@@ -23,6 +23,9 @@ bool Steer_InHalfPlane(int32_t x, int32_t y, int32_t tx, int32_t ty, int directi
 
 // Steering of one player (each leaves a busy player alone).
 void Player_SteerTo(int team, int number, int32_t x, int32_t y);
+// Player_SteerTo for each player n of a slot (all eleven) with steer[n] set, towards places[n];
+// the caller sets steer[n] only for a player who is neither busy nor out of the normal state.
+void Player_SteerTeamTo(int team, const SimPoint places[], const bool steer[]);
 void Player_SteerToBall(int team, int number);
 void Player_SteerToMate(int team, int number, int mate);
 void Player_SteerKeeper(int team, int32_t x, int32_t y);

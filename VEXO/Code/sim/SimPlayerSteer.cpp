@@ -28,6 +28,14 @@ int YPart(int64_t dy, int64_t plus, int64_t minus) { return dy >= plus ? DIR_DOW
 // |dx x 1000 / dy|, the slope band measure of the diagonal sectors.
 int64_t Slope(int64_t dx, int64_t dy) { return dy == 0 ? SLOPE_FLAT : Abs64(dx * 1000 / dy); }
 
+// The eight-way rule of Steer_Direction: straight along an axis that leads by more than the
+// dead zone, else by each axis beyond it.
+int DirectionOf(const Offset& o) {
+  if (o.ax + STEER_DEAD_ZONE < o.ay) return o.dy <= 0 ? DIR_UP : DIR_DOWN;
+  if (o.ax > STEER_DEAD_ZONE && o.ay < STEER_DEAD_ZONE) return o.dx > 0 ? DIR_RIGHT : DIR_LEFT;
+  return XPart(o.dx, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE) + YPart(o.dy, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE);
+}
+
 // A cone about a straight direction: the target's distance ahead f and aside l pass when
 // across x |l| < ahead x f.
 struct Cone {
@@ -79,12 +87,7 @@ void RunOrFace(PitchObject* player, int c, int32_t fx, int32_t fy) {
 
 }  // namespace
 
-int Steer_Direction(int32_t x, int32_t y, int32_t tx, int32_t ty) {
-  const Offset o = OffsetOf(x, y, tx, ty);
-  if (o.ax + STEER_DEAD_ZONE < o.ay) return o.dy <= 0 ? DIR_UP : DIR_DOWN;
-  if (o.ax > STEER_DEAD_ZONE && o.ay < STEER_DEAD_ZONE) return o.dx > 0 ? DIR_RIGHT : DIR_LEFT;
-  return XPart(o.dx, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE) + YPart(o.dy, STEER_DEAD_ZONE + 1, -STEER_DEAD_ZONE);
-}
+int Steer_Direction(int32_t x, int32_t y, int32_t tx, int32_t ty) { return DirectionOf(OffsetOf(x, y, tx, ty)); }
 
 int Steer_DirectionNear(int32_t x, int32_t y, int32_t tx, int32_t ty) {
   const Offset o = OffsetOf(x, y, tx, ty);
@@ -152,6 +155,15 @@ void Player_SteerTo(int team, int number, int32_t x, int32_t y) {
   if (player == nullptr) return;
   const PitchObject* ball = Sim_BallObject();
   RunOrFace(player, Steer_Direction(player->x, player->y, x, y), ball->x, ball->y);
+}
+
+void Player_SteerTeamTo(int team, const SimPoint places[], const bool steer[]) {
+  const PitchObject* ball = Sim_BallObject();
+  for (int number = 0; number < SIM_PLAYERS; number++) {
+    if (!steer[number]) continue;
+    PitchObject* player = Sim_Player(team, number);
+    RunOrFace(player, DirectionOf(OffsetOf(player->x, player->y, places[number].x, places[number].y)), ball->x, ball->y);
+  }
 }
 
 void Player_SteerToBall(int team, int number) {

@@ -206,16 +206,30 @@ void SetInstance(const PitchObject* body, int32_t x, int32_t y, int32_t z) {
   instance->z = z;
 }
 
-// A player's or official's display instance: position, height above the pitch and the
-// heading eased towards his direction (Match_SmoothHeading), from one look-up.
-void SyncBody(const PitchObject* body) {
-  SimInstance* instance = Sim_Instance(body->instance);
-  if (instance == nullptr) return;
-  instance->x = (body->x & 0x3FFFFF) >> 6;
-  instance->y = (body->y & 0x3FFFFF) >> 6;
-  instance->z = (body->z >> 6) + 620;
-  const int heading = instance->angles[2] & 0x7FF;
-  instance->angles[2] = static_cast<int16_t>(Sim_EaseHeading(heading, Sim_DirectionHeading(body->direction)));
+// Sim_EaseHeading for a heading and a target both in 0..2047, as every body's are: the sum
+// is never negative, so the seventh is an unsigned multiply, and the unwrap a select.
+int EaseInRange(int heading, int target) {
+  const int apart = heading - target;
+  if (apart > 1024) target += 2048;
+  if (apart < -1024) heading += 2048;
+  return static_cast<int>(static_cast<uint32_t>(target + 6 * heading) / 7u) & 0x7FF;
+}
+
+// Players' and officials' display instances: position, height above the pitch and the
+// heading eased towards the direction (Match_SmoothHeading), for the listed object indices.
+void SyncBodies(const uint8_t* bodies, int count) {
+  SimInstance* instances = simWorld.instances;
+  const int instanceCount = simWorld.instanceCount;
+  for (int k = 0; k < count; k++) {
+    const PitchObject& body = simWorld.objects[bodies[k]];
+    if (body.instance < 0 || body.instance >= instanceCount) continue;
+    SimInstance& instance = instances[body.instance];
+    instance.x = (body.x & 0x3FFFFF) >> 6;
+    instance.y = (body.y & 0x3FFFFF) >> 6;
+    instance.z = (body.z >> 6) + 620;
+    const int heading = instance.angles[2] & 0x7FF;
+    instance.angles[2] = static_cast<int16_t>(EaseInRange(heading, Sim_DirectionHeading(body.direction)));
+  }
 }
 
 }  // namespace
@@ -417,7 +431,8 @@ void Match_SyncDisplayObjects(void) {
     if (SimInstance* flag = Sim_Instance(index)) flag->angles[2] = static_cast<int16_t>(heading);
   }
 
-  for (int i = 0; i < SIM_OFFICIALS; i++) SyncBody(Sim_Official(i));
+  static const uint8_t OFFICIALS[SIM_OFFICIALS] = {SIM_OBJECT_OFFICIAL, SIM_OBJECT_OFFICIAL + 1, SIM_OBJECT_OFFICIAL + 2};
+  SyncBodies(OFFICIALS, SIM_OFFICIALS);
 
   const PitchObject* ball = Sim_BallObject();
   const int32_t height = ball->z < 0 ? -ball->z : ball->z;
@@ -428,8 +443,7 @@ void Match_SyncDisplayObjects(void) {
   const PitchObject* marker = Sim_AimMarker();
   SetInstance(marker, marker->x >> 6, marker->y >> 6, 0);
 
-  for (int t = 0; t < 2; t++)
-    for (int n = 0; n < SIM_PLAYERS; n++) SyncBody(Sim_Player(t, n));
+  SyncBodies(&simWorld.players[0][0], 2 * SIM_PLAYERS);
 
   for (int t = 0; t < 2; t++) {
     const SimInstance* player = Sim_Instance(Sim_Player(t, simWorld.measure.controlled[t])->instance);
