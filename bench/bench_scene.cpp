@@ -16,6 +16,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "bench/XGridText.h"
 #include "platform/scene/SceneLayer.h"
 #include "platform/scene/Viewport.h"
 
@@ -247,39 +248,7 @@ void BM_ReadBack640x480(benchmark::State& state) {
 BENCHMARK(BM_ReadBack640x480)->ArgName("bare_glReadPixels")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A text .x file of a 10,000-triangle mesh with normals, texture coordinates and materials.
-std::string MakeXText() {
-  const int cellsX = 100, cellsZ = 50;
-  std::string text = "xof 0302txt 0032\nMesh Ground {\n";
-  const int w = cellsX + 1;
-  const int vertices = w * (cellsZ + 1);
-  text += std::to_string(vertices) + ";\n";
-  for (int z = 0; z <= cellsZ; z++)
-    for (int x = 0; x <= cellsX; x++)
-      text += std::to_string(x * 0.5) + ";" + std::to_string(std::sin(x * 0.1) * 2) + ";" + std::to_string(z * 0.5) +
-              (x == cellsX && z == cellsZ ? ";;\n" : ";,\n");
-  const int faces = cellsX * cellsZ * 2;
-  text += std::to_string(faces) + ";\n";
-  std::string faceList;
-  for (int z = 0; z < cellsZ; z++)
-    for (int x = 0; x < cellsX; x++) {
-      const int a = z * w + x, b = (z + 1) * w + x, c = b + 1, d = a + 1;
-      faceList += "3;" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c) + ";,\n";
-      faceList += "3;" + std::to_string(a) + "," + std::to_string(c) + "," + std::to_string(d) + ";,\n";
-    }
-  faceList[faceList.size() - 2] = ';';
-  text += faceList;
-  text += "MeshMaterialList { 2; " + std::to_string(faces) + ";\n";
-  for (int f = 0; f < faces; f++) text += std::string((f / 2) % 2 ? "1" : "0") + (f + 1 < faces ? ",\n" : ";;\n");
-  text += "Material { 0.2;0.8;0.2;1.0;; 4.0; 0.1;0.1;0.1;; 0;0;0;; }\n";
-  text += "Material { 0.9;0.9;0.9;1.0;; 0.0; 0;0;0;; 0;0;0;; }\n}\n";
-  text += "MeshNormals { 1; 0;1;0;; " + std::to_string(faces) + ";\n";
-  for (int f = 0; f < faces; f++) text += std::string("3;0,0,0;") + (f + 1 < faces ? ",\n" : ";\n");
-  text += "}\nMeshTextureCoords { " + std::to_string(vertices) + ";\n";
-  for (int i = 0; i < vertices; i++)
-    text += std::to_string((i % w) * 0.1) + ";" + std::to_string((i / w) * 0.1) + (i + 1 < vertices ? ";,\n" : ";;\n");
-  text += "}\n}\n";
-  return text;
-}
+std::string MakeXText() { return GridText(100, 50); }
 
 void BM_LoadXMesh10000Triangles(benchmark::State& state) {
   const std::string text = MakeXText();
