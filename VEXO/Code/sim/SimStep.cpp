@@ -206,14 +206,26 @@ void SetInstance(const PitchObject* body, int32_t x, int32_t y, int32_t z) {
   instance->z = z;
 }
 
-// Sim_EaseHeading for a heading and a target both in 0..2047, as every body's are: the sum
-// is never negative, so the seventh is an unsigned multiply, and the unwrap a select.
-int EaseInRange(int heading, int target) {
-  const int apart = heading - target;
-  if (apart > 1024) target += 2048;
-  if (apart < -1024) heading += 2048;
-  return static_cast<int>(static_cast<uint32_t>(target + 6 * heading) / 7u) & 0x7FF;
+// Sim_EaseHeading for a heading and a target both in 0..2047, as every body's are. With the
+// two unwrapped to the shorter way round, the heading a = heading - target away eases to
+// target + floor(6a / 7): the sum target + 6 x heading is never negative and 7 x target
+// divides out exactly. The step depends on heading - target (-2047..2047) alone, so it is
+// read from a table of 4095 steps instead of a compare, a multiply and a divide per body.
+struct EaseSteps {
+  int16_t step[4095];
+};
+constexpr EaseSteps MakeEaseSteps() {
+  EaseSteps steps{};
+  for (int apart = -2047; apart <= 2047; apart++) {
+    const int a = apart > 1024 ? apart - 2048 : apart < -1024 ? apart + 2048 : apart;
+    const int six = 6 * a;
+    steps.step[apart + 2047] = static_cast<int16_t>(six >= 0 ? six / 7 : -((-six + 6) / 7));
+  }
+  return steps;
 }
+constexpr EaseSteps EASE_STEPS = MakeEaseSteps();
+
+int EaseInRange(int heading, int target) { return (target + EASE_STEPS.step[heading - target + 2047]) & 0x7FF; }
 
 // Players' and officials' display instances: position, height above the pitch and the
 // heading eased towards the direction (Match_SmoothHeading), for the listed object indices.
