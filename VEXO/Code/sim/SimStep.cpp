@@ -86,18 +86,6 @@ bool PlayersToPoint(const uint32_t players[], int32_t x, int32_t y, int32_t out[
   return true;
 }
 
-// The players' units in the order of D and E; false when one lies beyond +-16383 units.
-bool PackPlayers(uint32_t players[PLAYER_COLUMNS]) {
-  bool inRange = true;
-  for (int t = 0; t < 2; t++)
-    for (int n = 0; n < SIM_PLAYERS; n++) {
-      const PitchObject* body = Sim_Player(t, n);
-      inRange &= UnitsInRange(body->x, body->y, &players[t * SIM_PLAYERS + n]);
-    }
-  for (int k = 2 * SIM_PLAYERS; k < PLAYER_COLUMNS; k++) players[k] = 0;
-  return inRange;
-}
-
 // The body of a player walking to his place for a restart, who passes through the others:
 // pushing him aside could hold him against a body running the other way for thousands of
 // steps. These are the injured player walking off and the one walking on in his place, and
@@ -131,24 +119,48 @@ __m128i FourUnits(const PitchObject* four, int32_t PitchObject::*member) {
 }
 
 // Eight bodies' units of one axis: packing to 16 bits saturates at +-32767, and the clamp to
-// +-16383 that follows gives the same as clamping the 32-bit units.
-void StoreEightUnits(__m128i low4, __m128i high4, int16_t* eight) {
+// +-16383 that follows gives the same as clamping the 32-bit units. Answers a bit for each of
+// the eight whose units the clamp changed, that is those beyond +-16383.
+uint32_t StoreEightUnits(__m128i low4, __m128i high4, int16_t* eight) {
   const __m128i units = _mm_packs_epi32(low4, high4);
   const __m128i clamped = _mm_min_epi16(_mm_max_epi16(units, _mm_set1_epi16(-16383)), _mm_set1_epi16(16383));
   _mm_store_si128(reinterpret_cast<__m128i*>(eight), clamped);
+  const __m128i same = _mm_cmpeq_epi16(units, clamped);
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same, _mm_setzero_si128()))) & 0xFFu;
 }
 
-// Every body's units, eight at a time; the lanes after the last body hold 0.
-void MeasureUnits(const PitchObject* objects, BodyUnits* u) {
+// Every body's units, eight at a time; the lanes after the last body hold 0. Answers the
+// bodies (bit i for body i) that lie beyond +-16383 units across or along.
+uint32_t MeasureUnits(const PitchObject* objects, BodyUnits* u) {
   static_assert(SIM_BODIES % 8 == 1, "the last block holds one body");
+  uint32_t beyond = 0;
   for (int k = 0; k + 8 <= SIM_BODIES; k += 8) {
-    StoreEightUnits(FourUnits(&objects[k], &PitchObject::x), FourUnits(&objects[k + 4], &PitchObject::x), &u->x[k]);
-    StoreEightUnits(FourUnits(&objects[k], &PitchObject::y), FourUnits(&objects[k + 4], &PitchObject::y), &u->y[k]);
+    beyond |= StoreEightUnits(FourUnits(&objects[k], &PitchObject::x), FourUnits(&objects[k + 4], &PitchObject::x), &u->x[k]) << k;
+    beyond |= StoreEightUnits(FourUnits(&objects[k], &PitchObject::y), FourUnits(&objects[k + 4], &PitchObject::y), &u->y[k]) << k;
   }
   const PitchObject& last = objects[SIM_BODIES - 1];
   const __m128i zero = _mm_setzero_si128();
-  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.x), 10), zero, &u->x[SIM_BODIES - 1]);
-  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]);
+  beyond |= (StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.x), 10), zero, &u->x[SIM_BODIES - 1]) & 1u) << (SIM_BODIES - 1);
+  beyond |= (StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]) & 1u) << (SIM_BODIES - 1);
+  return beyond;
+}
+
+// The players' units in the order of D and E, x in the low half of a word and y in the high,
+// taken from the measured bodies; false when a player lies beyond +-16383 units (or is no
+// separated body), and the 64-bit measure then takes over.
+bool PackPlayers(const BodyUnits& u, uint32_t beyond, uint32_t players[PLAYER_COLUMNS]) {
+  uint32_t used = 0;
+  bool bodies = true;
+  for (int t = 0; t < 2; t++)
+    for (int n = 0; n < SIM_PLAYERS; n++) {
+      const int body = simWorld.players[t][n];
+      bodies &= body < SIM_BODIES;
+      const int lane = body < SIM_BODIES ? body : 0;
+      used |= 1u << lane;
+      players[t * SIM_PLAYERS + n] = static_cast<uint16_t>(u.x[lane]) | static_cast<uint32_t>(static_cast<uint16_t>(u.y[lane])) << 16;
+    }
+  for (int k = 2 * SIM_PLAYERS; k < PLAYER_COLUMNS; k++) players[k] = 0;
+  return bodies && (used & beyond) == 0;
 }
 
 // Bodies after body i that stand within 17 units of it across (bit j for body j): only such
@@ -246,18 +258,6 @@ void SyncBodies(const uint8_t* bodies, int count) {
 
 }  // namespace
 
-void Match_Step(void) {
-  Match_ComputeDistances();
-  Match_SeparatePlayers();
-  Match_UpdatePhase();
-  Officials_Update();
-  Match_MoveObjects();
-  Ball_Update();
-  Match_UpdateClock();
-  Match_SyncDisplayObjects();
-  Sim_PresentFrame();
-}
-
 uint8_t Match_RunLoop(void) {
   SimPhaseState& phase = simWorld.phase;
   phase.phase = PHASE_LINE_UP;
@@ -292,7 +292,10 @@ uint8_t Match_RunLoop(void) {
   return fullTime;
 }
 
-void Match_ComputeDistances(void) {
+namespace {
+
+// The distances of Match_ComputeDistances, the players' units taken from the bodies measured.
+void ComputeDistances(const BodyUnits& u, uint32_t beyond) {
   SimMeasures& m = simWorld.measure;
   const PitchObject* ball = Sim_BallObject();
 
@@ -312,7 +315,7 @@ void Match_ComputeDistances(void) {
 
   // On the pitch (every body of a sound match) the distances are measured in 32 bits at once.
   alignas(16) uint32_t players[PLAYER_COLUMNS];
-  const bool playersInRange = PackPlayers(players);
+  const bool playersInRange = PackPlayers(u, beyond, players);
   const bool packedD = playersInRange && PlayersToPoint(players, ball->x, ball->y, &m.D[0][0]);
   for (int t = 0; t < 2; t++) {
     if (!packedD || Sim_Player(t, 0)->state != STATE_NORMAL)
@@ -359,11 +362,10 @@ void Match_ComputeDistances(void) {
   m.pairDistance = Sim_Distance2(a->x, a->y, b->x, b->y);
 }
 
-void Match_SeparatePlayers(void) {
+// The pushes of Match_SeparatePlayers on the bodies measured.
+void SeparatePlayers(const BodyUnits& u) {
   SimMeasures& m = simWorld.measure;
   PitchObject* objects = simWorld.objects;
-  BodyUnits u;
-  MeasureUnits(objects, &u);
   std::memcpy(m.unitX, u.x, sizeof m.unitX);
   std::memcpy(m.unitY, u.y, sizeof m.unitY);
   std::memcpy(m.crossBodies, simWorld.players, sizeof m.crossBodies);
@@ -388,6 +390,36 @@ void Match_SeparatePlayers(void) {
       q.vy -= (230 - q.combined) * fy / t;
     }
   }
+}
+
+}  // namespace
+
+// The bodies' units are measured once for the distances and the separation: nothing moves
+// between the two.
+void Match_Step(void) {
+  BodyUnits u;
+  const uint32_t beyond = MeasureUnits(simWorld.objects, &u);
+  ComputeDistances(u, beyond);
+  SeparatePlayers(u);
+  Match_UpdatePhase();
+  Officials_Update();
+  Match_MoveObjects();
+  Ball_Update();
+  Match_UpdateClock();
+  Match_SyncDisplayObjects();
+  Sim_PresentFrame();
+}
+
+void Match_ComputeDistances(void) {
+  BodyUnits u;
+  const uint32_t beyond = MeasureUnits(simWorld.objects, &u);
+  ComputeDistances(u, beyond);
+}
+
+void Match_SeparatePlayers(void) {
+  BodyUnits u;
+  MeasureUnits(simWorld.objects, &u);
+  SeparatePlayers(u);
 }
 
 int32_t Match_NearestDistance(int body) {
