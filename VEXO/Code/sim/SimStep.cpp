@@ -243,10 +243,11 @@ int EaseInRange(int heading, int target) { return (target + EASE_STEPS.step[head
 // heading eased towards the direction (Match_SmoothHeading), for the listed object indices.
 void SyncBodies(const uint8_t* bodies, int count) {
   SimInstance* instances = simWorld.instances;
-  const int instanceCount = simWorld.instanceCount;
+  // Read unsigned, an index below 0 lies beyond any count: one compare per body.
+  const uint32_t instanceCount = simWorld.instanceCount > 0 ? static_cast<uint32_t>(simWorld.instanceCount) : 0;
   for (int k = 0; k < count; k++) {
     const PitchObject& body = simWorld.objects[bodies[k]];
-    if (body.instance < 0 || body.instance >= instanceCount) continue;
+    if (static_cast<uint32_t>(body.instance) >= instanceCount) continue;
     SimInstance& instance = instances[body.instance];
     instance.x = (body.x & 0x3FFFFF) >> 6;
     instance.y = (body.y & 0x3FFFFF) >> 6;
