@@ -105,6 +105,7 @@ constexpr int UNIT_LANES = (SIM_BODIES + 7) / 8 * 8;
 struct BodyUnits {
   alignas(16) int16_t x[UNIT_LANES];
   alignas(16) int16_t y[UNIT_LANES];
+  alignas(16) uint32_t xy[UNIT_LANES];  // x in the low half of a word, y in the high
 };
 
 int32_t UnitsDistance2(const int16_t* x, const int16_t* y, int a, int b) {
@@ -142,6 +143,12 @@ uint32_t MeasureUnits(const PitchObject* objects, BodyUnits* u) {
   const __m128i zero = _mm_setzero_si128();
   beyond |= (StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.x), 10), zero, &u->x[SIM_BODIES - 1]) & 1u) << (SIM_BODIES - 1);
   beyond |= (StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]) & 1u) << (SIM_BODIES - 1);
+  for (int k = 0; k < UNIT_LANES; k += 8) {
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(&u->x[k]));
+    const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(&u->y[k]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&u->xy[k]), _mm_unpacklo_epi16(x, y));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&u->xy[k + 4]), _mm_unpackhi_epi16(x, y));
+  }
   return beyond;
 }
 
@@ -149,18 +156,21 @@ uint32_t MeasureUnits(const PitchObject* objects, BodyUnits* u) {
 // taken from the measured bodies; false when a player lies beyond +-16383 units (or is no
 // separated body), and the 64-bit measure then takes over.
 bool PackPlayers(const BodyUnits& u, uint32_t beyond, uint32_t players[PLAYER_COLUMNS]) {
+  static_assert(UNIT_LANES == 32, "a lane for each bit of a word");
+  // The lanes past the bodies count as beyond, and an index past the lanes shows in its
+  // high bits.
+  const uint32_t refused = beyond | ~((1u << SIM_BODIES) - 1);
   uint32_t used = 0;
-  bool bodies = true;
+  uint32_t high = 0;
   for (int t = 0; t < 2; t++)
     for (int n = 0; n < SIM_PLAYERS; n++) {
-      const int body = simWorld.players[t][n];
-      bodies &= body < SIM_BODIES;
-      const int lane = body < SIM_BODIES ? body : 0;
-      used |= 1u << lane;
-      players[t * SIM_PLAYERS + n] = static_cast<uint16_t>(u.x[lane]) | static_cast<uint32_t>(static_cast<uint16_t>(u.y[lane])) << 16;
+      const uint32_t body = simWorld.players[t][n];
+      high |= body & ~31u;
+      used |= 1u << (body & 31u);
+      players[t * SIM_PLAYERS + n] = u.xy[body & 31u];
     }
   for (int k = 2 * SIM_PLAYERS; k < PLAYER_COLUMNS; k++) players[k] = 0;
-  return bodies && (used & beyond) == 0;
+  return high == 0 && (used & refused) == 0;
 }
 
 // Bodies after body i that stand within 17 units of it across (bit j for body j): only such
