@@ -176,16 +176,18 @@ TEST_F(SimStepTest, BallDistancesHoldAtTheEdgesOfTheirRange) {
       {INT32_MAX, 0, INT32_MAX},                  // 2097151 units: held
       {0x100000, 0x100000 + 5 * 1024 + 1023, 26}, // 5 whole units apart
   };
-  for (const Case& c : cases) {
-    PitchObject* player = Sim_Player(1, 5);
-    player->x = c.playerX;
-    player->y = 0x100000;
-    SimTest_PlaceBall(c.ballX, 0x100000, 0);
-    Sim_BallObject()->vx = Sim_BallObject()->vy = 0;
-    Match_ComputeDistances();
-    EXPECT_EQ(simWorld.measure.D[1][5], c.d2) << c.playerX << " " << c.ballX;
-    EXPECT_EQ(simWorld.measure.E[1][5], c.d2) << c.playerX << " " << c.ballX;
-  }
+  // The same distances along the pitch, the player and the ball on one line along.
+  for (bool along : {false, true})
+    for (const Case& c : cases) {
+      PitchObject* player = Sim_Player(1, 5);
+      player->x = along ? 0x100000 : c.playerX;
+      player->y = along ? c.playerX : 0x100000;
+      SimTest_PlaceBall(along ? 0x100000 : c.ballX, along ? c.ballX : 0x100000, 0);
+      Sim_BallObject()->vx = Sim_BallObject()->vy = 0;
+      Match_ComputeDistances();
+      EXPECT_EQ(simWorld.measure.D[1][5], c.d2) << along << " " << c.playerX << " " << c.ballX;
+      EXPECT_EQ(simWorld.measure.E[1][5], c.d2) << along << " " << c.playerX << " " << c.ballX;
+    }
 }
 
 // The controlled player is the outfield player nearest the ball and the second man the next;

@@ -163,12 +163,13 @@ void ApplyOffside(int t) {
   const int back = t == 0 ? DIR_UP : DIR_DOWN;
   for (int n = 1; n < SIM_PLAYERS; n++) {
     PitchObject* player = Sim_Player(t, n);
-    if (player->busy || !OnGroundNormal(player)) continue;
-    // How far he stands beyond the line, towards the goal he attacks; the line itself is on side.
+    // How far he stands beyond the line, towards the goal he attacks; the line itself is on
+    // side. Most players stand well behind it, where nothing else about them matters.
     const int64_t beyond = side * (static_cast<int64_t>(player->y) - line);
+    if (beyond <= -OFFSIDE_MARGIN || player->busy || !OnGroundNormal(player)) continue;
     if (beyond > 0) {
       RunAlong(player, back);
-    } else if (beyond > -OFFSIDE_MARGIN && player->direction % 3 == forward) {
+    } else if (player->direction % 3 == forward) {
       player->direction = static_cast<uint8_t>(player->direction - forward);
       if (player->direction == DIR_NONE) player->run = 0;
     }

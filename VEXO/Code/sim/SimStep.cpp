@@ -86,18 +86,6 @@ bool PlayersToPoint(const uint32_t players[], int32_t x, int32_t y, int32_t out[
   return true;
 }
 
-// The players' units in the order of D and E; false when one lies beyond +-16383 units.
-bool PackPlayers(uint32_t players[PLAYER_COLUMNS]) {
-  bool inRange = true;
-  for (int t = 0; t < 2; t++)
-    for (int n = 0; n < SIM_PLAYERS; n++) {
-      const PitchObject* body = Sim_Player(t, n);
-      inRange &= UnitsInRange(body->x, body->y, &players[t * SIM_PLAYERS + n]);
-    }
-  for (int k = 2 * SIM_PLAYERS; k < PLAYER_COLUMNS; k++) players[k] = 0;
-  return inRange;
-}
-
 // The body of a player walking to his place for a restart, who passes through the others:
 // pushing him aside could hold him against a body running the other way for thousands of
 // steps. These are the injured player walking off and the one walking on in his place, and
@@ -117,6 +105,7 @@ constexpr int UNIT_LANES = (SIM_BODIES + 7) / 8 * 8;
 struct BodyUnits {
   alignas(16) int16_t x[UNIT_LANES];
   alignas(16) int16_t y[UNIT_LANES];
+  alignas(16) uint32_t xy[UNIT_LANES];  // x in the low half of a word, y in the high
 };
 
 int32_t UnitsDistance2(const int16_t* x, const int16_t* y, int a, int b) {
@@ -131,24 +120,57 @@ __m128i FourUnits(const PitchObject* four, int32_t PitchObject::*member) {
 }
 
 // Eight bodies' units of one axis: packing to 16 bits saturates at +-32767, and the clamp to
-// +-16383 that follows gives the same as clamping the 32-bit units.
-void StoreEightUnits(__m128i low4, __m128i high4, int16_t* eight) {
+// +-16383 that follows gives the same as clamping the 32-bit units. Answers a bit for each of
+// the eight whose units the clamp changed, that is those beyond +-16383.
+uint32_t StoreEightUnits(__m128i low4, __m128i high4, int16_t* eight) {
   const __m128i units = _mm_packs_epi32(low4, high4);
   const __m128i clamped = _mm_min_epi16(_mm_max_epi16(units, _mm_set1_epi16(-16383)), _mm_set1_epi16(16383));
   _mm_store_si128(reinterpret_cast<__m128i*>(eight), clamped);
+  const __m128i same = _mm_cmpeq_epi16(units, clamped);
+  return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(same, _mm_setzero_si128()))) & 0xFFu;
 }
 
-// Every body's units, eight at a time; the lanes after the last body hold 0.
-void MeasureUnits(const PitchObject* objects, BodyUnits* u) {
+// Every body's units, eight at a time; the lanes after the last body hold 0. Answers the
+// bodies (bit i for body i) that lie beyond +-16383 units across or along.
+uint32_t MeasureUnits(const PitchObject* objects, BodyUnits* u) {
   static_assert(SIM_BODIES % 8 == 1, "the last block holds one body");
+  uint32_t beyond = 0;
   for (int k = 0; k + 8 <= SIM_BODIES; k += 8) {
-    StoreEightUnits(FourUnits(&objects[k], &PitchObject::x), FourUnits(&objects[k + 4], &PitchObject::x), &u->x[k]);
-    StoreEightUnits(FourUnits(&objects[k], &PitchObject::y), FourUnits(&objects[k + 4], &PitchObject::y), &u->y[k]);
+    beyond |= StoreEightUnits(FourUnits(&objects[k], &PitchObject::x), FourUnits(&objects[k + 4], &PitchObject::x), &u->x[k]) << k;
+    beyond |= StoreEightUnits(FourUnits(&objects[k], &PitchObject::y), FourUnits(&objects[k + 4], &PitchObject::y), &u->y[k]) << k;
   }
   const PitchObject& last = objects[SIM_BODIES - 1];
   const __m128i zero = _mm_setzero_si128();
-  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.x), 10), zero, &u->x[SIM_BODIES - 1]);
-  StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]);
+  beyond |= (StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.x), 10), zero, &u->x[SIM_BODIES - 1]) & 1u) << (SIM_BODIES - 1);
+  beyond |= (StoreEightUnits(_mm_srai_epi32(_mm_cvtsi32_si128(last.y), 10), zero, &u->y[SIM_BODIES - 1]) & 1u) << (SIM_BODIES - 1);
+  for (int k = 0; k < UNIT_LANES; k += 8) {
+    const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(&u->x[k]));
+    const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(&u->y[k]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&u->xy[k]), _mm_unpacklo_epi16(x, y));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&u->xy[k + 4]), _mm_unpackhi_epi16(x, y));
+  }
+  return beyond;
+}
+
+// The players' units in the order of D and E, x in the low half of a word and y in the high,
+// taken from the measured bodies; false when a player lies beyond +-16383 units (or is no
+// separated body), and the 64-bit measure then takes over.
+bool PackPlayers(const BodyUnits& u, uint32_t beyond, uint32_t players[PLAYER_COLUMNS]) {
+  static_assert(UNIT_LANES == 32, "a lane for each bit of a word");
+  // The lanes past the bodies count as beyond, and an index past the lanes shows in its
+  // high bits.
+  const uint32_t refused = beyond | ~((1u << SIM_BODIES) - 1);
+  uint32_t used = 0;
+  uint32_t high = 0;
+  for (int t = 0; t < 2; t++)
+    for (int n = 0; n < SIM_PLAYERS; n++) {
+      const uint32_t body = simWorld.players[t][n];
+      high |= body & ~31u;
+      used |= 1u << (body & 31u);
+      players[t * SIM_PLAYERS + n] = u.xy[body & 31u];
+    }
+  for (int k = 2 * SIM_PLAYERS; k < PLAYER_COLUMNS; k++) players[k] = 0;
+  return high == 0 && (used & refused) == 0;
 }
 
 // Bodies after body i that stand within 17 units of it across (bit j for body j): only such
@@ -206,23 +228,36 @@ void SetInstance(const PitchObject* body, int32_t x, int32_t y, int32_t z) {
   instance->z = z;
 }
 
-// Sim_EaseHeading for a heading and a target both in 0..2047, as every body's are: the sum
-// is never negative, so the seventh is an unsigned multiply, and the unwrap a select.
-int EaseInRange(int heading, int target) {
-  const int apart = heading - target;
-  if (apart > 1024) target += 2048;
-  if (apart < -1024) heading += 2048;
-  return static_cast<int>(static_cast<uint32_t>(target + 6 * heading) / 7u) & 0x7FF;
+// Sim_EaseHeading for a heading and a target both in 0..2047, as every body's are. With the
+// two unwrapped to the shorter way round, the heading a = heading - target away eases to
+// target + floor(6a / 7): the sum target + 6 x heading is never negative and 7 x target
+// divides out exactly. The step depends on heading - target (-2047..2047) alone, so it is
+// read from a table of 4095 steps instead of a compare, a multiply and a divide per body.
+struct EaseSteps {
+  int16_t step[4095];
+};
+constexpr EaseSteps MakeEaseSteps() {
+  EaseSteps steps{};
+  for (int apart = -2047; apart <= 2047; apart++) {
+    const int a = apart > 1024 ? apart - 2048 : apart < -1024 ? apart + 2048 : apart;
+    const int six = 6 * a;
+    steps.step[apart + 2047] = static_cast<int16_t>(six >= 0 ? six / 7 : -((-six + 6) / 7));
+  }
+  return steps;
 }
+constexpr EaseSteps EASE_STEPS = MakeEaseSteps();
+
+int EaseInRange(int heading, int target) { return (target + EASE_STEPS.step[heading - target + 2047]) & 0x7FF; }
 
 // Players' and officials' display instances: position, height above the pitch and the
 // heading eased towards the direction (Match_SmoothHeading), for the listed object indices.
 void SyncBodies(const uint8_t* bodies, int count) {
   SimInstance* instances = simWorld.instances;
-  const int instanceCount = simWorld.instanceCount;
+  // Read unsigned, an index below 0 lies beyond any count: one compare per body.
+  const uint32_t instanceCount = simWorld.instanceCount > 0 ? static_cast<uint32_t>(simWorld.instanceCount) : 0;
   for (int k = 0; k < count; k++) {
     const PitchObject& body = simWorld.objects[bodies[k]];
-    if (body.instance < 0 || body.instance >= instanceCount) continue;
+    if (static_cast<uint32_t>(body.instance) >= instanceCount) continue;
     SimInstance& instance = instances[body.instance];
     instance.x = (body.x & 0x3FFFFF) >> 6;
     instance.y = (body.y & 0x3FFFFF) >> 6;
@@ -233,18 +268,6 @@ void SyncBodies(const uint8_t* bodies, int count) {
 }
 
 }  // namespace
-
-void Match_Step(void) {
-  Match_ComputeDistances();
-  Match_SeparatePlayers();
-  Match_UpdatePhase();
-  Officials_Update();
-  Match_MoveObjects();
-  Ball_Update();
-  Match_UpdateClock();
-  Match_SyncDisplayObjects();
-  Sim_PresentFrame();
-}
 
 uint8_t Match_RunLoop(void) {
   SimPhaseState& phase = simWorld.phase;
@@ -280,7 +303,10 @@ uint8_t Match_RunLoop(void) {
   return fullTime;
 }
 
-void Match_ComputeDistances(void) {
+namespace {
+
+// The distances of Match_ComputeDistances, the players' units taken from the bodies measured.
+void ComputeDistances(const BodyUnits& u, uint32_t beyond) {
   SimMeasures& m = simWorld.measure;
   const PitchObject* ball = Sim_BallObject();
 
@@ -300,7 +326,7 @@ void Match_ComputeDistances(void) {
 
   // On the pitch (every body of a sound match) the distances are measured in 32 bits at once.
   alignas(16) uint32_t players[PLAYER_COLUMNS];
-  const bool playersInRange = PackPlayers(players);
+  const bool playersInRange = PackPlayers(u, beyond, players);
   const bool packedD = playersInRange && PlayersToPoint(players, ball->x, ball->y, &m.D[0][0]);
   for (int t = 0; t < 2; t++) {
     if (!packedD || Sim_Player(t, 0)->state != STATE_NORMAL)
@@ -347,11 +373,10 @@ void Match_ComputeDistances(void) {
   m.pairDistance = Sim_Distance2(a->x, a->y, b->x, b->y);
 }
 
-void Match_SeparatePlayers(void) {
+// The pushes of Match_SeparatePlayers on the bodies measured.
+void SeparatePlayers(const BodyUnits& u) {
   SimMeasures& m = simWorld.measure;
   PitchObject* objects = simWorld.objects;
-  BodyUnits u;
-  MeasureUnits(objects, &u);
   std::memcpy(m.unitX, u.x, sizeof m.unitX);
   std::memcpy(m.unitY, u.y, sizeof m.unitY);
   std::memcpy(m.crossBodies, simWorld.players, sizeof m.crossBodies);
@@ -376,6 +401,36 @@ void Match_SeparatePlayers(void) {
       q.vy -= (230 - q.combined) * fy / t;
     }
   }
+}
+
+}  // namespace
+
+// The bodies' units are measured once for the distances and the separation: nothing moves
+// between the two.
+void Match_Step(void) {
+  BodyUnits u;
+  const uint32_t beyond = MeasureUnits(simWorld.objects, &u);
+  ComputeDistances(u, beyond);
+  SeparatePlayers(u);
+  Match_UpdatePhase();
+  Officials_Update();
+  Match_MoveObjects();
+  Ball_Update();
+  Match_UpdateClock();
+  Match_SyncDisplayObjects();
+  Sim_PresentFrame();
+}
+
+void Match_ComputeDistances(void) {
+  BodyUnits u;
+  const uint32_t beyond = MeasureUnits(simWorld.objects, &u);
+  ComputeDistances(u, beyond);
+}
+
+void Match_SeparatePlayers(void) {
+  BodyUnits u;
+  MeasureUnits(simWorld.objects, &u);
+  SeparatePlayers(u);
 }
 
 int32_t Match_NearestDistance(int body) {
