@@ -25,6 +25,7 @@
 #include "platform/display/Surface.h"
 #include "platform/scene/Frame.h"
 #include "platform/system/System.h"
+#include "tests/common/DataFolderTest.h"
 
 namespace containertest {
 
@@ -65,23 +66,13 @@ inline float BoneX(Container* container) {
   return bone ? bone->GetLocalTransform().m[3][0] : -1000.0f;
 }
 
-class ContainerTest : public ::testing::Test {
+class ContainerTest : public enginetest::DataFolderTest {
  protected:
   void SetUp() override {
-    // Death tests start the program again: a forked copy of a process with a 3D context
-    // cannot end cleanly.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
-    savedFlags_ = Main_Module.flags;
-    Main_Module.flags = 0;
-    old_ = fs::current_path();
-    root_ = fs::temp_directory_path() / ("vexo_containers_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "Data");
+    EnterDataFolder("vexo_containers");
     fs::copy(fs::path(VEXO_STAGE_DIR) / "Data" / "ref", root_ / "Data" / "ref");
     fs::create_directories(root_ / "Data" / "grass");
     fs::copy(fs::path(VEXO_STAGE_DIR) / "Data" / "Stadiums" / "Stadium1" / "grass.bmp", root_ / "Data" / "grass" / "grass.bmp");
-    fs::current_path(root_);
     testing::internal::CaptureStderr();
     ASSERT_EQ(File_Initialise("vexocontainers", nullptr), 0);
     testing::internal::GetCapturedStderr();
@@ -103,22 +94,7 @@ class ContainerTest : public ::testing::Test {
     DirectDraw_Shutdown();
     Main_DestroyWindow();
     Config_Shutdown();
-    fs::current_path(old_);
-    fs::remove_all(root_);
-    platform::ClearMessageBoxAnswerForTesting();
-    Main_Module.flags = savedFlags_;
-  }
-
-  // Writes a file into the data folder (folders made on the way).
-  void Put(const std::string& name, const std::string& text) {
-    const fs::path path = root_ / "Data" / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  void PutBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path path = root_ / "Data" / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    LeaveDataFolder();
   }
 
   // Runs f with the standard error captured; answers what it wrote.
@@ -148,8 +124,6 @@ class ContainerTest : public ::testing::Test {
 
   static constexpr int kWidth = 640, kHeight = 480;
   Container* root = nullptr;
-  unsigned int savedFlags_ = 0;
-  fs::path old_, root_;
 };
 
 }  // namespace containertest

@@ -26,24 +26,17 @@
 #include "Viewports.h"
 #include "button_utils.h"
 #include "platform/system/System.h"
+#include "tests/common/DataFolderTest.h"
 #include "tools/makedata/Bmp.h"
 
 namespace menutest {
 
 namespace fs = std::filesystem;
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public enginetest::DataFolderTest {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
-    savedFlags_ = Main_Module.flags;
-    Main_Module.flags = 0;
-    old_ = fs::current_path();
-    root_ = fs::temp_directory_path() / ("vexo_menus_" + std::to_string(getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "Data");
-    fs::current_path(root_);
+    EnterDataFolder("vexo_menus");
     testing::internal::CaptureStderr();
     ASSERT_EQ(File_Initialise("vexomenus", nullptr), 0);
     testing::internal::GetCapturedStderr();
@@ -80,26 +73,14 @@ class MenuTest : public ::testing::Test {
     DirectDraw_Shutdown();
     Main_DestroyWindow();
     Config_Shutdown();
-    fs::current_path(old_);
-    fs::remove_all(root_);
-    platform::ClearMessageBoxAnswerForTesting();
-    Main_Module.flags = savedFlags_;
+    LeaveDataFolder();
   }
 
-  void Put(const std::string& name, const std::string& text) {
-    const fs::path path = root_ / "Data" / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
   // An 8-bit picture of one colour, w x h.
   void PutBmp(const std::string& name, int w, int h) {
     makedata::bmp::Indexed picture(w, h, 1);
     picture.palette = {{0, 0, 0}, {200, 100, 50}};
-    const std::vector<uint8_t> bytes = makedata::bmp::Encode8(picture);
-    const fs::path path = root_ / "Data" / name;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    PutBytes(name, makedata::bmp::Encode8(picture));
   }
   // A script of one window (640 x 480 at the screen's centre) with the given button blocks.
   static std::string Script(const std::string& buttons, const std::string& window = "XPOS -1\nYPOS -1\nWIDTH 640\nHEIGHT 480\n") {
@@ -121,8 +102,6 @@ class MenuTest : public ::testing::Test {
   }
 
   static constexpr int kWidth = 640, kHeight = 480;
-  unsigned int savedFlags_ = 0;
-  fs::path old_, root_;
   Container* sceneRoot_ = nullptr;
 };
 

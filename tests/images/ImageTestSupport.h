@@ -23,6 +23,7 @@
 #include "platform/display/PixelConvert.h"
 #include "platform/display/Surface.h"
 #include "platform/system/System.h"
+#include "tests/common/DataFolderTest.h"
 #include "tools/makedata/Bmp.h"
 
 namespace imagetest {
@@ -49,19 +50,10 @@ inline uint16_t Rgb565(int r, int g, int b) {
 }
 
 // A 320 x 240 window at 16 bits, a data folder, and the image, font and drawing modules.
-class Screen : public ::testing::Test {
+class Screen : public enginetest::DataFolderTest {
  protected:
   void SetUp() override {
-    // Death tests start the program again: a forked copy of a process with a 3D context
-    // cannot end cleanly.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
-    savedFlags_ = Main_Module.flags;
-    Main_Module.flags = 0;
-    old_ = fs::current_path();
-    root_ = fs::temp_directory_path() / ("vexo_images_" + std::to_string(getpid()));
-    fs::create_directories(root_ / "Data");
-    fs::current_path(root_);
+    EnterDataFolder("vexo_images");
     ASSERT_EQ(File_Initialise("vexoimages", nullptr), 0);
     ASSERT_EQ(Main_InitApp(nullptr), 1);
     DirectDraw_Initialise(Main_GetWindow());
@@ -76,16 +68,12 @@ class Screen : public ::testing::Test {
     Image_Shutdown();
     DirectDraw_Shutdown();
     Main_DestroyWindow();
-    fs::current_path(old_);
-    fs::remove_all(root_);
-    platform::ClearMessageBoxAnswerForTesting();
-    Main_Module.flags = savedFlags_;
+    LeaveDataFolder();
   }
 
   // Writes a file into the data folder; answers its data name.
   std::string Put(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(root_ / "Data" / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    PutBytes(name, bytes);
     return name;
   }
 
@@ -109,8 +97,6 @@ class Screen : public ::testing::Test {
   static uint32_t At(int x, int y) { return PixelOf(Back(), x, y); }
 
   static constexpr int kWidth = 320, kHeight = 240;
-  unsigned int savedFlags_ = 0;
-  fs::path old_, root_;
 };
 
 // Ink colours that stay apart at 5-6-5, none of them black or the marker's.
