@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "StockLanguageText.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,17 +69,6 @@ class FrontendRun : public ::testing::Test {
     bytes << std::ifstream(work_ / (name + ".bmp"), std::ios::binary).rdbuf();
     return bytes.str();
   }
-  // The text of a key in a stock language file, read apart from the game.
-  static std::string TextIn(const std::string& file, const std::string& key) {
-    std::ifstream in(fs::path(VEXO_STAGE_DIR) / "Data" / "languages" / file);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(key + "=", 0) == 0) {
-        std::string text = line.substr(key.size() + 1);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        return text;
-      }
-    return "";
-  }
   fs::path work_;
 };
 
@@ -128,6 +119,6 @@ TEST_F(FrontendRun, OnePlayerPicksTwoCountriesAndTheTickStartsTheMatch) {
   const std::vector<std::string> expected = {"main", "exhibition", "team select"};
   EXPECT_EQ(MenusEntered(run.log), expected);
   const std::string chosen =
-      "Frontend: " + TextIn("English.txt", "LS_Denmark") + " against " + TextIn("English.txt", "LS_Norway");
+      "Frontend: " + StockLanguageText("English.txt", "LS_Denmark") + " against " + StockLanguageText("English.txt", "LS_Norway");
   EXPECT_NE(run.log.find(chosen), std::string::npos) << chosen;
 }

@@ -9,6 +9,7 @@
 #include "Frontend.h"
 #include "Lws.h"
 #include "Maths.h"
+#include "StockLanguageText.h"
 #include "MenuTestSupport.h"
 #include "Teams.h"
 #include "data_frontend/MenuScript.h"
@@ -55,17 +56,6 @@ class FrontendTest : public menutest::MenuTest {
     callback(&button);
   }
   static int TickState() { return Menu_FindButton("TEAMSELECT_TICK")->state; }
-  // A line key=text of a stock language file, read apart from the game's reader.
-  static std::string TextIn(const std::string& file, const std::string& key) {
-    std::ifstream in(fs::path(VEXO_STAGE_DIR) / "Data" / "languages" / file);
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(key + "=", 0) == 0) {
-        std::string text = line.substr(key.size() + 1);
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        return text;
-      }
-    return "";
-  }
 };
 
 }  // namespace
@@ -221,13 +211,13 @@ TEST_F(FrontendTest, LanguageButtonsLoadTheirFiles) {
   } cases[] = {{3, "French.txt"}, {4, "German.txt"}, {5, "Spanish.txt"}, {6, "Italian.txt"}, {2, "English.txt"}};
   for (const auto& c : cases) {
     Press(FRONTEND_NewLanguage, c.id);
-    const std::string expected = TextIn(c.file, "LS_Exit");
+    const std::string expected = StockLanguageText(c.file, "LS_Exit");
     ASSERT_FALSE(expected.empty()) << c.file;
     EXPECT_EQ(Language_GetText(LS_Exit), expected) << c.file;
   }
   Press(FRONTEND_NewLanguage, 3);
   Press(FRONTEND_NewLanguage, 7);  // no language: French stays
-  EXPECT_EQ(Language_GetText(LS_Exit), TextIn("French.txt", "LS_Exit"));
+  EXPECT_EQ(Language_GetText(LS_Exit), StockLanguageText("French.txt", "LS_Exit"));
 }
 
 TEST_F(FrontendTest, TheStockMenusAreLoadedAndTheFlagsToggleBound) {
