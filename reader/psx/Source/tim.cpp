@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Dbug.h"
+#include "platform/system/FileNames.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ bool Tim_Parse(TimImage* image) {
 bool Tim_Load(TimImage* image, const char* path) {
   if (!image) return false;
   Tim_Free(image);
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  // Texture names come from data: '\' and any letter case.
+  FILE* file = path ? std::fopen(platform::ResolveFileName(path, true).c_str(), "rb") : nullptr;
   if (!file) return false;
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
