@@ -40,7 +40,8 @@ TextResult ReadText(const std::string& text, FootballConfig* config) {
   std::ofstream(path) << text;
   FILE* file = LibFile_Open(path.c_str(), "r");
   char preview[1024] = "", animation[1024] = "";
-  const bool read = reader::ReadFootballText(file, config, preview, animation);
+  const bool read =
+      reader::ReadFootballHead(file, config, preview, animation) && !reader::ReadFootballLists(file, config);
   LibFile_Close(file);
   return {read, preview, animation};
 }
