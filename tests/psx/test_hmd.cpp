@@ -425,18 +425,38 @@ TEST_F(Hmd, AFivePointFaceIsSkippedWithItsBoxes) {
   mesh->Release();
 }
 
-TEST_F(Hmd, AGroupOfFixedFacesIsLeftOut) {
+// A group whose faces all have one size (as a .x model keeps them) writes the label file of
+// the same faces given with their counts, whatever the options.
+TEST_F(Hmd, AGroupOfFixedFacesExportsAsItsCountedForm) {
   TempFolder folder("hmd_fixed");
-  scene::Mesh* mesh = scene::Mesh::Create();
-  AddGroup(mesh, {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 1, 0, 0}}, {0, 1, 2}, 1, 3);
-  AddGroup(mesh, {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 1, 0, 0}}, {3, 0, 1, 2}, 1);
-  char base[16] = "fixed";
-  ASSERT_TRUE(Hmd_WriteLab(base, mesh, 1, 1, 1, 0));
-  const std::string text = ReadText("fixed.lab");
-  EXPECT_NE(text.find("Token_PolyPrimHeader_2 / 4;\n\tM(1);\n"), std::string::npos);
-  EXPECT_EQ(text.find("Writing group no 0"), std::string::npos);
-  EXPECT_NE(text.find("Writing group no 1"), std::string::npos);
-  mesh->Release();
+  const std::vector<V> square = {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 0, 1, 1, 1},
+                                 {0, 1, 0, 0, 0, 1, 0, 1}};
+  const struct {
+    const char* what;
+    std::vector<uint32_t> fixed, counted;
+    uint32_t perFace, faces, options;
+  } cases[] = {
+      {"triangles", {0, 1, 2, 0, 2, 3}, {3, 0, 1, 2, 3, 0, 2, 3}, 3, 2, 0},
+      {"quads", {0, 1, 2, 3}, {4, 0, 1, 2, 3}, 4, 1, 0},
+      {"quads turned and mirrored", {0, 1, 2, 3}, {4, 0, 1, 2, 3}, 4, 1, HMD_OPTION_WINDING | HMD_OPTION_INVERT_X},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string texts[2];
+    for (int form = 0; form < 2; ++form) {
+      scene::Mesh* mesh = scene::Mesh::Create();
+      if (form == 0) AddGroup(mesh, square, c.fixed, c.faces, c.perFace);
+      else AddGroup(mesh, square, c.counted, c.faces);
+      Hmd_SetLabelCounterForTesting(0);
+      char base[16] = "fixed";
+      ASSERT_TRUE(Hmd_WriteLab(base, mesh, 1, 1, 1, c.options));
+      texts[form] = ReadText("fixed.lab");
+      mesh->Release();
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(Count(texts[0], "Writing group no 0"), 1);
+  }
+  EXPECT_EQ(Boxes(), 0);
 }
 
 TEST_F(Hmd, AFolderThatCannotBeWrittenFailsWithTheBox) {

@@ -599,12 +599,14 @@ void TakeFaces(HmdPrimGroup& p, uint32_t points, uint32_t count, uint32_t* offse
   *offset += count * p.packetSize;
 }
 
-// Calls visit(points, corners) for each counted face of a group.
+// Calls visit(points, corners) for each face of a group: counted faces, or runs of the
+// group's fixed number of corners (a model read from a .x file keeps its faces that way
+// when they are all of one size; they export as their counted form would).
 template <typename Visit>
 void ForEachFace(const ModelGroup& group, Visit visit) {
   uint32_t at = 0;
   for (uint32_t face = 0; face < group.faceCount && at < group.faceDataLength; ++face) {
-    const uint32_t n = group.faceData[at++];
+    const uint32_t n = group.verticesPerFace ? group.verticesPerFace : group.faceData[at++];
     if (n > group.faceDataLength - at) return;
     visit(n, group.faceData + at);
     at += n;
@@ -615,11 +617,6 @@ void MakePrimGroups(Conversion& c) {
   uint32_t offset = 0;
   for (uint32_t g = 0; g < c.model.groupCount; ++g) {
     const ModelGroup& group = c.model.groups[g];
-    if (group.verticesPerFace != 0) {
-      // Such a group has no primitive type: it is left out of the file.
-      Hmd_ErrorBox("Internal error : Data is of unsupported type.");
-      continue;
-    }
     uint32_t triangles = 0, quads = 0, others = 0;
     ForEachFace(group, [&](uint32_t n, const uint32_t*) { (n == 3 ? triangles : n == 4 ? quads : others)++; });
     if (others) Hmd_ErrorBox("Polygon data contains polygons with > 4 points - will skip bad data");
