@@ -446,7 +446,7 @@ const SceneObject* FrameSceneObject(const platform::scene::Frame* frame) {
 }
 
 void FillFrame(Dialog& dialog, ui::TreeItem parent, const platform::scene::Frame* frame) {
-  char text[2048];  // a key line of ten numbers, each as long as a float can print
+  char text[2048];  // room for an object's file name and the longest numbers a key prints
   std::snprintf(text, sizeof(text), "Frame : %s", frame->GetName()[0] ? frame->GetName() : "<No name>");
   const ui::TreeItem item = dialog.TreeInsert(IDC_TREE, parent, text);
   if (const SceneObject* object = FrameSceneObject(frame)) {

@@ -24,6 +24,7 @@
 #include "lw.h"
 #include "lws.h"
 #include "mesh.h"
+#include "parse.h"
 #include "hmd.h"
 #include "platform/system/Process.h"
 #include "platform/system/System.h"
@@ -584,6 +585,7 @@ void ShutdownScene() {
   delete gMain.device;
   gMain.device = nullptr;
   FreeTextureSearch(&Texture_Search());
+  Parse_RemoveSeparator(0);  // the scene reader's separators, added at every scene load
   char text[256];
   const int live = static_cast<int>(LibMem_ReportLeaks());
   if (live) DebugPrint(false, "%s", LeakReportText(live, text, sizeof(text)));

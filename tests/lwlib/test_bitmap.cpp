@@ -149,6 +149,31 @@ TEST_F(BitmapTest, ASizeStretchesThePicture) {
     for (uint32_t x = 0; x < 4; x++) EXPECT_EQ(PixelAt(surface_, x, y), expected[y][x]) << x << "," << y;
 }
 
+// A part of the bitmap is named from the picture's top left, as the picture is seen.
+TEST_F(BitmapTest, APartIsCountedFromThePicturesTopLeft) {
+  // Bottom row first in the file: the picture's top row is (3, 4), its bottom row (1, 2).
+  const std::string path = lwtest::WriteBytes("part.bmp", Bmp(8, 2, 2, {{1, 2}, {3, 4}}, Greys(5), 5));
+  BitmapImage bitmap = {};
+  ASSERT_TRUE(Bitmap_LoadImage(path.c_str(), &bitmap));
+  SurfaceDesc desc = {};
+  desc.width = desc.height = 1;
+  desc.caps = SURFACECAPS_OFFSCREENPLAIN | SURFACECAPS_SYSTEMMEMORY;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = PixelFormat::Palette8();
+  Result result;
+  Surface* one = Surface::Create(desc, &result);
+  ASSERT_NE(one, nullptr);
+  const struct {
+    uint32_t x, y, expected;
+  } parts[] = {{0, 0, 3}, {1, 0, 4}, {0, 1, 1}, {1, 1, 2}};
+  for (const auto& part : parts) {
+    ASSERT_EQ(Bitmap_CopyToSurface(one, &bitmap, part.x, part.y, 1, 1), Result::Ok);
+    EXPECT_EQ(PixelAt(one, 0, 0), part.expected) << part.x << "," << part.y;
+  }
+  EXPECT_EQ(Bitmap_CopyToSurface(one, &bitmap, 1, 1, 2, 1), Result::DisplayInvalidRect);
+  one->Release();
+}
+
 TEST_F(BitmapTest, MissingAndDamagedFilesGiveNoSurface) {
   CaptureStderr();
   EXPECT_EQ(Bitmap_LoadSurface(display_, lwtest::ScratchPath("absent.bmp").c_str(), 0, 0), nullptr);

@@ -161,6 +161,40 @@ TEST_F(ImmediateTest, FacesBecomeFansWithTheGroupsMaterialsAndTextures) {
   EXPECT_FALSE(immediate->LookupMaterial(materialHandle, &material));
 }
 
+// A picture the user chose as a bitmap comes as a texture of a surface (its top row first):
+// the immediate object textures its group with it, the picture's top row first as well.
+TEST_F(ImmediateTest, ATextureMadeFromASurfaceTexturesItsGroup) {
+  MakeMesh();
+  display::SurfaceDesc desc = {};
+  desc.width = desc.height = 2;
+  desc.caps = display::SURFACECAPS_OFFSCREENPLAIN | display::SURFACECAPS_SYSTEMMEMORY;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = display::PixelFormat::Xrgb8888();
+  Result result;
+  display::Surface* picture = display::Surface::Create(desc, &result);
+  ASSERT_NE(picture, nullptr);
+  const uint32_t corners[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};  // rows from the top
+  display::LockedArea area = {};
+  ASSERT_EQ(picture->Lock(nullptr, display::LOCK_WAIT, &area), Result::Ok);
+  for (int y = 0; y < 2; y++) std::memcpy(static_cast<uint8_t*>(area.bits) + y * area.pitch, corners[y], 8);
+  picture->Unlock();
+  Texture* texture = Texture::CreateFromSurface(picture);
+  texture->SetName("chosen.bmp");
+  mesh_->SetGroupTexture(0, texture);
+  texture->Release();
+  picture->Release();
+  ASSERT_TRUE(Model_CreateImmediateObject(&object_, mesh_, device_, 0.5f, 0.5f, 0.5f, 0.5f));
+  const ImmediateGroup& quad = object_.groups[0];
+  ASSERT_NE(quad.textureHandle, 0u);
+  ASSERT_NE(quad.texture.surface, nullptr);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 2; x++) {
+      uint32_t texel = 0;
+      std::memcpy(&texel, quad.texture.surface->RawBits() + y * quad.texture.surface->GetPitch() + x * 4, 4);
+      EXPECT_EQ(texel & 0xFFFFFF, corners[y][x]) << x << "," << y;
+    }
+}
+
 TEST_F(ImmediateTest, PrelitObjectsKeepTheVertexColours) {
   MakeMesh();
   ASSERT_TRUE(Model_FromD3DRMMesh(&model_, mesh_));

@@ -1,5 +1,6 @@
 #include "hmd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -313,6 +314,26 @@ float Hmd_ComputeFitScale(const HmdBox& box) {
     if (largest > 2.0f && 2.0f / largest < scale) scale = 2.0f / largest;
   }
   return scale;
+}
+
+bool Hmd_GetBoundingBox(const Model& model, HmdBox* box) {
+  if (!box || model.groupCount == 0 || !model.groups || !model.groups[0].vertices || model.groups[0].vertexCount == 0)
+    return false;
+  for (int axis = 0; axis < 3; ++axis) box->min[axis] = box->max[axis] = model.groups[0].vertices[0].position[axis];
+  for (uint32_t g = 0; g < model.groupCount; ++g)
+    for (uint32_t v = 0; v < model.groups[g].vertexCount && model.groups[g].vertices; ++v)
+      for (int axis = 0; axis < 3; ++axis) {
+        const float p = model.groups[g].vertices[v].position[axis];
+        box->min[axis] = std::min(box->min[axis], p);
+        box->max[axis] = std::max(box->max[axis], p);
+      }
+  return true;
+}
+
+void Hmd_ScaleBoxCentre(const HmdBox& box, float scale, float* x, float* y, float* z) {
+  float* out[3] = {x, y, z};
+  for (int axis = 0; axis < 3; ++axis)
+    if (out[axis]) *out[axis] = box.min[axis] * scale + (box.max[axis] - box.min[axis]) / 2 * scale;
 }
 
 uint32_t Hmd_SwapPixelBytes(int32_t bitDepth, uint32_t w) {

@@ -220,3 +220,15 @@ int32_t Tim_GetBitDepth(const TimImage* image, uint32_t clutBlock) {
     default: return -1;
   }
 }
+
+bool Tim_CopyFromSurface(TimImage* image, uint32_t block, platform::display::Surface* surface, uint32_t x, uint32_t y,
+                         const platform::display::Rect& rectangle) {
+  if (!surface || rectangle.right < rectangle.left || rectangle.bottom < rectangle.top) return false;
+  const uint64_t width = static_cast<uint64_t>(rectangle.right - rectangle.left);
+  const uint64_t height = static_cast<uint64_t>(rectangle.bottom - rectangle.top);
+  if (x + width > Tim_GetImageWidth(image, block) || y + height > Tim_GetImageHeight(image, block)) return false;
+  platform::display::LockedArea area = {};
+  if (surface->Lock(&rectangle, platform::display::LOCK_WAIT, &area) != platform::Result::Ok) return false;
+  surface->Unlock();
+  return true;
+}
