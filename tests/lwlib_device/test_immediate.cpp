@@ -35,18 +35,24 @@ SceneVertex Vertex(float x, float y, float z, float u, float v) {
   return vertex;
 }
 
+// A square 32-bit surface of the given side and caps.
+display::Surface* NewSurface(uint32_t side, uint32_t caps) {
+  display::SurfaceDesc desc = {};
+  desc.width = desc.height = side;
+  desc.caps = caps;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = display::PixelFormat::Xrgb8888();
+  Result result;
+  return display::Surface::Create(desc, &result);
+}
+
 class ImmediateTest : public testing::Test {
  protected:
   void SetUp() override {
     live_ = LiveBlocks();
-    display::SurfaceDesc desc = {};
-    desc.width = desc.height = 32;
-    desc.caps = display::SURFACECAPS_3DDEVICE | display::SURFACECAPS_OFFSCREENPLAIN;
-    desc.hasPixelFormat = true;
-    desc.pixelFormat = display::PixelFormat::Xrgb8888();
-    Result result;
-    target_ = display::Surface::Create(desc, &result);
+    target_ = NewSurface(32, display::SURFACECAPS_3DDEVICE | display::SURFACECAPS_OFFSCREENPLAIN);
     ASSERT_NE(target_, nullptr);
+    Result result;
     device_ = Device::CreateFromSurface(nullptr, nullptr, target_, 0, &result);
     ASSERT_NE(device_, nullptr) << static_cast<int>(result);
     rm_ = SceneLayer::Create();
@@ -165,13 +171,7 @@ TEST_F(ImmediateTest, FacesBecomeFansWithTheGroupsMaterialsAndTextures) {
 // the immediate object textures its group with it, the picture's top row first as well.
 TEST_F(ImmediateTest, ATextureMadeFromASurfaceTexturesItsGroup) {
   MakeMesh();
-  display::SurfaceDesc desc = {};
-  desc.width = desc.height = 2;
-  desc.caps = display::SURFACECAPS_OFFSCREENPLAIN | display::SURFACECAPS_SYSTEMMEMORY;
-  desc.hasPixelFormat = true;
-  desc.pixelFormat = display::PixelFormat::Xrgb8888();
-  Result result;
-  display::Surface* picture = display::Surface::Create(desc, &result);
+  display::Surface* picture = NewSurface(2, display::SURFACECAPS_OFFSCREENPLAIN | display::SURFACECAPS_SYSTEMMEMORY);
   ASSERT_NE(picture, nullptr);
   const uint32_t corners[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};  // rows from the top
   display::LockedArea area = {};
