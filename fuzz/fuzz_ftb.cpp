@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FILE* file = LibFile_Open(input.c_str(), "r");
   if (!file) return 0;
   char preview[1024] = "", animation[1024] = "";
-  reader::ReadFootballText(file, &config, preview, animation);
+  if (reader::ReadFootballHead(file, &config, preview, animation)) reader::ReadFootballLists(file, &config);
   LibFile_Close(file);
   if (config.topCount < 0 || config.shortsCount < 0 || config.hairCount < 0 || config.faceCount < 0) std::abort();
   if (static_cast<size_t>(config.topCount) > size || static_cast<size_t>(config.faceCount) > size) std::abort();

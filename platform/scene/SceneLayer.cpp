@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/system/FileNames.h"
+
 namespace platform::scene {
 
 namespace {
@@ -66,12 +68,22 @@ static std::string BaseName(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+// A picture the layer loads by name shows the way its file shows it: its top row is row 0,
+// at v = 0, as in a texture made from a surface. The file's own row order stays with
+// Texture::Load, for callers that turn the rows themselves.
+static Texture* LoadUpright(const std::string& path) {
+  Texture* texture = Texture::Load(path.c_str());
+  if (texture) {
+    TextureImage_TurnOver(*texture->GetImage());
+    texture->Changed();
+  }
+  return texture;
+}
+
 Texture* SceneLayer::LoadTexture(const char* path) {
   if (!path || !*path) return nullptr;
-  std::string given(path);
-  for (char& c : given)
-    if (c == '\\') c = '/';
-  if (IsRegularFile(given)) return Texture::Load(given.c_str());
+  const std::string given = ResolveFileName(path, true);
+  if (IsRegularFile(given)) return LoadUpright(given);
   return SceneLayer_FindTexture("", path);
 }
 
@@ -81,9 +93,10 @@ Texture* SceneLayer_FindTexture(const std::string& folder, const std::string& na
   std::vector<std::string> candidates;
   if (!folder.empty()) candidates.push_back(Join(folder, base));
   for (const std::string& f : Folders()) candidates.push_back(Join(f, base));
+  // Names from files come in any case: the folder's entry matching it ignoring case is taken.
   for (const std::string& candidate : candidates)
-    if (IsRegularFile(candidate))
-      if (Texture* texture = Texture::Load(candidate.c_str())) return texture;
+    if (const std::string found = ResolveFileName(candidate, true); IsRegularFile(found))
+      if (Texture* texture = LoadUpright(found)) return texture;
   return nullptr;
 }
 

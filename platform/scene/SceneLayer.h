@@ -46,7 +46,9 @@ class SceneLayer : public Object {
   Viewport* CreateViewport(Device* device, Frame* camera, int x, int y, int width, int height) {
     return Viewport::Create(device, camera, x, y, width, height);
   }
-  // Loads a BMP file: the path as given, else its file name in each search-path folder.
+  // Loads a BMP file: the path as given, else its file name in each search-path folder; '\'
+  // and any letter case are taken as the file system's names. The picture stands as in its
+  // file: its top row is row 0, drawn at v = 0.
   Texture* LoadTexture(const char* path);
 
   // The search path: folders separated by ':' or ';'.
@@ -60,9 +62,10 @@ class SceneLayer : public Object {
 
 // The folders of the search path, in order (shared by every scene layer object).
 const std::vector<std::string>& SceneLayer_SearchFolders();
-// A texture named by a model file: the name's last path component (either separator) is
-// looked for in folder (when not empty) and then in the search-path folders. Names from
-// files never reach another folder through "..", "/" or "\".
+// A texture named by a model file: the name's last path component (either separator, any
+// case) is looked for in folder (when not empty) and then in the search-path folders, and
+// loaded as LoadTexture loads it. Names from files never reach another folder through "..",
+// "/" or "\".
 Texture* SceneLayer_FindTexture(const std::string& folder, const std::string& name);
 
 }  // namespace platform::scene

@@ -127,13 +127,17 @@ Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& imag
       }
   }
   // Images keep their rows in the order of a bottom-up file: a top-down file is turned over.
-  if (topDown) {
-    const size_t line = static_cast<size_t>(image.bytesPerLine);
-    for (size_t y = 0; y < static_cast<size_t>(height) / 2; y++)
-      std::swap_ranges(image.pixels.begin() + y * line, image.pixels.begin() + (y + 1) * line,
-                       image.pixels.begin() + (height - 1 - y) * line);
-  }
+  if (topDown) TextureImage_TurnOver(image);
   return Result::Ok;
+}
+
+void TextureImage_TurnOver(TextureImage& image) {
+  const size_t line = static_cast<size_t>(image.bytesPerLine);
+  const size_t height = image.height > 0 ? static_cast<size_t>(image.height) : 0;
+  if (line == 0 || image.pixels.size() < line * height) return;
+  for (size_t y = 0; y < height / 2; y++)
+    std::swap_ranges(image.pixels.begin() + y * line, image.pixels.begin() + (y + 1) * line,
+                     image.pixels.begin() + (height - 1 - y) * line);
 }
 
 uint32_t TextureImage_GetPixel(const TextureImage& image, int x, int y) {

@@ -1,6 +1,8 @@
 // Textures: an image loaded from a BMP file or taken from a surface, with decal
 // transparency (pixels of the transparent colour are left out) and optional mip-maps.
 // Image rows stay in memory order as loaded: row 0 of a bottom-up BMP is its bottom row.
+// Row 0 is drawn at v = 0. (The scene layer's own loads by name turn a file's rows over, so
+// that its picture stands as in the file: SceneLayer::LoadTexture.)
 #pragma once
 
 #include <cstddef>
@@ -34,6 +36,8 @@ struct TextureImage {
 Result TextureImage_ReadBmp(const uint8_t* data, size_t size, TextureImage& image);
 // The colour of pixel (x, y) as 0xAARRGGBB (alpha 255 unless the image has an alpha mask).
 uint32_t TextureImage_GetPixel(const TextureImage& image, int x, int y);
+// Reverses the order of the image's rows.
+void TextureImage_TurnOver(TextureImage& image);
 
 class Texture : public Object {
  public:

@@ -11,6 +11,7 @@
 
 #include "Host.h"
 #include "imgui.h"
+#include "platform/system/FileNames.h"
 #include "platform/window/Window.h"
 
 namespace platform::ui {
@@ -77,19 +78,24 @@ struct ChooserState {
   bool focused = false;  // the name field takes the keyboard once, at the opening
   int answer = -1;  // -1 running, 0 cancelled, 1 chosen
   std::string chosen;
+  std::string refusal;  // why the last name typed was not taken
 };
 
 void Accept(ChooserState& state) {
-  std::string path = state.name;
-  if (path.empty()) return;
-  if (path[0] != '/') path = state.folder + "/" + path;
+  if (!state.name[0]) return;
+  const std::string path = TypedFileName(state.folder, state.name, !state.request->save);
+  state.refusal.clear();
   if (IsDirectory(path)) {
     state.folder = path;
     state.name[0] = '\0';
     state.dirty = true;
     return;
   }
-  if (!FileChoiceAcceptable(*state.request, path.c_str())) return;
+  if (!FileChoiceAcceptable(*state.request, path.c_str())) {
+    state.refusal = state.request->fileMustExist && !IsFile(path) ? "No such file: " + path
+                                                                  : "No such folder: " + FolderOf(path);
+    return;
+  }
   state.chosen = path;
   state.answer = 1;
 }
@@ -150,6 +156,10 @@ void DrawChooser(ChooserState& state, int width, int height) {
   ImGui::SameLine();
   if (ImGui::Button("Cancel", ImVec2(90, 0)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)))
     state.answer = 0;
+  if (!state.refusal.empty()) {
+    ImGui::SameLine();
+    ImGui::TextUnformatted(state.refusal.c_str());
+  }
   ImGui::End();
 }
 
@@ -192,6 +202,14 @@ bool MatchFilePattern(const char* pattern, const char* name) {
   return MatchFilePattern(pattern + 1, name + 1);
 }
 
+std::string TypedFileName(const std::string& folder, const std::string& typed, bool matchLast) {
+  std::string path = typed;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!folder.empty() && (path.empty() || path[0] != '/')) path = folder + "/" + path;
+  return ResolveFileName(path, matchLast);
+}
+
 bool FileChoiceAcceptable(const FileRequest& request, const char* path) {
   if (!path || !*path) return false;
   if (request.fileMustExist && !IsFile(path)) return false;
@@ -202,8 +220,10 @@ bool FileChoiceAcceptable(const FileRequest& request, const char* path) {
 bool ChooseFile(const FileRequest& request, char* out, size_t size) {
   if (!out || size == 0) return false;
   if (gFileScript) {
-    std::string path;
-    if (!gFileScript(request, &path, gFileContext) || !FileChoiceAcceptable(request, path.c_str())) return false;
+    std::string typed;
+    if (!gFileScript(request, &typed, gFileContext) || typed.empty()) return false;
+    const std::string path = TypedFileName("", typed, !request.save);
+    if (!FileChoiceAcceptable(request, path.c_str())) return false;
     std::snprintf(out, size, "%s", path.c_str());
     return true;
   }

@@ -24,6 +24,10 @@ struct FileRequest {
 
 // Whether a file name matches a pattern ("*" and "?" wildcards), ignoring case.
 bool MatchFilePattern(const char* pattern, const char* name);
+// The path a name typed into the chooser names: '\' is taken as '/', a relative name is
+// taken in folder (when not empty), and folders, with the last component too when matchLast
+// (names to open), are matched ignoring case.
+std::string TypedFileName(const std::string& folder, const std::string& typed, bool matchLast);
 // Whether a chosen path passes the request's must-exist checks.
 bool FileChoiceAcceptable(const FileRequest& request, const char* path);
 
@@ -36,7 +40,8 @@ bool ChooseFile(const FileRequest& request, char* out, size_t size);
 bool ChooseColour(uint8_t rgb[3], uint32_t customColours[16]);
 
 // Tests answer instead of the user. A file script writes the path and answers true to
-// choose it (a path failing the request's checks is refused as the chooser refuses it);
+// choose it (taken as a typed name, and refused when it fails the request's checks, as the
+// chooser takes and refuses names);
 // a colour script changes rgb and answers true for OK. Null restores the windows.
 using FileScript = bool (*)(const FileRequest& request, std::string* path, void* context);
 void SetFileScriptForTesting(FileScript script, void* context);

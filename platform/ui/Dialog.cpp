@@ -122,7 +122,8 @@ void DrawControl(Dialog& dialog, Dialog::Control& control) {
       break;
     }
     case ControlKind::TreeView:
-      if (ImGui::BeginChild("##tree", size, true)) {
+      // Lines longer than the view scroll sideways rather than being cut off.
+      if (ImGui::BeginChild("##tree", size, true, ImGuiWindowFlags_HorizontalScrollbar)) {
         std::vector<TreeItem> top = dialog.TreeChildren(c.id, 0);
         for (TreeItem item : top) {
           auto it = std::find_if(control.tree.begin(), control.tree.end(),

@@ -430,19 +430,23 @@ const ui::ControlTemplate kTreeControls[] = {
 };
 const ui::DialogTemplate kTree = {"Scene view", 292, 151, kTreeControls, 3};
 
-// The scene object record a frame of the loaded scene carries, checked against the
-// animation's own objects before it is used.
+// The scene object record a frame of a living scene carries (the loaded scene's or one of
+// the footballer's two), checked against that animation's own objects before it is used.
 const SceneObject* FrameSceneObject(const platform::scene::Frame* frame) {
-  const SceneAnimation* animation = Viewer_State().sceneAnimation;
   const uintptr_t data = frame->GetAppData();
-  if (!animation || !data || !animation->objects) return nullptr;
-  for (int32_t i = 0; i < animation->objectCount; ++i)
-    if (data == reinterpret_cast<uintptr_t>(&animation->objects[i])) return &animation->objects[i];
+  if (!data) return nullptr;
+  const FootballConfig& football = Football_Config();
+  for (const SceneAnimation* animation :
+       {Viewer_State().sceneAnimation, football.previewAnimation, football.animationAnimation}) {
+    if (!animation || !animation->objects) continue;
+    for (int32_t i = 0; i < animation->objectCount; ++i)
+      if (data == reinterpret_cast<uintptr_t>(&animation->objects[i])) return &animation->objects[i];
+  }
   return nullptr;
 }
 
 void FillFrame(Dialog& dialog, ui::TreeItem parent, const platform::scene::Frame* frame) {
-  char text[512];
+  char text[2048];  // room for an object's file name and the longest numbers a key prints
   std::snprintf(text, sizeof(text), "Frame : %s", frame->GetName()[0] ? frame->GetName() : "<No name>");
   const ui::TreeItem item = dialog.TreeInsert(IDC_TREE, parent, text);
   if (const SceneObject* object = FrameSceneObject(frame)) {

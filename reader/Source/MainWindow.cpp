@@ -24,6 +24,7 @@
 #include "lw.h"
 #include "lws.h"
 #include "mesh.h"
+#include "parse.h"
 #include "hmd.h"
 #include "platform/system/Process.h"
 #include "platform/system/System.h"
@@ -325,6 +326,8 @@ void ExportHmd(int command) {
 
 // ---- Loading -----------------------------------------------------------------------------------
 
+// The new model in place of the old; the caller refreshes the scene tree once everything
+// the model shows (a user visual too) is in the scene.
 void ShowMesh(scene::Mesh* mesh, uint32_t kind, bool attach) {
   ClearModel();
   gViewer.kind = kind;
@@ -334,7 +337,6 @@ void ShowMesh(scene::Mesh* mesh, uint32_t kind, bool attach) {
   scene::Box3 box;
   mesh->GetBox(box);
   FitToView(box);
-  RefreshSceneTree();
 }
 
 void LoadRetainedObject(const char* path) {
@@ -353,6 +355,7 @@ void LoadRetainedObject(const char* path) {
     return;
   }
   ShowMesh(mesh, LOAD_LWO, true);
+  RefreshSceneTree();
 }
 
 void LoadImmediateObject(const char* path) {
@@ -374,6 +377,7 @@ void LoadImmediateObject(const char* path) {
     gViewer.userVisual = UVis_Create(gViewer.objectFrame, GetD3DRM(), UVis_CanSeeAlways, nullptr,
                                      UVis_RenderLitObject, &gImmediate, 7);
   }
+  RefreshSceneTree();
 }
 
 void LoadMsh(const char* path, bool coloured) {
@@ -382,7 +386,10 @@ void LoadMsh(const char* path, bool coloured) {
   scene::Mesh* mesh = Model_ToD3DRMMesh(&model, GetD3DRM());
   if (!coloured) {
     Model_Free(&model);
-    if (mesh) ShowMesh(mesh, LOAD_MSH, true);
+    if (mesh) {
+      ShowMesh(mesh, LOAD_MSH, true);
+      RefreshSceneTree();
+    }
     return;
   }
   if (!mesh) {
@@ -401,6 +408,7 @@ void LoadMsh(const char* path, bool coloured) {
                                      UVis_RenderPrelitObject, &gPrelit, 7);
   }
   Model_Free(&model);
+  RefreshSceneTree();
 }
 
 void LoadX(const char* path) {
@@ -408,9 +416,27 @@ void LoadX(const char* path) {
   if (!builder) return;
   scene::Mesh* mesh = nullptr;
   if (Succeeded(builder->Load(scene::XSource::FromFile(path), nullptr, nullptr)) &&
-      Succeeded(builder->CreateMesh(&mesh)) && mesh)
+      Succeeded(builder->CreateMesh(&mesh)) && mesh) {
     ShowMesh(mesh, LOAD_X, true);
+    RefreshSceneTree();
+  }
   builder->Release();
+}
+
+// A scene whose objects did not all load shows less than it names: the box says which.
+void ReportMissingObjects(const SceneAnimation* animation, const char* directory) {
+  std::string missing;
+  int count = 0;
+  for (int32_t i = 0; i < animation->objectCount; ++i) {
+    const char* name = animation->objects[i].fileName;
+    if (!name || !animation->objectFrames[i]->GetVisuals().empty()) continue;
+    if (count++ < 3) missing += std::string(count > 1 ? ", " : "") + name;
+  }
+  if (count == 0) return;
+  if (count > 3) missing += " and " + std::to_string(count - 3) + " more";
+  const std::string text = "The scene's objects were not all found in " +
+                           std::string(directory[0] ? directory : "the start folder") + ": " + missing;
+  ShowBox(text.c_str(), "Error");
 }
 
 void LoadScene(const char* path, uint32_t kind) {
@@ -427,6 +453,7 @@ void LoadScene(const char* path, uint32_t kind) {
   gViewer.sceneAnimation = animation;
   gViewer.sceneFile = &gSceneFile;
   Anim_AddVisuals(animation, GetD3DRM(), Anim_LoadObjectFile, directory, nullptr, nullptr, 0);
+  ReportMissingObjects(animation, directory);
   Anim_AttachTo(gViewer.objectFrame, animation);
   if (kind == LOAD_LWS_ANIMATION) {
     Anim_SetTime(animation, gViewer.sceneTime, nullptr, 0);
@@ -558,6 +585,7 @@ void ShutdownScene() {
   delete gMain.device;
   gMain.device = nullptr;
   FreeTextureSearch(&Texture_Search());
+  Parse_RemoveSeparator(0);  // the scene reader's separators, added at every scene load
   char text[256];
   const int live = static_cast<int>(LibMem_ReportLeaks());
   if (live) DebugPrint(false, "%s", LeakReportText(live, text, sizeof(text)));

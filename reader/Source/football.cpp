@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "Dbug.h"
 #include "Dialog.h"
@@ -156,15 +157,16 @@ bool LoadScenes(FootballConfig* c, const char* previewPath, const char* animatio
   return true;
 }
 
-bool FindParts(FootballConfig* c) {
+// The name of the first part missing from either scene, or null when every part was found.
+const char* FindParts(FootballConfig* c) {
   for (int p = 0; p < FOOTBALL_PART_COUNT; ++p)
     if (!FindPartFrame(c->partNames[p], c->previewAnimation->rootFrame, &c->previewFrames[p], &c->previewMeshes[p]))
-      return false;
+      return c->partNames[p];
   for (int p = 0; p < FOOTBALL_PART_COUNT; ++p)
     if (!FindPartFrame(c->partNames[p], c->animationAnimation->rootFrame, &c->animationFrames[p],
                        &c->animationMeshes[p]))
-      return false;
-  return true;
+      return c->partNames[p];
+  return nullptr;
 }
 
 struct MatchContext {
@@ -190,8 +192,7 @@ bool ReadFootballColour(FILE* file, float* colour) {
 
 char* CopyFootballString(const char* text) { return text ? LIBMEM_COPY_TEXT(text, std::strlen(text)) : nullptr; }
 
-bool ReadFootballText(FILE* file, FootballConfig* c, char* previewPath, char* animationPath) {
-  const int64_t length = LibFile_Length(file);
+bool ReadFootballHead(FILE* file, FootballConfig* c, char* previewPath, char* animationPath) {
   char word[1024];
   Skip(file, "Kelu Football Config File:\n\n");
   Skip(file, "Anim:\n");
@@ -205,8 +206,17 @@ bool ReadFootballText(FILE* file, FootballConfig* c, char* previewPath, char* an
     if (!ReadWord(file, pattern, word)) return false;
     c->partNames[line.part] = CopyFootballString(word);
   }
-  return ReadTops(file, c, length, word) && ReadShorts(file, c, length) && ReadHairs(file, c, length, word) &&
-         ReadFaces(file, c, length, word);
+  return true;
+}
+
+const char* ReadFootballLists(FILE* file, FootballConfig* c) {
+  const int64_t length = LibFile_Length(file);
+  char word[1024];
+  if (!ReadTops(file, c, length, word)) return "tops";
+  if (!ReadShorts(file, c, length)) return "shorts";
+  if (!ReadHairs(file, c, length, word)) return "hairs";
+  if (!ReadFaces(file, c, length, word)) return "faces";
+  return nullptr;
 }
 
 bool ReadFootballConfig(const char* path, FootballConfig* config, scene::Frame* parent) {
@@ -215,11 +225,22 @@ bool ReadFootballConfig(const char* path, FootballConfig* config, scene::Frame* 
   FILE* file = LibFile_Open(path, "r");
   if (!file) return false;
   char previewPath[1024] = "", animationPath[1024] = "";
-  const bool read = ReadFootballText(file, config, previewPath, animationPath);
+  // Both scenes are loaded and attached before the lists are read: whatever fails after
+  // them leaves the footballer shown, undressed.
+  const bool shown = ReadFootballHead(file, config, previewPath, animationPath) &&
+                     LoadScenes(config, previewPath, animationPath, parent);
+  const char* list = shown ? ReadFootballLists(file, config) : nullptr;
   LibFile_Close(file);
-  if (!read || !LoadScenes(config, previewPath, animationPath, parent) || !FindParts(config) ||
-      !BuildFootballer(config))
+  if (!shown) return false;
+  const char* part = list ? nullptr : FindParts(config);
+  const std::string fault = list   ? std::string("its ") + list + " could not be read"
+                            : part ? std::string("its part ") + part + " is not in both scenes"
+                            : !BuildFootballer(config) ? "a hair or a picture could not be loaded"
+                                                       : "";
+  if (!fault.empty()) {
+    DBUG_WARNING(Dbug_Format("%s: the footballer is shown undressed: %s", path, fault.c_str()));
     return false;
+  }
   config->active = 1;
   config->playing = 0;
   return true;
@@ -245,6 +266,25 @@ bool MatchFrameName(void* context, scene::Frame* frame) {
     return true;
   }
   return false;
+}
+
+scene::Frame* FindNamedFrame(const char* name, scene::Frame* frame) {
+  if (!name || !name[0] || !frame) return nullptr;
+  if (std::strcmp(frame->GetName(), name) == 0) return frame;
+  for (scene::Frame* child : frame->GetChildren())
+    if (scene::Frame* found = FindNamedFrame(name, child)) return found;
+  return nullptr;
+}
+
+scene::Mesh* GetFrameMesh(scene::Frame* frame) {
+  if (!frame) return nullptr;
+  const auto& visuals = frame->GetVisuals();
+  if (visuals.size() != 1) {
+    Dbug_Message(Dbug_Format("Found %i visuals - expected 1", static_cast<int>(visuals.size())), "Message:",
+                 __FILE_NAME__, __LINE__);
+    return nullptr;
+  }
+  return visuals[0]->AsMesh();
 }
 
 bool FindPartFrame(const char* partName, scene::Frame* root, scene::Frame** frame, scene::Mesh** mesh) {

@@ -76,15 +76,27 @@ struct FootballConfig {
 // The editor's one configuration.
 FootballConfig& Football_Config();
 
+// Reads the file, loads and attaches both scenes (the preview's under parent), then reads
+// the lists, finds the parts and loads hairs and pictures; false at the first failure, which
+// after the scenes leaves the footballer shown undressed, with a warning.
 bool ReadFootballConfig(const char* path, FootballConfig* config, scene::Frame* parent);
-// The text of the file alone, into the configuration's lists and part names, and the two
-// scene paths (1024 bytes each); false at the first item that must be there and is not.
-bool ReadFootballText(FILE* file, FootballConfig* config, char* previewPath, char* animationPath);
+// The file's text up to the part names: the two scene paths (1024 bytes each) and the
+// parts; false at the first item that must be there and is not.
+bool ReadFootballHead(FILE* file, FootballConfig* config, char* previewPath, char* animationPath);
+// The rest of the text, tops, shorts, hairs and faces: null when all were read, else the
+// name of the first list that could not be.
+const char* ReadFootballLists(FILE* file, FootballConfig* config);
 bool BuildFootballer(FootballConfig* config);
 bool FindPartFrame(const char* partName, scene::Frame* root, scene::Frame** frame, scene::Mesh** mesh);
 using FrameCallback = bool (*)(void* context, scene::Frame* frame);
 bool WalkFrameTree(FrameCallback callback, scene::Frame* frame, void* context);
 bool MatchFrameName(void* context, scene::Frame* frame);
+// The first frame named exactly name: the given one, then its descendants depth first; none
+// for an empty name.
+scene::Frame* FindNamedFrame(const char* name, scene::Frame* frame);
+// The mesh of a frame holding exactly one visual, when that visual is a mesh; otherwise none,
+// and for any other number of visuals the debug message "Found %i visuals - expected 1".
+scene::Mesh* GetFrameMesh(scene::Frame* frame);
 bool ReadFootballColour(FILE* file, float* colour);
 char* CopyFootballString(const char* text);
 bool AddCustomTop(FootballConfig* config, scene::Texture* front, const char* frontName, scene::Texture* back,

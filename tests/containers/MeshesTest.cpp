@@ -2,6 +2,7 @@
 // alpha flags, texture lists, sequences, kits and references, the LightWave build from
 // hand-made objects, drawing with the post-render list, and the container paths to them.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -795,6 +796,47 @@ TEST_F(Meshes, AnAsymmetricTextureShowsAsTheUvFileSays) {
     Container_Remove(c);
   }
   Main_Module.flags &= ~MAINFLAG_TEXTUREHANDLES;
+}
+
+// A picture whose four corners differ, as its file shows it, on a square whose texture
+// coordinates put the picture's top left at the square's top left (v growing downwards, in
+// the .uv file as in the .x file): the engine's LightWave mesh and a .x model both show it
+// the right way up on the game's device.
+TEST_F(Meshes, AFourCornerPictureStandsUprightOnTheGamesDevice) {
+  makedata::bmp::Indexed corners(2, 2);
+  corners.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  corners.At(0, 0) = 0, corners.At(1, 0) = 1, corners.At(0, 1) = 2, corners.At(1, 1) = 3;
+  PutBytes("up/corners.bmp", makedata::bmp::Encode8(corners));
+  SurfaceSpec textured;
+  textured.image = "corners.bmp", textured.diffuse = 256;
+  PutBytes("up/square.lwo", Square(5, 1, textured));
+  // Points top-left, top-right, bottom-right, bottom-left.
+  Put("up/square.uv", "v1\n1\nDefault\ncorners.bmp\n1\n0 4\n0 0\n1 0\n1 1\n0 1\n");
+  Put("up/quad.x", "xof 0302txt 0032\nMesh { 4; -1;1;5;, 1;1;5;, 1;-1;5;, -1;-1;5;; 1; 4;0,1,2,3;;\n"
+                   " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 1;1;1;;\n"
+                   " TextureFilename { \"corners.bmp\"; } } }\n"
+                   " MeshTextureCoords { 4; 0;0;, 1;0;, 1;1;, 0;1;; } }\n");
+  for (const char* type : {"LWO", "MESH"}) {
+    SCOPED_TRACE(type);
+    Container* c = nullptr;
+    Stderr([&] { c = Container_Load(root, std::strcmp(type, "LWO") == 0 ? "up/square" : "up/quad", type, 1); });
+    ASSERT_NE(c, nullptr);
+    if (Mesh* mesh = EngineMesh(c))
+      for (uint32_t g = 0; g < mesh->groupCount; g++) Mesh_SetGroupRenderDesc(mesh, static_cast<int>(g), 0x3000 | 0x800000);
+    Main_GetImmediateDevice()->SetTexture(0, nullptr);
+    Frame(0xFF000000);
+    // The square spans a fifth of the view's width about the centre.
+    const int dx = kWidth / 24, dy = kWidth / 24;
+    const struct {
+      int x, y, rgb[3];
+    } quarters[] = {{-dx, -dy, {255, 0, 0}}, {dx, -dy, {0, 255, 0}}, {-dx, dy, {0, 0, 255}}, {dx, dy, {255, 255, 255}}};
+    for (const auto& q : quarters) {
+      int rgb[3];
+      PixelRgb(kWidth / 2 + q.x, kHeight / 2 + q.y, rgb);
+      ExpectRgb(rgb, q.rgb[0], q.rgb[1], q.rgb[2], type);
+    }
+    Container_Remove(c);
+  }
 }
 
 // ---- Containers --------------------------------------------------------------------------------

@@ -124,27 +124,54 @@ TEST_F(BitmapTest, PalettedBitmapsBecomeEightBitSurfacesWithTheirTable) {
   }
 }
 
-TEST_F(BitmapTest, TrueColourBitmapsKeepTheirDepthAndRowOrder) {
+TEST_F(BitmapTest, TrueColourBitmapsKeepTheirDepthAndStandUpright) {
   // Two rows, bottom first in the file: bottom (red, green), top (blue, white).
   const std::vector<std::vector<uint8_t>> rows = {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 255, 255, 255}};
   ASSERT_NE(Load(Bmp(24, 2, 2, rows, {}, 0)), nullptr);
   EXPECT_EQ(surface_->GetPixelFormat(), PixelFormat::Rgb888());
   EXPECT_TRUE(surface_->GetPixelFormat().flags & PIXELFORMAT_RGB);
   EXPECT_EQ(surface_->PeekPalette(), nullptr);
-  EXPECT_EQ(PixelAt(surface_, 0, 0), 0xFF0000u);  // rows stay in memory order as loaded
-  EXPECT_EQ(PixelAt(surface_, 1, 0), 0x00FF00u);
-  EXPECT_EQ(PixelAt(surface_, 0, 1), 0x0000FFu);
-  EXPECT_EQ(PixelAt(surface_, 1, 1), 0xFFFFFFu);
+  // The surface's top row is the picture's top row, the file's last.
+  EXPECT_EQ(PixelAt(surface_, 0, 0), 0x0000FFu);
+  EXPECT_EQ(PixelAt(surface_, 1, 0), 0xFFFFFFu);
+  EXPECT_EQ(PixelAt(surface_, 0, 1), 0xFF0000u);
+  EXPECT_EQ(PixelAt(surface_, 1, 1), 0x00FF00u);
 }
 
 TEST_F(BitmapTest, ASizeStretchesThePicture) {
+  // Bottom row first in the file: the picture's top row is (3, 4).
   const std::vector<std::vector<uint8_t>> rows = {{1, 2}, {3, 4}};
   ASSERT_NE(Load(Bmp(8, 2, 2, rows, Greys(5), 5), 4, 6), nullptr);
   EXPECT_EQ(surface_->GetWidth(), 4u);
   EXPECT_EQ(surface_->GetHeight(), 6u);
-  const uint32_t expected[6][4] = {{1, 1, 2, 2}, {1, 1, 2, 2}, {1, 1, 2, 2}, {3, 3, 4, 4}, {3, 3, 4, 4}, {3, 3, 4, 4}};
+  const uint32_t expected[6][4] = {{3, 3, 4, 4}, {3, 3, 4, 4}, {3, 3, 4, 4}, {1, 1, 2, 2}, {1, 1, 2, 2}, {1, 1, 2, 2}};
   for (uint32_t y = 0; y < 6; y++)
     for (uint32_t x = 0; x < 4; x++) EXPECT_EQ(PixelAt(surface_, x, y), expected[y][x]) << x << "," << y;
+}
+
+// A part of the bitmap is named from the picture's top left, as the picture is seen.
+TEST_F(BitmapTest, APartIsCountedFromThePicturesTopLeft) {
+  // Bottom row first in the file: the picture's top row is (3, 4), its bottom row (1, 2).
+  const std::string path = lwtest::WriteBytes("part.bmp", Bmp(8, 2, 2, {{1, 2}, {3, 4}}, Greys(5), 5));
+  BitmapImage bitmap = {};
+  ASSERT_TRUE(Bitmap_LoadImage(path.c_str(), &bitmap));
+  SurfaceDesc desc = {};
+  desc.width = desc.height = 1;
+  desc.caps = SURFACECAPS_OFFSCREENPLAIN | SURFACECAPS_SYSTEMMEMORY;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = PixelFormat::Palette8();
+  Result result;
+  Surface* one = Surface::Create(desc, &result);
+  ASSERT_NE(one, nullptr);
+  const struct {
+    uint32_t x, y, expected;
+  } parts[] = {{0, 0, 3}, {1, 0, 4}, {0, 1, 1}, {1, 1, 2}};
+  for (const auto& part : parts) {
+    ASSERT_EQ(Bitmap_CopyToSurface(one, &bitmap, part.x, part.y, 1, 1), Result::Ok);
+    EXPECT_EQ(PixelAt(one, 0, 0), part.expected) << part.x << "," << part.y;
+  }
+  EXPECT_EQ(Bitmap_CopyToSurface(one, &bitmap, 1, 1, 2, 1), Result::DisplayInvalidRect);
+  one->Release();
 }
 
 TEST_F(BitmapTest, MissingAndDamagedFilesGiveNoSurface) {

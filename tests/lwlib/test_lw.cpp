@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <tuple>
@@ -298,6 +299,19 @@ TEST_F(LwTest, BadObjectsAreRefusedWithoutReadingPastTheirChunks) {
     CaptureStderr();
     EXPECT_FALSE(LoadBytes("bad" + std::to_string(i), bad[i])) << "case " << i;
     EXPECT_NE(GetCapturedStderr(), "") << "case " << i;
+    ExpectEmpty();
+  }
+  // A point at infinity or not a number is refused and named.
+  for (const float value : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()}) {
+    std::vector<uint8_t> far = Points(3);
+    std::vector<uint8_t> word;
+    lwtest::PutFloat(word, value);
+    std::copy(word.begin(), word.end(), far.begin() + 16);  // point 1's y
+    CaptureStderr();
+    EXPECT_FALSE(LoadBytes("far", Form({{"PNTS", far}, names, Triangle(1)}))) << value;
+    EXPECT_NE(GetCapturedStderr().find("refused for points that are not finite numbers (PNTS)"), std::string::npos)
+        << value;
     ExpectEmpty();
   }
   // Truncations of a good object are refused too.

@@ -410,6 +410,9 @@ TEST_F(MeshTest, InconsistentMshFilesAreRefused) {
       patched(record + 24, 2),           // a face of two vertices
       patched(record + 12, 2),           // two faces in four words
       patched(record + 4, 3),            // three indices per face over words 3, 0, 1, 2
+      patched(record + 40, 0x7FC00000),            // vertex 0's x not a number
+      patched(record + 40 + 36 + 16, 0x7F800000),  // vertex 1's normal y infinite
+      patched(record + 40 + 72 + 28, 0xFF800000),  // vertex 2's v minus infinity
   };
   for (size_t i = 0; i < bad.size(); i++) {
     CaptureStderr();

@@ -240,6 +240,32 @@ TEST_F(RetainedTest, MshTexturesGoThroughTheCallbackForEveryGroup) {
   EXPECT_EQ(other_.materials[0].material, nullptr);
 }
 
+// A model read back from a .msh file shows the material values and colours it was saved
+// with, as the object it came from: the crate's surface has colour (180, 140, 90), specular
+// 64/256 and glossiness 40/256, and no luminosity.
+TEST_F(RetainedTest, AMeshFileShowsTheMaterialsItWasSavedWith) {
+  ASSERT_NE(Load("crate"), nullptr);
+  ASSERT_TRUE(Model_FromD3DRMMesh(&model_, mesh_));
+  const std::string path = lwtest::ScratchPath("crate.msh");
+  ASSERT_TRUE(Model_WriteMsh(&model_, path.c_str()));
+  ASSERT_TRUE(Model_ReadMsh(&other_, path.c_str(), rm_, FakeTextures::Load, &textures_));
+  Mesh* back = Model_ToD3DRMMesh(&other_, rm_);
+  ASSERT_NE(back, nullptr);
+  Material* material = nullptr;
+  back->GetGroupMaterial(0, &material);
+  ASSERT_NE(material, nullptr);
+  float r, g, b;
+  material->GetSpecular(&r, &g, &b);
+  EXPECT_FLOAT_EQ(r, 64.0f / 256);
+  EXPECT_FLOAT_EQ(b, 64.0f / 256);
+  material->GetEmissive(&r, &g, &b);
+  EXPECT_FLOAT_EQ(g, 0.0f);
+  EXPECT_FLOAT_EQ(material->GetPower(), 40.0f / 256);
+  material->Release();
+  EXPECT_EQ(back->GetGroupColor(0) & 0xFFFFFF, 0xB48C5Au);
+  back->Release();
+}
+
 // The vertex of every face corner, face after face.
 std::vector<ModelVertex> Corners(const ModelGroup& group) {
   std::vector<ModelVertex> corners;

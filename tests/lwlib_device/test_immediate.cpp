@@ -35,18 +35,24 @@ SceneVertex Vertex(float x, float y, float z, float u, float v) {
   return vertex;
 }
 
+// A square 32-bit surface of the given side and caps.
+display::Surface* NewSurface(uint32_t side, uint32_t caps) {
+  display::SurfaceDesc desc = {};
+  desc.width = desc.height = side;
+  desc.caps = caps;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = display::PixelFormat::Xrgb8888();
+  Result result;
+  return display::Surface::Create(desc, &result);
+}
+
 class ImmediateTest : public testing::Test {
  protected:
   void SetUp() override {
     live_ = LiveBlocks();
-    display::SurfaceDesc desc = {};
-    desc.width = desc.height = 32;
-    desc.caps = display::SURFACECAPS_3DDEVICE | display::SURFACECAPS_OFFSCREENPLAIN;
-    desc.hasPixelFormat = true;
-    desc.pixelFormat = display::PixelFormat::Xrgb8888();
-    Result result;
-    target_ = display::Surface::Create(desc, &result);
+    target_ = NewSurface(32, display::SURFACECAPS_3DDEVICE | display::SURFACECAPS_OFFSCREENPLAIN);
     ASSERT_NE(target_, nullptr);
+    Result result;
     device_ = Device::CreateFromSurface(nullptr, nullptr, target_, 0, &result);
     ASSERT_NE(device_, nullptr) << static_cast<int>(result);
     rm_ = SceneLayer::Create();
@@ -159,6 +165,34 @@ TEST_F(ImmediateTest, FacesBecomeFansWithTheGroupsMaterialsAndTextures) {
   EXPECT_EQ(object_.groups, nullptr);
   EXPECT_EQ(render::Texture::FromHandle(handle), nullptr);
   EXPECT_FALSE(immediate->LookupMaterial(materialHandle, &material));
+}
+
+// A picture the user chose as a bitmap comes as a texture of a surface (its top row first):
+// the immediate object textures its group with it, the picture's top row first as well.
+TEST_F(ImmediateTest, ATextureMadeFromASurfaceTexturesItsGroup) {
+  MakeMesh();
+  display::Surface* picture = NewSurface(2, display::SURFACECAPS_OFFSCREENPLAIN | display::SURFACECAPS_SYSTEMMEMORY);
+  ASSERT_NE(picture, nullptr);
+  const uint32_t corners[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};  // rows from the top
+  display::LockedArea area = {};
+  ASSERT_EQ(picture->Lock(nullptr, display::LOCK_WAIT, &area), Result::Ok);
+  for (int y = 0; y < 2; y++) std::memcpy(static_cast<uint8_t*>(area.bits) + y * area.pitch, corners[y], 8);
+  picture->Unlock();
+  Texture* texture = Texture::CreateFromSurface(picture);
+  texture->SetName("chosen.bmp");
+  mesh_->SetGroupTexture(0, texture);
+  texture->Release();
+  picture->Release();
+  ASSERT_TRUE(Model_CreateImmediateObject(&object_, mesh_, device_, 0.5f, 0.5f, 0.5f, 0.5f));
+  const ImmediateGroup& quad = object_.groups[0];
+  ASSERT_NE(quad.textureHandle, 0u);
+  ASSERT_NE(quad.texture.surface, nullptr);
+  for (int y = 0; y < 2; y++)
+    for (int x = 0; x < 2; x++) {
+      uint32_t texel = 0;
+      std::memcpy(&texel, quad.texture.surface->RawBits() + y * quad.texture.surface->GetPitch() + x * 4, 4);
+      EXPECT_EQ(texel & 0xFFFFFF, corners[y][x]) << x << "," << y;
+    }
 }
 
 TEST_F(ImmediateTest, PrelitObjectsKeepTheVertexColours) {

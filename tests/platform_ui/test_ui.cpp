@@ -133,6 +133,31 @@ TEST(FileChooser, MustExistChecksRefuseMissingFilesAndFolders) {
   std::filesystem::remove_all(folder);
 }
 
+// A typed name is seen from the chooser's folder; '\' separates folders; names to open match
+// in any case, names to save keep the case typed in their last part.
+TEST(FileChooser, TypedNamesTakeBackslashesAndAnyCase) {
+  const std::string folder = std::filesystem::temp_directory_path() / "vexo_ui_typed";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/Models");
+  std::ofstream(folder + "/Models/Crate.lwo") << "x";
+  const struct {
+    const char* typed;
+    bool matchLast;
+    std::string path;
+  } table[] = {
+      {"Models\\Crate.lwo", true, folder + "/Models/Crate.lwo"},
+      {"MODELS\\CRATE.LWO", true, folder + "/Models/Crate.lwo"},
+      {"models/crate.lwo", true, folder + "/Models/Crate.lwo"},
+      {"models\\NEW.x", false, folder + "/Models/NEW.x"},
+      {"models\\CRATE.LWO", false, folder + "/Models/CRATE.LWO"},
+      {"nowhere\\a.lwo", true, folder + "/nowhere/a.lwo"},
+  };
+  for (const auto& row : table) EXPECT_EQ(ui::TypedFileName(folder, row.typed, row.matchLast), row.path) << row.typed;
+  const std::string absolute = folder + "/MODELS/crate.LWO";
+  EXPECT_EQ(ui::TypedFileName("/elsewhere", absolute, true), folder + "/Models/Crate.lwo");
+  std::filesystem::remove_all(folder);
+}
+
 TEST(MenuBar, LabelsLoseTheirMnemonicsAndKeepTheirHints) {
   const struct {
     const char* text;

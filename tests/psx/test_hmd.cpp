@@ -425,18 +425,38 @@ TEST_F(Hmd, AFivePointFaceIsSkippedWithItsBoxes) {
   mesh->Release();
 }
 
-TEST_F(Hmd, AGroupOfFixedFacesIsLeftOut) {
+// A group whose faces all have one size (as a .x model keeps them) writes the label file of
+// the same faces given with their counts, whatever the options.
+TEST_F(Hmd, AGroupOfFixedFacesExportsAsItsCountedForm) {
   TempFolder folder("hmd_fixed");
-  scene::Mesh* mesh = scene::Mesh::Create();
-  AddGroup(mesh, {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 1, 0, 0}}, {0, 1, 2}, 1, 3);
-  AddGroup(mesh, {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 0, 0}, {0, 1, 0, 0, 0, 1, 0, 0}}, {3, 0, 1, 2}, 1);
-  char base[16] = "fixed";
-  ASSERT_TRUE(Hmd_WriteLab(base, mesh, 1, 1, 1, 0));
-  const std::string text = ReadText("fixed.lab");
-  EXPECT_NE(text.find("Token_PolyPrimHeader_2 / 4;\n\tM(1);\n"), std::string::npos);
-  EXPECT_EQ(text.find("Writing group no 0"), std::string::npos);
-  EXPECT_NE(text.find("Writing group no 1"), std::string::npos);
-  mesh->Release();
+  const std::vector<V> square = {{0, 0, 0, 0, 0, 1, 0, 0}, {1, 0, 0, 0, 0, 1, 1, 0}, {1, 1, 0, 0, 0, 1, 1, 1},
+                                 {0, 1, 0, 0, 0, 1, 0, 1}};
+  const struct {
+    const char* what;
+    std::vector<uint32_t> fixed, counted;
+    uint32_t perFace, faces, options;
+  } cases[] = {
+      {"triangles", {0, 1, 2, 0, 2, 3}, {3, 0, 1, 2, 3, 0, 2, 3}, 3, 2, 0},
+      {"quads", {0, 1, 2, 3}, {4, 0, 1, 2, 3}, 4, 1, 0},
+      {"quads turned and mirrored", {0, 1, 2, 3}, {4, 0, 1, 2, 3}, 4, 1, HMD_OPTION_WINDING | HMD_OPTION_INVERT_X},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string texts[2];
+    for (int form = 0; form < 2; ++form) {
+      scene::Mesh* mesh = scene::Mesh::Create();
+      if (form == 0) AddGroup(mesh, square, c.fixed, c.faces, c.perFace);
+      else AddGroup(mesh, square, c.counted, c.faces);
+      Hmd_SetLabelCounterForTesting(0);
+      char base[16] = "fixed";
+      ASSERT_TRUE(Hmd_WriteLab(base, mesh, 1, 1, 1, c.options));
+      texts[form] = ReadText("fixed.lab");
+      mesh->Release();
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(Count(texts[0], "Writing group no 0"), 1);
+  }
+  EXPECT_EQ(Boxes(), 0);
 }
 
 TEST_F(Hmd, AFolderThatCannotBeWrittenFailsWithTheBox) {
@@ -544,7 +564,9 @@ TEST(HmdPackets, WriterTable) {
     char text[64];
     EXPECT_EQ(Hmd_DescribePrimType(c.type, text, sizeof(text)), c.size) << c.type;
     EXPECT_STREQ(text, c.text) << c.type;
-    if (!c.packet) EXPECT_EQ(Hmd_CallPrimWriter(c.type, HMD_MODE_WRITE, nullptr, nullptr), -1) << c.type;
+    if (!c.packet) {
+      EXPECT_EQ(Hmd_CallPrimWriter(c.type, HMD_MODE_WRITE, nullptr, nullptr), -1) << c.type;
+    }
   }
   EXPECT_EQ(Hmd_PrimTypeBits(false, false, true, true, 3), 0x1Cu);
   EXPECT_EQ(Hmd_PrimTypeBits(false, false, true, true, 4), 0x0Cu);
@@ -576,6 +598,51 @@ TEST(HmdScale, FitScaleAndPixelSwaps) {
   EXPECT_EQ(Hmd_SwapPixelBytes(8, 0x12345678), 0x78563412u);
   EXPECT_EQ(Hmd_SwapPixelBytes(16, 0x12345678), 0x56781234u);
   EXPECT_EQ(Hmd_SwapPixelBytes(24, 0x12345678), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The box grows from the first vertex of the first group over every vertex of every group;
+// its centre is scaled per axis.
+TEST(HmdBoxes, BoundingBoxOfEveryGroupAndItsScaledCentre) {
+  scene::Mesh* mesh = scene::Mesh::Create();
+  AddGroup(mesh, {{1, 2, 3, 0, 0, 1, 0, 0}, {-1, 5, 3, 0, 0, 1, 0, 0}, {0, 2, 10, 0, 0, 1, 0, 0}}, {3, 0, 1, 2}, 1);
+  AddGroup(mesh, {{4, -2, 4, 0, 1, 0, 0, 0}, {0, 0, 4, 0, 1, 0, 0, 0}, {0, 1, 4, 0, 1, 0, 0, 0}}, {3, 0, 1, 2}, 1);
+  Model model = {};
+  ASSERT_TRUE(Model_FromD3DRMMesh(&model, mesh));
+  HmdBox box = {};
+  ASSERT_TRUE(Hmd_GetBoundingBox(model, &box));
+  EXPECT_EQ(box.min[0], -1.0f);
+  EXPECT_EQ(box.min[1], -2.0f);
+  EXPECT_EQ(box.min[2], 3.0f);
+  EXPECT_EQ(box.max[0], 4.0f);
+  EXPECT_EQ(box.max[1], 5.0f);
+  EXPECT_EQ(box.max[2], 10.0f);
+  // Centre (1.5, 1.5, 6.5), twice over.
+  float x = 0, y = 0, z = 0;
+  Hmd_ScaleBoxCentre(box, 2.0f, &x, &y, &z);
+  EXPECT_FLOAT_EQ(x, 3.0f);
+  EXPECT_FLOAT_EQ(y, 3.0f);
+  EXPECT_FLOAT_EQ(z, 13.0f);
+  Model_Free(&model);
+  mesh->Release();
+}
+
+TEST(HmdBoxes, NoBoxWithoutGroupsOrWithoutVerticesInTheFirst) {
+  HmdBox box = {{7, 7, 7}, {7, 7, 7}};
+  Model empty = {};
+  EXPECT_FALSE(Hmd_GetBoundingBox(empty, &box));
+  scene::Mesh* mesh = scene::Mesh::Create();
+  AddGroup(mesh, {}, {}, 0);
+  AddGroup(mesh, {{1, 1, 1, 0, 0, 1, 0, 0}, {2, 2, 2, 0, 0, 1, 0, 0}, {3, 3, 3, 0, 0, 1, 0, 0}}, {3, 0, 1, 2}, 1);
+  Model model = {};
+  ASSERT_TRUE(Model_FromD3DRMMesh(&model, mesh));
+  EXPECT_FALSE(Hmd_GetBoundingBox(model, &box));
+  EXPECT_EQ(box.min[0], 7.0f);  // left as it was
+  Model_Free(&model);
+  mesh->Release();
 }
 
 }  // namespace

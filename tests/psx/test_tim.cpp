@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Dbug.h"
 #include "TimBytes.h"
 #include "tim.h"
@@ -143,6 +145,69 @@ TEST(Tim, TruncatedAndInconsistentFilesFailAndLeaveTheRecordEmpty) {
   ASSERT_TRUE(LoadBytes(&tim, good));
   Tim_Free(&tim);
   EXPECT_EQ(LibMem_ReportLeaks(), live);
+}
+
+}  // namespace
+
+namespace {
+
+// TIM files are named by textures from data: '\' between folders and any case.
+TEST(Tim, NamesWithBackslashesAndAnyCaseFindTheFile) {
+  TempFolder folder("tim_names");
+  std::filesystem::create_directories("Sub");
+  const std::vector<uint8_t> bytes = TimFile(2, {}, {Sub(64, 0, 2, 1, 0x7FFF)});
+  WriteBytes("crate.tim", bytes);
+  WriteBytes("Sub/Crate.tim", bytes);
+  for (const char* name : {"crate.tim", "CRATE.TIM", "Crate.Tim", "sub\\crate.tim", "SUB\\CRATE.TIM", "sub/CRATE.tim"}) {
+    TimImage tim = {};
+    EXPECT_TRUE(Tim_Load(&tim, name)) << name;
+    EXPECT_EQ(Tim_GetImageX(&tim, 0), 64u) << name;
+    Tim_Free(&tim);
+  }
+  TimImage tim = {};
+  EXPECT_FALSE(Tim_Load(&tim, "sub\\other.tim"));
+}
+
+// The rectangle must fit the image block (words across, rows down) at its place, and the
+// surface must lock over it; the pixels stay where they are.
+TEST(Tim, CopyFromSurfaceChecksTheRectangleAndTheSurface) {
+  TempFolder folder("tim_copy");
+  TimImage tim = {};
+  ASSERT_TRUE(LoadBytes(&tim, TimFile(2, {}, {Sub(0, 0, 4, 3, 0x1234)})));
+  platform::display::SurfaceDesc desc = {};
+  desc.width = 8, desc.height = 8;
+  desc.caps = platform::display::SURFACECAPS_OFFSCREENPLAIN | platform::display::SURFACECAPS_SYSTEMMEMORY;
+  desc.hasPixelFormat = true;
+  desc.pixelFormat = platform::display::PixelFormat::Rgb555();
+  platform::Result result;
+  platform::display::Surface* surface = platform::display::Surface::Create(desc, &result);
+  ASSERT_NE(surface, nullptr);
+  const std::vector<uint8_t> before(Tim_GetImageData(&tim, 0), Tim_GetImageData(&tim, 0) + 4 * 3 * 2);
+  const struct {
+    const char* what;
+    uint32_t x, y;
+    platform::display::Rect rect;
+    bool ok;
+  } cases[] = {
+      {"the whole block", 0, 0, {0, 0, 4, 3}, true},
+      {"a corner at the block's end", 3, 2, {5, 5, 6, 6}, true},
+      {"one word too wide", 1, 0, {0, 0, 4, 1}, false},
+      {"one row too tall", 0, 1, {0, 0, 1, 3}, false},
+      {"outside the surface", 0, 0, {6, 6, 10, 8}, false},
+      {"turned inside out", 0, 0, {2, 2, 1, 1}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Tim_CopyFromSurface(&tim, 0, surface, c.x, c.y, c.rect), c.ok) << c.what;
+    // Left unlocked: the whole surface locks again.
+    platform::display::LockedArea area = {};
+    ASSERT_EQ(surface->Lock(nullptr, platform::display::LOCK_WAIT, &area), platform::Result::Ok) << c.what;
+    surface->Unlock();
+  }
+  EXPECT_FALSE(Tim_CopyFromSurface(&tim, 1, surface, 0, 0, {0, 0, 1, 1}));  // no such block
+  EXPECT_FALSE(Tim_CopyFromSurface(&tim, 0, nullptr, 0, 0, {0, 0, 1, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(Tim_GetImageData(&tim, 0), Tim_GetImageData(&tim, 0) + 4 * 3 * 2), before);
+  surface->Release();
+  Tim_Free(&tim);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "Dbug.h"
 #include "control.h"
 #include "platform/system/System.h"
 
@@ -55,6 +56,16 @@ class ToolEnvironment : public ::testing::Environment {
     ASSERT_TRUE(reader::InitDisplay());
     ASSERT_TRUE(reader::InitScene());
     reader::UpdateFrame();  // the first frame sizes the window
+  }
+  // The tool's own shutdown after whatever the tests did: every block the model library and
+  // the tool's data allocated is given back (the leak report prints nothing).
+  void TearDown() override {
+    reader::ShutdownScene();
+    testing::internal::CaptureStderr();
+    const uint32_t live = LibMem_ReportLeaks();
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(live, 0u) << report;
+    reader::ShutdownDisplay();
   }
 };
 

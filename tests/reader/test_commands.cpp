@@ -1,10 +1,14 @@
 // The tool driven through its commands: every stock kind loads and draws, failed loads keep
 // what was shown, saved files load back with the same groups and vertices.
+#include <cstring>
 #include <filesystem>
 
 #include "ReaderTestSupport.h"
+#include "Bitmap.h"
 #include "Dbug.h"
+#include "Dialog.h"
 #include "control.h"
+#include "mesh.h"
 #include "platform/system/System.h"
 
 using namespace readertest;
@@ -90,6 +94,64 @@ TEST_F(Commands, ASceneLoadClearsThePreviousModelFirst) {
   reader::LoadModelFile((TempFolder() + "/none.lws").c_str(), reader::LOAD_LWS);
   EXPECT_FALSE(Viewer_State().loaded);
   EXPECT_EQ(Viewer_State().currentMesh, nullptr);
+}
+
+// With manual texture search the immediate-mode loader asks for each picture by name and
+// draws the object with the bitmap chosen.
+TEST_F(Commands, AnImmediateObjectIsTexturedWithTheBitmapChosen) {
+  OnDialog("File Load Options...", [](platform::ui::Dialog& d) {
+    if (!d.IsItemChecked(reader::IDC_MANUAL_SEARCH)) d.Click(reader::IDC_MANUAL_SEARCH);
+    d.Click(reader::IDC_LOAD_OK);
+  });
+  AnswerFiles({Stock("samples/crate.lwo"), Stock("crate.bmp")});
+  reader::OnCommand(reader::CMD_LOAD_LWO_IMMEDIATE);
+  ASSERT_EQ(FileRequests().size(), 2u);
+  EXPECT_EQ(FileRequests()[1].title, "Load texture - crate.bmp");
+  ASSERT_NE(Viewer_State().immediateObject, nullptr);
+  ASSERT_EQ(Viewer_State().immediateObject->groupCount, 1u);
+  const ImmediateGroup& group = Viewer_State().immediateObject->groups[0];
+  ASSERT_NE(group.textureHandle, 0u);
+  // The picture the device draws is the bitmap chosen, its top row first.
+  platform::display::Surface* chosen = Bitmap_LoadSurface(reader::GetDirectDraw2(), Stock("crate.bmp").c_str(), 0, 0);
+  ASSERT_NE(chosen, nullptr);
+  platform::scene::Texture* expected = platform::scene::Texture::CreateFromSurface(chosen);
+  const std::vector<uint32_t> want = expected->GetArgbPixels();
+  expected->Release();
+  chosen->Release();
+  ASSERT_EQ(group.texture.surface->GetWidth() * group.texture.surface->GetHeight(), want.size());
+  for (const uint32_t y : {0u, group.texture.surface->GetHeight() - 1}) {
+    uint32_t texel = 0;
+    std::memcpy(&texel, group.texture.surface->RawBits() + y * group.texture.surface->GetPitch(), 4);
+    EXPECT_EQ(texel, want[y * group.texture.surface->GetWidth()]) << y;
+  }
+  EXPECT_GT(DrawFrame(), 0u);
+}
+
+// A scene whose object file is not beside it says so, naming the object.
+TEST_F(Commands, ASceneWithoutItsObjectSaysSo) {
+  const int boxes = platform::LastMessageBox().count;
+  AnswerFiles({Stock("../Data/frontend/models/menuball.lws")});
+  testing::internal::CaptureStderr();
+  reader::OnCommand(reader::CMD_LOAD_LWS);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(Viewer_State().loaded);
+  EXPECT_EQ(platform::LastMessageBox().count, boxes + 1);
+  EXPECT_NE(platform::LastMessageBox().text.find("menuball"), std::string::npos) << platform::LastMessageBox().text;
+  EXPECT_NE(log.find("Could not load the scene's object menuball"), std::string::npos) << log;
+  // A scene whose objects are all there says nothing.
+  AnswerFiles({Stock("samples/scene/figure.lws")});
+  reader::OnCommand(reader::CMD_LOAD_LWS);
+  EXPECT_EQ(platform::LastMessageBox().count, boxes + 1);
+}
+
+// Names typed with '\' between folders and in any case open the file they name.
+TEST_F(Commands, TypedNamesWithBackslashesAndAnyCaseOpen) {
+  for (const char* typed : {"samples\\crate.x", "SAMPLES\\Crate.X", "./Samples/CRATE.x"}) {
+    Reset();
+    AnswerFiles({typed});
+    reader::OnCommand(reader::CMD_LOAD_X);
+    EXPECT_EQ(Viewer_State().kind, reader::LOAD_X) << typed;
+  }
 }
 
 struct SavedFile {

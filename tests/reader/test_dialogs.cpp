@@ -1,10 +1,15 @@
 // The tool's dialogs as a user works them: the cases their descriptions call out.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Dialog.h"
 #include "ReaderTestSupport.h"
 #include "anim.h"
 #include "control.h"
+#include "football.h"
 
 using namespace readertest;
 using platform::ui::Dialog;
@@ -91,7 +96,9 @@ TEST_F(Dialogs, ScaleTextsReadAsFiniteNumbersOnly) {
   for (const auto& row : table) {
     float value = 0;
     EXPECT_EQ(reader::ReadScaleText(row.text, &value), row.ok) << row.text;
-    if (row.ok) EXPECT_FLOAT_EQ(value, row.value) << row.text;
+    if (row.ok) {
+      EXPECT_FLOAT_EQ(value, row.value) << row.text;
+    }
   }
 }
 
@@ -239,6 +246,69 @@ TEST_F(Dialogs, SceneViewShowsTheFramesAndDropsOnlyTreeItems) {
   EXPECT_EQ(fresh->TreeCount(reader::IDC_TREE), count);
   fresh->Click(reader::IDC_TREE_OK);
   EXPECT_EQ(reader::SceneTreeDialog(), nullptr);
+}
+
+// The texts of an item's children.
+std::vector<std::string> ChildTexts(Dialog* d, platform::ui::TreeItem item) {
+  std::vector<std::string> texts;
+  for (platform::ui::TreeItem child : d->TreeChildren(reader::IDC_TREE, item))
+    texts.push_back(d->TreeGetText(reader::IDC_TREE, child));
+  return texts;
+}
+
+// The first item whose text starts with the prefix, or 0.
+platform::ui::TreeItem FindItem(Dialog* d, const std::string& prefix) {
+  for (const auto& node : d->Controls()[0].tree)
+    if (node.text.rfind(prefix, 0) == 0) return node.handle;
+  return 0;
+}
+
+// The open view shows what the scene holds after every load: the user visual an immediate
+// or coloured model draws with, and the footballer's object records with their keys.
+TEST_F(Dialogs, TheSceneViewShowsEveryRecordAfterEveryLoad) {
+  reader::OnCommand(reader::CMD_TREE_VIEW);
+  ASSERT_NE(reader::SceneTreeDialog(), nullptr);
+  const struct {
+    int command;
+    std::vector<std::string> files;
+  } loads[] = {{reader::CMD_LOAD_LWO_IMMEDIATE, {Stock("samples/sphere.lwo")}},
+               {reader::CMD_LOAD_MSH_COLOURED, {Stock("samples/coloured.msh")}}};
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.files[0]);
+    AnswerFiles(load.files);
+    reader::OnCommand(load.command);
+    ASSERT_NE(reader::Viewer_State().userVisual, nullptr);
+    Dialog* d = reader::SceneTreeDialog();
+    ASSERT_NE(d, nullptr);
+    const platform::ui::TreeItem mesh = FindItem(d, "Frame : Mesh");
+    ASSERT_NE(mesh, 0);
+    const std::vector<std::string> below = ChildTexts(d, mesh);
+    EXPECT_EQ(std::count_if(below.begin(), below.end(), [](const std::string& t) { return t.rfind("Visual : ", 0) == 0; }),
+              1);
+  }
+  // The footballer's torso: its object line with its parent and key count, then one line
+  // per key, under the frame that carries it.
+  Dialog* d = reader::SceneTreeDialog();
+  const platform::ui::TreeItem torso = FindItem(d, "MED_TORSO : Object (");
+  ASSERT_NE(torso, 0);
+  const reader::FootballConfig& football = reader::Football_Config();
+  const SceneAnimation* preview = football.previewAnimation;
+  const SceneObject* object = nullptr;
+  for (int32_t i = 0; i < preview->objectCount; ++i)
+    if (preview->objects[i].fileName && std::string(preview->objects[i].fileName) == "MED_TORSO") object = &preview->objects[i];
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(std::string(d->TreeGetText(reader::IDC_TREE, torso)),
+            "MED_TORSO : Object (" + std::to_string(object->loadNumber) + "), Parent(" +
+                std::to_string(object->parentIndex) + "), Frames(" + std::to_string(object->keyCount) + ")");
+  const std::vector<std::string> keys = ChildTexts(d, torso);
+  ASSERT_EQ(keys.size(), static_cast<size_t>(object->keyCount));
+  char first[256];
+  const MotionKey& k = object->keys[0];
+  std::snprintf(first, sizeof first, "Key Frame (%i) : Pos(%.3f, %.3f, %.3f), H(%.3f), P(%.3f), B(%.3f), Scale(%.3f, %.3f, %.3f)",
+                k.frame, k.position[0], k.position[1], k.position[2], k.heading, k.pitch, k.bank, k.scale[0], k.scale[1],
+                k.scale[2]);
+  EXPECT_EQ(keys[0], first);
+  d->Click(reader::IDC_TREE_OK);
 }
 
 TEST_F(Dialogs, TextureWrapFlagsGoInAndOut) {

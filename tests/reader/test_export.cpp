@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
 #include <sstream>
+#include <vector>
 
 #include "ReaderTestSupport.h"
 #include "hmd.h"
@@ -147,3 +149,76 @@ TEST_F(Export, NothingHappensWithoutAMesh) {
 }
 
 }  // namespace
+
+
+// The primitive headers of a label file (type, count, offset), its texture map section, and
+// how many packets each mesh group wrote, with the label numbers taken out.
+struct Primitives {
+  std::vector<std::string> headers;
+  std::string images;
+  int groups = 0;
+};
+
+Primitives PrimitivesOf(const std::string& lab) {
+  std::string text;
+  for (size_t at = 0; at < lab.size();) {
+    const size_t token = lab.find("Token_", at);
+    const size_t end = token == std::string::npos ? lab.size() : token;
+    text += lab.substr(at, end - at);
+    if (token == std::string::npos) break;
+    size_t name = token + 6;
+    while (name < lab.size() && std::isalpha(static_cast<unsigned char>(lab[name]))) ++name;
+    text += lab.substr(token, name - token);
+    at = name;
+    if (at < lab.size() && lab[at] == '_') ++at;
+    while (at < lab.size() && std::isdigit(static_cast<unsigned char>(lab[at]))) ++at;
+  }
+  Primitives p;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line == "Token_PolyPrim:") {
+      std::string header;
+      for (int i = 0; i < 4 && std::getline(lines, line); ++i) header += line + "\n";
+      p.headers.push_back(header);
+    }
+    if (line.rfind("/* Writing group no", 0) == 0) ++p.groups;
+  }
+  const size_t images = text.find("Token_ImagePrimSet:");
+  if (images != std::string::npos) p.images = text.substr(images);
+  return p;
+}
+
+// The stock crate as a LightWave object and as the .x file made of it: the same textured
+// quads and the same texture map; likewise a .x file saved from the object (with the picture
+// it names beside it) and a .msh file saved from the .x model.
+TEST_F(Export, TheCrateExportsTheSamePrimitivesFromEveryFileKind) {
+  Save(reader::CMD_SAVE_LAB, folder_ + "/lwo.lab");
+  const Primitives lwo = PrimitivesOf(ReadText(folder_ + "/lwo.lab"));
+  ASSERT_EQ(lwo.headers.size(), 1u);
+  EXPECT_NE(lwo.headers[0].find("PRIM_TYPE(QUAD|IIP|TME|TILE);\n\tH(2);\n\tM(H(6));"), std::string::npos);
+  EXPECT_FALSE(lwo.images.empty());
+  Save(reader::CMD_SAVE_X, folder_ + "/saved.x");
+  fs::copy_file(Stock("crate.bmp"), folder_ + "/crate.bmp");
+  const struct {
+    int command;
+    std::string file;
+    bool saveMsh;
+  } loads[] = {{reader::CMD_LOAD_X, Stock("samples/crate.x"), true},
+               {reader::CMD_LOAD_X, folder_ + "/saved.x", false},
+               {reader::CMD_LOAD_MSH, folder_ + "/saved.msh", false}};
+  for (const auto& load : loads) {
+    SCOPED_TRACE(load.file);
+    const platform::scene::Mesh* before = reader::Viewer_State().currentMesh;
+    AnswerFiles({load.file});
+    reader::OnCommand(load.command);
+    ASSERT_NE(reader::Viewer_State().currentMesh, before);
+    Save(reader::CMD_SAVE_LAB, folder_ + "/other.lab");
+    const Primitives other = PrimitivesOf(ReadText(folder_ + "/other.lab"));
+    EXPECT_EQ(other.headers, lwo.headers);
+    EXPECT_EQ(other.groups, lwo.groups);
+    EXPECT_EQ(other.images, lwo.images);
+    if (load.saveMsh) Save(reader::CMD_SAVE_MSH, folder_ + "/saved.msh");
+  }
+  EXPECT_EQ(Boxes(), 0);
+}

@@ -2,6 +2,9 @@
 // configuration text's rules, and the editor's buttons, sounds and closing.
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Dbug.h"
 #include "Dialog.h"
@@ -40,7 +43,8 @@ TextResult ReadText(const std::string& text, FootballConfig* config) {
   std::ofstream(path) << text;
   FILE* file = LibFile_Open(path.c_str(), "r");
   char preview[1024] = "", animation[1024] = "";
-  const bool read = reader::ReadFootballText(file, config, preview, animation);
+  const bool read =
+      reader::ReadFootballHead(file, config, preview, animation) && !reader::ReadFootballLists(file, config);
   LibFile_Close(file);
   return {read, preview, animation};
 }
@@ -138,6 +142,117 @@ TEST(Footballer, TheStockSetFindsEveryPartInBothScenesAndDressesThem) {
   ASSERT_EQ(visuals.size(), 1u);
   EXPECT_EQ(visuals[0], c.hairs[1].mesh);
   c.currentTop = c.currentShorts = c.currentFace = c.currentHair = 0;
+}
+
+// ---- Configurations read whole --------------------------------------------------------------
+
+// The stock configuration's text with some of its lines changed.
+std::string StockText(const std::vector<std::pair<std::string, std::string>>& changes) {
+  std::ifstream in(Stock("football/kelu_football.ftb"));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& [from, to] : changes) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+struct ConfigRead {
+  bool read;
+  bool shown;  // the preview scene hangs under the frame given
+  std::string log;
+};
+
+ConfigRead ReadConfig(const std::string& text, FootballConfig* config) {
+  const std::string path = TempFolder() + "/test.ftb";
+  std::ofstream(path) << text;
+  platform::scene::Frame* parent = platform::scene::Frame::Create(nullptr);
+  testing::internal::CaptureStderr();
+  const bool read = reader::ReadFootballConfig(path.c_str(), config, parent);
+  const std::string log = testing::internal::GetCapturedStderr();
+  const bool shown = config->previewAnimation && config->previewAnimation->rootFrame &&
+                     config->previewAnimation->rootFrame->GetParent() == parent;
+  reader::FreeFootballConfig(config);
+  EXPECT_TRUE(parent->GetChildren().empty());
+  parent->Release();
+  return {read, shown, log};
+}
+
+// Names in the file with '\' and in another case find the same files.
+TEST(FootballConfigFile, NamesWithBackslashesAndAnyCaseFindTheirFiles) {
+  Reset();
+  FootballConfig config = {};
+  const ConfigRead r = ReadConfig(StockText({{"top1_f.bmp", "TOP1_F.BMP"},
+                                             {"face2.bmp", "Face2.Bmp"},
+                                             {"hair1_b.bmp", "HAIR1_B.BMP"},
+                                             {"football\\hair_long", "FOOTBALL\\Hair_Long"},
+                                             {".\\football\\anim.lws", ".\\FOOTBALL\\ANIM.LWS"}}),
+                                  &config);
+  EXPECT_TRUE(r.read) << r.log;
+  EXPECT_TRUE(r.shown);
+}
+
+// Both scenes are loaded and attached before the lists are read: a list that fails leaves
+// the footballer shown, undressed, and says why; one that fails before them shows nothing.
+TEST(FootballConfigFile, AFailureAfterThePartNamesShowsTheFootballerUndressed) {
+  Reset();
+  const uint32_t live = LibMem_ReportLeaks();
+  const struct {
+    const char* what;
+    std::string text;
+    bool shown;
+    const char* warning;
+  } cases[] = {
+      {"shorts count missing", StockText({{"NumShorts - 3", "NumShorts - lots"}}), true, "its shorts could not be read"},
+      {"a face's colour cut short", StockText({{"face3.bmp 120 80 50", "face3.bmp 120 80"}}), true,
+       "its faces could not be read"},
+      {"a top's picture missing", StockText({{"top2_b.bmp", "nowhere.bmp"}}), true,
+       "a hair or a picture could not be loaded"},
+      {"a part no scene has", StockText({{"Head HEAD", "Head NOBODY"}}), true, "its part NOBODY is not in both scenes"},
+      {"a part line missing", StockText({{"Head HEAD\n", ""}}), false, nullptr},
+  };
+  for (const auto& c : cases) {
+    FootballConfig config = {};
+    const ConfigRead r = ReadConfig(c.text, &config);
+    EXPECT_FALSE(r.read) << c.what;
+    EXPECT_EQ(r.shown, c.shown) << c.what;
+    if (c.warning) EXPECT_NE(r.log.find(std::string("the footballer is shown undressed: ") + c.warning), std::string::npos) << c.what << r.log;
+    else EXPECT_EQ(r.log.find("undressed"), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(LibMem_ReportLeaks(), live);
+}
+
+// The frame named exactly so, the given one first and then its descendants depth first;
+// the mesh of a frame with exactly one visual.
+TEST(FootballFrames, NamedFramesAndTheMeshOfAFrameWithOneVisual) {
+  using platform::scene::Frame;
+  Frame* root = Frame::Create(nullptr);
+  Frame* a = Frame::Create(root);
+  Frame* deep = Frame::Create(a);
+  Frame* b = Frame::Create(root);
+  root->SetName("root"), a->SetName("part"), deep->SetName("Part"), b->SetName("part");
+  EXPECT_EQ(reader::FindNamedFrame("root", root), root);
+  EXPECT_EQ(reader::FindNamedFrame("part", root), a);  // before its later sibling
+  EXPECT_EQ(reader::FindNamedFrame("Part", root), deep);
+  EXPECT_EQ(reader::FindNamedFrame("PART", root), nullptr);
+  EXPECT_EQ(reader::FindNamedFrame("", root), nullptr);
+  EXPECT_EQ(reader::FindNamedFrame("part", nullptr), nullptr);
+
+  platform::scene::Mesh* mesh = platform::scene::Mesh::Create();
+  a->AddVisual(mesh);
+  b->AddVisual(mesh);
+  b->AddVisual(platform::scene::Mesh::Create());
+  b->GetVisuals().back()->Release();  // the frame holds it
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(reader::GetFrameMesh(a), mesh);
+  EXPECT_EQ(reader::GetFrameMesh(b), nullptr);
+  EXPECT_EQ(reader::GetFrameMesh(deep), nullptr);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Message: Found 2 visuals - expected 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("Message: Found 0 visuals - expected 1"), std::string::npos) << log;
+  mesh->Release();
+  for (Frame* f : {deep, a, b, root}) f->Release();
 }
 
 // ---- The editor ----------------------------------------------------------------------------

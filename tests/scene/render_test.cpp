@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/scene/SceneLayer.h"
 #include "platform/scene/UserVisual.h"
 #include "platform/scene/Viewport.h"
+#include "tools/makedata/Bmp.h"
 
 using namespace platform;
 using namespace platform::scene;
@@ -460,4 +463,73 @@ TEST_F(SceneRenderTest, GroupsWithoutPerspectiveMappingInterpolateTexturesAffine
   EXPECT_GT(differing, covered / 20);
   // The same mapping twice gives the same picture.
   EXPECT_EQ(TiltedQuadPicture(*this, scene_, viewport_, device_, target_, 0), affine);
+}
+
+namespace {
+
+// A 2 x 2 picture whose corners differ, as its file shows it: red top left, green top
+// right, blue bottom left, white bottom right (the file stores the bottom row first).
+std::vector<uint8_t> CornerPicture() {
+  makedata::bmp::Rgb picture(2, 2);
+  picture.At(0, 0) = {255, 0, 0};
+  picture.At(1, 0) = {0, 255, 0};
+  picture.At(0, 1) = {0, 0, 255};
+  picture.At(1, 1) = {255, 255, 255};
+  return makedata::bmp::Encode24(picture);
+}
+
+std::filesystem::path PictureFolder() {
+  const auto dir = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "scene_pictures";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "Pics");
+  const std::vector<uint8_t> bytes = CornerPicture();
+  std::ofstream(dir / "Pics" / "Corners.bmp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return dir;
+}
+
+}  // namespace
+
+// The tool's scene layer loads a picture by name (with '\' and in another case) and through
+// a .x file that names it: either way the quad, whose (u, v) = (0, 0) is its top left
+// corner, shows the picture as its file shows it.
+TEST_F(SceneRenderTest, PicturesLoadedByNameStandAsInTheirFile) {
+  const auto dir = PictureFolder();
+  std::ofstream(dir / "quad.x") << "xof 0302txt 0032\nMesh { 4; -1;-1;0;, -1;1;0;, 1;1;0;, 1;-1;0;;\n"
+                                   " 1; 4;0,1,2,3;;\n MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;;"
+                                   " 0;0;0;; TextureFilename { \"pics\\\\CORNERS.BMP\"; } } }\n"
+                                   " MeshTextureCoords { 4; 0;1;, 0;0;, 1;0;, 1;1;; } }\n";
+  SceneLayer* layer = SceneLayer::Create();
+  ASSERT_EQ(layer->SetSearchPath((dir / "pics").string().c_str()), Result::Ok);
+  const std::string byName = (dir / "PICS").string() + "\\corners.BMP";
+  Texture* texture = layer->LoadTexture(byName.c_str());
+  ASSERT_NE(texture, nullptr);
+  Mesh* quad = MakeQuad(1.0f);
+  quad->SetGroupTexture(0, texture);
+  quad->SetGroupQuality(0, RENDER_UNLITFLAT);
+  texture->Release();
+  MeshBuilder* builder = layer->CreateMeshBuilder();
+  ASSERT_EQ(builder->Load(XSource::FromFile((dir / "quad.x").string().c_str()), nullptr, nullptr), Result::Ok);
+  ASSERT_TRUE(builder->GetGroups()[0].texture);
+  builder->SetQuality(RENDER_UNLITFLAT);
+  const struct {
+    const char* how;
+    Visual* visual;
+  } cases[] = {{"by name", quad}, {"through a .x file", builder}};
+  viewport_->SetField(0.2f);  // the quad fills the view
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    Frame* frame = Frame::Create(scene_);
+    frame->AddVisual(c.visual);
+    RenderScene();
+    ExpectPixel(kSize / 4, kSize / 4, 0xFF0000);
+    ExpectPixel(3 * kSize / 4, kSize / 4, 0x00FF00);
+    ExpectPixel(kSize / 4, 3 * kSize / 4, 0x0000FF);
+    ExpectPixel(3 * kSize / 4, 3 * kSize / 4, 0xFFFFFF);
+    scene_->DeleteChild(frame);
+    frame->Release();
+    c.visual->Release();
+  }
+  layer->SetSearchPath(nullptr);
+  layer->Release();
 }

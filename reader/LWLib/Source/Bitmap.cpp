@@ -114,7 +114,10 @@ Result Bitmap_CopyToSurface(Surface* surface, const BitmapImage* bitmap, uint32_
   const uint32_t bytes = area.pixelFormat.BytesPerPixel();
   for (uint32_t row = 0; row < area.height; row++) {
     uint8_t* out = static_cast<uint8_t*>(area.bits) + static_cast<size_t>(row) * area.pitch;
-    const uint32_t sourceY = y + static_cast<uint32_t>(static_cast<uint64_t>(row) * height / area.height);
+    // (x, y) counts from the picture's top left, as the picture is seen; the image keeps the
+    // file's rows, bottom row first.
+    const uint32_t fromTop = y + static_cast<uint32_t>(static_cast<uint64_t>(row) * height / area.height);
+    const uint32_t sourceY = imageHeight - 1 - fromTop;
     for (uint32_t column = 0; column < area.width; column++) {
       const uint32_t sourceX = x + static_cast<uint32_t>(static_cast<uint64_t>(column) * width / area.width);
       uint8_t rgba[4];

@@ -1,62 +1,19 @@
 // File: checked, counted file access.
 #include "File.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <cstring>
+#include <string>
 
 #include "Dbug.h"
+#include "platform/system/FileNames.h"
 
 static int32_t g_openCount;
 
-static bool LibFile_PathExists(const char* path) {
-  struct stat info;
-  return stat(path, &info) == 0;
-}
-
-// Replaces the component that starts at `start` (and runs to the next '/' or the end) with
-// the entry of its folder that matches it ignoring case, when the folder has one.
-static void LibFile_MatchComponent(char* out, size_t start) {
-  char* end = std::strchr(out + start, '/');
-  const size_t length = end != nullptr ? static_cast<size_t>(end - (out + start)) : std::strlen(out + start);
-  const char saved = out[start + length];
-  out[start + length] = 0;
-  if (LibFile_PathExists(out)) {
-    out[start + length] = saved;
-    return;
-  }
-  const char savedFolderEnd = start > 0 ? out[start - 1] : 0;
-  if (start > 0) out[start - 1] = 0;
-  DIR* folder = opendir(start == 0 ? "." : (start == 1 ? "/" : out));
-  if (start > 0) out[start - 1] = savedFolderEnd;
-  if (folder != nullptr) {
-    for (const dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
-      if (std::strlen(entry->d_name) == length && strcasecmp(entry->d_name, out + start) == 0) {
-        std::memcpy(out + start, entry->d_name, length);
-        break;
-      }
-    }
-    closedir(folder);
-  }
-  out[start + length] = saved;
-}
-
 bool LibFile_ResolveName(const char* path, char* out, size_t size, bool matchLast) {
-  const size_t length = std::strlen(path);
-  if (size == 0 || length >= size) return false;
-  for (size_t i = 0; i <= length; i++) out[i] = path[i] == '\\' ? '/' : path[i];
-  if (LibFile_PathExists(out)) return true;
-  // Walk the components left to right, each matched in the folder the earlier ones name.
-  size_t start = out[0] == '/' ? 1 : 0;
-  while (start < length) {
-    const char* slash = std::strchr(out + start, '/');
-    const bool last = slash == nullptr;
-    if (!last || matchLast) LibFile_MatchComponent(out, start);
-    if (last) break;
-    start = static_cast<size_t>(slash - out) + 1;
-  }
+  if (size == 0 || std::strlen(path) >= size) return false;
+  const std::string resolved = platform::ResolveFileName(path, matchLast);
+  if (resolved.size() >= size) return false;
+  std::memcpy(out, resolved.c_str(), resolved.size() + 1);
   return true;
 }
 

@@ -340,7 +340,11 @@ void Anim_AddVisuals(SceneAnimation* animation, SceneLayer* rm, AnimObjectCallba
     const char* name = animation->objects[i].fileName;
     if (name == nullptr) continue;
     platform::scene::Visual* visual = callback(name, directory, flags, rm, textureCallback, textureArg);
-    if (visual == nullptr) continue;
+    if (visual == nullptr) {
+      Anim_Warning(Dbug_Format("Could not load the scene's object %s from %s", name,
+                               directory != nullptr && directory[0] != 0 ? directory : "the start folder"));
+      continue;
+    }
     animation->objectFrames[i]->AddVisual(visual);
     visual->Release();
   }

@@ -52,6 +52,8 @@ bool Anim_Initialise(int32_t size);
 // Null without a scene layer, for an object parented to itself or in a parent cycle, or when a
 // frame cannot be made. A parent index outside the objects hangs the object under the root.
 SceneAnimation* Anim_Create(SceneFile* scene, platform::scene::SceneLayer* rm);
+// Gives each named object the visual the callback makes of it; an object the callback
+// cannot make is named in a warning and keeps an empty frame.
 void Anim_AddVisuals(SceneAnimation* animation, platform::scene::SceneLayer* rm, AnimObjectCallback callback,
                      const char* directory, platform::scene::TextureLoadCallback textureCallback, void* textureArg,
                      uint32_t flags);

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
 #include "Dbug.h"
@@ -87,8 +88,10 @@ int Lw_ReadPNTS(uint32_t size, uint8_t* data, void* user) {
   for (uint32_t i = 0; i < points->pointCount * 3; i++) {
     const float value = Lw_ReadFloatBE(data + 4 * static_cast<size_t>(i));
     std::memcpy(data + 4 * static_cast<size_t>(i), &value, 4);
+    // A point at infinity or not a number has no place a view can fit.
+    if (!std::isfinite(value)) points->error = LW_POINTS_NOT_FINITE;
   }
-  return 1;
+  return points->error == 0;
 }
 
 static bool Lw_StoreString(const uint8_t* data, uint32_t length, const char** out) {
@@ -479,6 +482,7 @@ static bool Lw_RegisterHandlers(LwObject* object) {
 
 // The first fault the handlers found, or null.
 static const char* Lw_ObjectFault(const LwObject* object) {
+  if (object->points.error == LW_POINTS_NOT_FINITE) return "points that are not finite numbers (PNTS)";
   if (object->points.error) return "its points (PNTS)";
   if (object->surfaces.error) return "a surface (SURF)";
   if (object->names.error) return "its surface names (SRFS)";

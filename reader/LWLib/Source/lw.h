@@ -23,8 +23,9 @@ struct LwPoints {
   uint32_t chunkCount;
   uint8_t* points;
   uint32_t pointCount;
-  uint32_t error;
+  uint32_t error;  // 0, 1 for a malformed chunk, LW_POINTS_NOT_FINITE
 };
+enum { LW_POINTS_NOT_FINITE = 2 };
 
 // Present bits of a texture slot.
 enum {

@@ -727,6 +727,13 @@ static void Msh_GetFloats(MshReader* reader, float* values, int count) {
   for (int i = 0; i < count; i++) values[i] = Msh_GetFloat(reader);
 }
 
+// A vertex at infinity or not a number has no place a view can fit, nor a picture point.
+static bool Model_VertexIsFinite(const ModelVertex* vertex) {
+  for (int i = 0; i < 3; i++)
+    if (!std::isfinite(vertex->position[i]) || !std::isfinite(vertex->normal[i])) return false;
+  return std::isfinite(vertex->tu) && std::isfinite(vertex->tv);
+}
+
 // Every face must lie inside the face data, have at least three vertices and name only
 // vertices the group has.
 static bool Model_CheckFaces(const ModelGroup* group) {
@@ -781,6 +788,7 @@ static bool Msh_ReadGroup(MshReader* reader, ModelGroup* group, ModelMaterial* m
       vertex->tu = Msh_GetFloat(reader);
       vertex->tv = Msh_GetFloat(reader);
       vertex->colour = Msh_GetU32(reader);
+      if (!Model_VertexIsFinite(vertex)) return false;
     }
   }
   return Model_CheckFaces(group);
@@ -887,9 +895,9 @@ platform::scene::Texture* Model_LoadTexture(ModelTextureCallback callback, void*
   return texture;
 }
 
-// The group's material of its values, colour, perspective mapping and texture.
-static void Model_ApplyGroupLook(platform::scene::Mesh* mesh, int index, const ModelMaterial* values,
-                                 platform::scene::SceneLayer* rm, ModelTextureCallback callback, void* arg) {
+// A material of the record's values for the group, and its colour.
+static void Model_ApplyGroupValues(platform::scene::Mesh* mesh, int index, const ModelMaterial* values,
+                                   platform::scene::SceneLayer* rm) {
   platform::scene::Material* material = rm->CreateMaterial(values->power);
   if (material != nullptr) {
     material->SetSpecular(values->specular[0], values->specular[1], values->specular[2]);
@@ -898,6 +906,12 @@ static void Model_ApplyGroupLook(platform::scene::Mesh* mesh, int index, const M
     material->Release();
   }
   mesh->SetGroupColorRGB(index, values->colour[0], values->colour[1], values->colour[2]);
+}
+
+// The group's material of its values, colour, perspective mapping and texture.
+static void Model_ApplyGroupLook(platform::scene::Mesh* mesh, int index, const ModelMaterial* values,
+                                 platform::scene::SceneLayer* rm, ModelTextureCallback callback, void* arg) {
+  Model_ApplyGroupValues(mesh, index, values, rm);
   mesh->SetGroupMapping(index, platform::scene::Mapping::PerspectiveCorrect);
   if (values->textureName == nullptr) return;
   platform::scene::Texture* texture = Model_LoadTexture(callback, arg, values->textureName, rm);
@@ -929,8 +943,12 @@ platform::scene::Mesh* Model_ToD3DRMMesh(const Model* model, platform::scene::Sc
   for (uint32_t g = 0; g < model->groupCount; g++) {
     const int index = Model_AddMeshGroup(mesh, &model->groups[g]);
     if (index < 0) continue;  // a refused group is left out, as the mesh refuses it
-    if (model->materials[g].material != nullptr) mesh->SetGroupMaterial(index, model->materials[g].material);
-    if (model->materials[g].texture != nullptr) mesh->SetGroupTexture(index, model->materials[g].texture);
+    // A model read from a .msh file has its material values and colours but no material
+    // object: it shows them as the model it was saved from did.
+    const ModelMaterial& record = model->materials[g];
+    if (record.material != nullptr) mesh->SetGroupMaterial(index, record.material);
+    else Model_ApplyGroupValues(mesh, index, &record, rm);
+    if (record.texture != nullptr) mesh->SetGroupTexture(index, record.texture);
   }
   return mesh;
 }
@@ -1015,23 +1033,27 @@ bool Model_SaveX(const platform::scene::Mesh* mesh, platform::scene::SceneLayer*
 bool D3DTexture_Load(D3DTexture* texture, platform::render::Device* device, platform::scene::Texture* source) {
   std::memset(texture, 0, sizeof *texture);
   if (device == nullptr || source == nullptr) return false;
-  const platform::scene::TextureImage& image = source->GetImageData();
-  if (image.width <= 0 || image.height <= 0) return false;
+  // The picture: a texture made from a surface (a bitmap chosen by the user) holds it there.
+  const platform::display::Surface* from = source->GetSurface();
+  const int width = from != nullptr ? static_cast<int>(from->GetWidth()) : source->GetImageData().width;
+  const int height = from != nullptr ? static_cast<int>(from->GetHeight()) : source->GetImageData().height;
+  if (width <= 0 || height <= 0) return false;
+  const std::vector<uint32_t> pixels = source->GetArgbPixels();
+  if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
   platform::display::SurfaceDesc desc = {};
-  desc.width = static_cast<uint32_t>(image.width);
-  desc.height = static_cast<uint32_t>(image.height);
+  desc.width = static_cast<uint32_t>(width);
+  desc.height = static_cast<uint32_t>(height);
   desc.caps = platform::display::SURFACECAPS_TEXTURE | platform::display::SURFACECAPS_SYSTEMMEMORY;
   desc.hasPixelFormat = true;
   desc.pixelFormat = platform::display::PixelFormat::Argb8888();
   Result result = Result::Ok;
   platform::display::Surface* surface = platform::display::Surface::Create(desc, &result);
   if (surface == nullptr) return false;
-  const std::vector<uint32_t> pixels = source->GetArgbPixels();
   uint8_t* bits = surface->RawBits();
-  for (int y = 0; y < image.height; y++)
-    std::memcpy(bits + static_cast<size_t>(y) * surface->GetPitch(), pixels.data() + static_cast<size_t>(y) * image.width,
-                static_cast<size_t>(image.width) * 4);
-  surface->MarkMemoryChanged({0, 0, image.width, image.height});
+  for (int y = 0; y < height; y++)
+    std::memcpy(bits + static_cast<size_t>(y) * surface->GetPitch(), pixels.data() + static_cast<size_t>(y) * width,
+                static_cast<size_t>(width) * 4);
+  surface->MarkMemoryChanged({0, 0, width, height});
   platform::render::Texture* made = platform::render::Texture::FromSurface(surface, &result);
   if (made == nullptr) {
     surface->Release();

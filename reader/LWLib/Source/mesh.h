@@ -143,8 +143,9 @@ bool Model_FromD3DRMMesh(Model* out, const platform::scene::Mesh* mesh);
 // The material values of one record from its group's material; without a material only the
 // material values are cleared (texture and colour stay).
 void Model_ReadGroupMaterial(Model* model, uint32_t group);
-// A retained mesh of the model's groups with their materials and textures (colours and
-// material values are not applied). Null when the scene layer refuses it.
+// A retained mesh of the model's groups with their materials and textures; a group without
+// a material object (a model read from a .msh file) gets a material of its record's values
+// and its colour. Null when the scene layer refuses it.
 platform::scene::Mesh* Model_ToD3DRMMesh(const Model* model, platform::scene::SceneLayer* rm);
 // Saves the mesh as a text ".x" file with normals, texture coordinates, materials and
 // texture names; true when the file was written.

@@ -1,5 +1,6 @@
 #include "hmd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -315,6 +316,26 @@ float Hmd_ComputeFitScale(const HmdBox& box) {
   return scale;
 }
 
+bool Hmd_GetBoundingBox(const Model& model, HmdBox* box) {
+  if (!box || model.groupCount == 0 || !model.groups || !model.groups[0].vertices || model.groups[0].vertexCount == 0)
+    return false;
+  for (int axis = 0; axis < 3; ++axis) box->min[axis] = box->max[axis] = model.groups[0].vertices[0].position[axis];
+  for (uint32_t g = 0; g < model.groupCount; ++g)
+    for (uint32_t v = 0; v < model.groups[g].vertexCount && model.groups[g].vertices; ++v)
+      for (int axis = 0; axis < 3; ++axis) {
+        const float p = model.groups[g].vertices[v].position[axis];
+        box->min[axis] = std::min(box->min[axis], p);
+        box->max[axis] = std::max(box->max[axis], p);
+      }
+  return true;
+}
+
+void Hmd_ScaleBoxCentre(const HmdBox& box, float scale, float* x, float* y, float* z) {
+  float* out[3] = {x, y, z};
+  for (int axis = 0; axis < 3; ++axis)
+    if (out[axis]) *out[axis] = box.min[axis] * scale + (box.max[axis] - box.min[axis]) / 2 * scale;
+}
+
 uint32_t Hmd_SwapPixelBytes(int32_t bitDepth, uint32_t w) {
   const uint32_t reversed = (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
   switch (bitDepth) {
@@ -599,12 +620,14 @@ void TakeFaces(HmdPrimGroup& p, uint32_t points, uint32_t count, uint32_t* offse
   *offset += count * p.packetSize;
 }
 
-// Calls visit(points, corners) for each counted face of a group.
+// Calls visit(points, corners) for each face of a group: counted faces, or runs of the
+// group's fixed number of corners (a model read from a .x file keeps its faces that way
+// when they are all of one size; they export as their counted form would).
 template <typename Visit>
 void ForEachFace(const ModelGroup& group, Visit visit) {
   uint32_t at = 0;
   for (uint32_t face = 0; face < group.faceCount && at < group.faceDataLength; ++face) {
-    const uint32_t n = group.faceData[at++];
+    const uint32_t n = group.verticesPerFace ? group.verticesPerFace : group.faceData[at++];
     if (n > group.faceDataLength - at) return;
     visit(n, group.faceData + at);
     at += n;
@@ -615,11 +638,6 @@ void MakePrimGroups(Conversion& c) {
   uint32_t offset = 0;
   for (uint32_t g = 0; g < c.model.groupCount; ++g) {
     const ModelGroup& group = c.model.groups[g];
-    if (group.verticesPerFace != 0) {
-      // Such a group has no primitive type: it is left out of the file.
-      Hmd_ErrorBox("Internal error : Data is of unsupported type.");
-      continue;
-    }
     uint32_t triangles = 0, quads = 0, others = 0;
     ForEachFace(group, [&](uint32_t n, const uint32_t*) { (n == 3 ? triangles : n == 4 ? quads : others)++; });
     if (others) Hmd_ErrorBox("Polygon data contains polygons with > 4 points - will skip bad data");

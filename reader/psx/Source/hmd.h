@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "mesh.h"
 #include "platform/scene/Mesh.h"
 #include "tim.h"
 
@@ -46,6 +47,11 @@ struct HmdBox {
 bool Hmd_WriteLab(char* baseName, const platform::scene::Mesh* mesh, float scaleX, float scaleY, float scaleZ,
                   uint32_t options);
 float Hmd_ComputeFitScale(const HmdBox& box);
+// The box of every vertex of every group; false when the model has no groups or its first
+// group no vertices.
+bool Hmd_GetBoundingBox(const Model& model, HmdBox* box);
+// The box's centre times the scale, per axis: (min + half the extent) x scale.
+void Hmd_ScaleBoxCentre(const HmdBox& box, float scale, float* x, float* y, float* z);
 void Hmd_StripLabExtension(char* name);
 void Hmd_StripHmdExtension(char* name);
 uint32_t Hmd_SwapPixelBytes(int32_t bitDepth, uint32_t word);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Dbug.h"
+#include "platform/system/FileNames.h"
 
 namespace {
 
@@ -124,7 +125,8 @@ bool Tim_Parse(TimImage* image) {
 bool Tim_Load(TimImage* image, const char* path) {
   if (!image) return false;
   Tim_Free(image);
-  FILE* file = path ? std::fopen(path, "rb") : nullptr;
+  // Texture names come from data: '\' and any letter case.
+  FILE* file = path ? std::fopen(platform::ResolveFileName(path, true).c_str(), "rb") : nullptr;
   if (!file) return false;
   long size = -1;
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
@@ -217,4 +219,16 @@ int32_t Tim_GetBitDepth(const TimImage* image, uint32_t clutBlock) {
     case 4: return 0;
     default: return -1;
   }
+}
+
+bool Tim_CopyFromSurface(TimImage* image, uint32_t block, platform::display::Surface* surface, uint32_t x, uint32_t y,
+                         const platform::display::Rect& rectangle) {
+  if (!surface || rectangle.right < rectangle.left || rectangle.bottom < rectangle.top) return false;
+  const uint64_t width = static_cast<uint64_t>(rectangle.right - rectangle.left);
+  const uint64_t height = static_cast<uint64_t>(rectangle.bottom - rectangle.top);
+  if (x + width > Tim_GetImageWidth(image, block) || y + height > Tim_GetImageHeight(image, block)) return false;
+  platform::display::LockedArea area = {};
+  if (surface->Lock(&rectangle, platform::display::LOCK_WAIT, &area) != platform::Result::Ok) return false;
+  surface->Unlock();
+  return true;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/display/Surface.h"
+
 struct TimImageBlock {
   const uint8_t* data;  // the pixel words, inside the record's file data
   uint16_t x;           // VRAM x, in 16-bit words
@@ -60,3 +62,8 @@ uint32_t Tim_GetClutCount(const TimImage* image);
 int32_t Tim_GetBitDepth(const TimImage* image, uint32_t clutBlock);
 // A TIM colour (red 0-4, green 5-9, blue 10-14, STP 15) as a converted entry.
 uint32_t Tim_ConvertColour(uint16_t colour);
+// Checks that a rectangle of a surface, placed at (x, y) of an image block, lies inside the
+// block (16-bit words across, rows down) and that the surface can be locked over it; false
+// otherwise. Nothing is copied: the image keeps its pixels and the surface its own.
+bool Tim_CopyFromSurface(TimImage* image, uint32_t block, platform::display::Surface* surface, uint32_t x, uint32_t y,
+                         const platform::display::Rect& rectangle);
