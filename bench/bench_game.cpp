@@ -40,6 +40,7 @@
 #include "platform/scene/Viewport.h"
 #include "platform/system/System.h"
 #include "platform/window/Window.h"
+#include "GlTally.h"
 #include "RawFloor.h"
 
 namespace scene = platform::scene;
@@ -141,7 +142,9 @@ void BM_DrawnMatchStep(benchmark::State& state) {
   }
   for (int i = 0; i < 30; i++) DrawnStep();
   const uint64_t readBacks = platform::render::FrameReadBacks();
+  const GlTally tally;
   for (auto _ : state) DrawnStep();
+  tally.Report(state);
   state.counters["readbacks_per_step"] =
       static_cast<double>(platform::render::FrameReadBacks() - readBacks) / static_cast<double>(state.iterations());
   state.counters["stadium_parts_shown"] = vexoGame.shownParts;
@@ -168,12 +171,14 @@ void BM_DrawnMatchStepWithReplayPanel(benchmark::State& state) {
   Replay_Enable(1);
   VEXO_ReplayButtonPressed(Menu_FindButton("PlayButton"));
   const uint64_t readBacks = platform::render::FrameReadBacks();
+  const GlTally tally;
   for (auto _ : state) {
     // The replay plays on from its start, round and round.
     if (vexoGame.flags & GAMEFLAG_REPLAYPAUSED) VEXO_ReplayButtonPressed(Menu_FindButton("ReplayStart"));
     VEXO_ReplayButtonPressed(Menu_FindButton("PlayButton"));
     DrawnStep();
   }
+  tally.Report(state);
   state.counters["readbacks_per_step"] =
       static_cast<double>(platform::render::FrameReadBacks() - readBacks) / static_cast<double>(state.iterations());
   state.counters["panel_open"] = vexoGame.replayPanel && vexoGame.replayPanel->open;
@@ -219,7 +224,9 @@ void BM_RawOpenGLFloor(benchmark::State& state) {
     state.SkipWithError("no raw OpenGL floor");
     return;
   }
+  const GlTally tally;
   for (auto _ : state) DrawFloor(floor);
+  tally.Report(state);
   state.counters["triangles"] = static_cast<double>(floor.triangles);
   state.counters["draws"] = static_cast<double>(floor.batches.size());
 }
