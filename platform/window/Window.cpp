@@ -500,6 +500,7 @@ bool Window::MakeCurrent() {
 
 void Window::SwapBuffers() {
   if (!sdlWindow_) return;
+  NoteGLStateChanged();
   if (overlay_) overlay_(this, overlayContext_);
   const bool main = this == gMain;
   if (main) InputScript_BeforePresent();
@@ -561,6 +562,14 @@ intptr_t DispatchMessage(Message& message) {
 }
 
 void PostMessage(const Message& message) { gQueue.push_back(message); }
+
+namespace {
+uint64_t gGLStateChanges = 0;
+}  // namespace
+
+void NoteGLStateChanged() { gGLStateChanges++; }
+
+uint64_t GLStateChanges() { return gGLStateChanges; }
 
 bool AcquireGLContext() {
   if (gMain) return gMain->MakeCurrent();

@@ -154,6 +154,10 @@ void PostMessage(const Message& message);
 // An OpenGL 3.3 context for rendering without a window: the main window's when there is
 // one, else a hidden window's. False when none can be made.
 bool AcquireGLContext();
+// The context is shared: code that changes its states or bindings says so here, so that the
+// 3D device, which keeps what it set last, sets its own again. A present counts as a change.
+void NoteGLStateChanged();
+uint64_t GLStateChanges();
 
 // A hook that sees every SDL event before translation (the user-interface host).
 using EventHook = bool (*)(const void* sdlEvent, void* context);  // true: swallowed
