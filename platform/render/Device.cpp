@@ -274,7 +274,17 @@ class Device::Impl final : public display::SurfaceLink {
     uint32_t keyLow = 0, keyHigh = 0;
   };
   std::unordered_map<uint64_t, BlitTexture> blitTextures_;
-  GLuint blitProgram_ = 0, blitArray_ = 0, blitBuffer_ = 0;
+  GLuint blitProgram_ = 0, blitArray_ = 0, blitBuffer_ = 0, blitIndices_ = 0;
+  // Blits waiting to go to OpenGL as one draw: of one picture, cut to one rectangle, each a
+  // strip of four vertices (x, y, u, v) apart from the next by the restart index. Blits wait
+  // only while no draw of the device waits, and go before the device's next draw.
+  struct Blits {
+    GLuint texture = 0;
+    Rect clip = {};
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+  } blits_;
+  void FlushBlits();
   GLint blitScreen_ = -1;
   bool BlitReady();
   GLuint BlitTextureOf(display::Surface* source, const display::ColourKey* key);
@@ -519,6 +529,7 @@ Device::Impl::~Impl() {
   for (const auto& entry : blitTextures_) glDeleteTextures(1, &entry.second.name);
   if (blitProgram_) glDeleteProgram(blitProgram_);
   if (blitBuffer_) glDeleteBuffers(1, &blitBuffer_);
+  if (blitIndices_) glDeleteBuffers(1, &blitIndices_);
   if (blitArray_) glDeleteVertexArrays(1, &blitArray_);
   gl::Forget();
 }
@@ -556,10 +567,14 @@ bool Device::Impl::BlitReady() {
   blitProgram_ = display::LinkProgram(kBlitVertex, kBlitFragment, "blit");
   if (!blitProgram_) return false;
   blitScreen_ = glGetUniformLocation(blitProgram_, "uScreen");
+  gl::UseProgram(blitProgram_);
+  glUniform2f(blitScreen_, static_cast<float>(width_), static_cast<float>(height_));
   glGenVertexArrays(1, &blitArray_);
   glGenBuffers(1, &blitBuffer_);
-  glBindVertexArray(blitArray_);
-  glBindBuffer(GL_ARRAY_BUFFER, blitBuffer_);
+  glGenBuffers(1, &blitIndices_);
+  gl::BindVertexArray(blitArray_);
+  gl::BindArrayBuffer(blitBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, blitIndices_);
   glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
@@ -576,6 +591,8 @@ GLuint Device::Impl::BlitTextureOf(display::Surface* source, const display::Colo
   if (entry.name && entry.version == source->ContentVersion() && entry.keyed == keyed && entry.keyLow == low &&
       entry.keyHigh == high)
     return entry.name;
+  // Waiting blits show the picture as it was.
+  if (entry.name == blits_.texture) FlushBlits();
   const display::PixelFormat& format = source->GetPixelFormat();
   display::Palette* palette = nullptr;
   const display::PaletteEntry* entries = nullptr;
@@ -593,7 +610,7 @@ GLuint Device::Impl::BlitTextureOf(display::Surface* source, const display::Colo
   }
   if (palette) palette->Release();
   if (!entry.name) glGenTextures(1, &entry.name);
-  glBindTexture(GL_TEXTURE_2D, entry.name);
+  gl::BindTexture(GL_TEXTURE_2D, entry.name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
                GL_UNSIGNED_BYTE, rgba.data());
@@ -614,35 +631,61 @@ bool Device::Impl::DrawBlit(const Rect& dest, const Rect& clip, display::Surface
   // Only while the frame is the newest picture and the source is a plain CPU picture.
   if (newest_ != Newest::Frame || !surface_ || !source || source == surface_ || source->GetLink()) return false;
   if (display::Empty(clip)) return true;
-  device_->FlushDraws();
+  // Draws given before go first; waiting blits of another picture or rectangle too.
+  device_->FlushPending();
   if (!window::AcquireGLContext() || !BlitReady()) return false;
+  gl::CheckOthers();
   const GLuint texture = BlitTextureOf(source, key);
-  glActiveTexture(GL_TEXTURE0);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-  glUseProgram(blitProgram_);
-  glUniform2f(blitScreen_, static_cast<float>(width_), static_cast<float>(height_));
-  glBindTexture(GL_TEXTURE_2D, texture);
+  // A blit that the clip rectangle leaves whole needs no cut: it goes with other such blits.
+  const Rect whole = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
+  const Rect cut = clip.left <= dest.left && clip.top <= dest.top && clip.right >= dest.right && clip.bottom >= dest.bottom
+                       ? whole
+                       : clip;
+  if (!blits_.indices.empty() && (blits_.texture != texture || blits_.clip.left != cut.left ||
+                                  blits_.clip.top != cut.top || blits_.clip.right != cut.right ||
+                                  blits_.clip.bottom != cut.bottom))
+    FlushBlits();
+  blits_.texture = texture;
+  blits_.clip = cut;
   const float sw = static_cast<float>(source->GetWidth()), sh = static_cast<float>(source->GetHeight());
   const float x0 = static_cast<float>(dest.left), x1 = static_cast<float>(dest.right);
   const float y0 = static_cast<float>(dest.top), y1 = static_cast<float>(dest.bottom);
   const float u0 = static_cast<float>(sourceArea.left) / sw, u1 = static_cast<float>(sourceArea.right) / sw;
   const float v0 = static_cast<float>(sourceArea.top) / sh, v1 = static_cast<float>(sourceArea.bottom) / sh;
   const float quad[16] = {x0, y0, u0, v0, x1, y0, u1, v0, x0, y1, u0, v1, x1, y1, u1, v1};
-  glBindVertexArray(blitArray_);
-  glBindBuffer(GL_ARRAY_BUFFER, blitBuffer_);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-
-  // The device sets its own states again at its next draw.
-  gl::Forget();
+  const uint16_t first = static_cast<uint16_t>(blits_.vertices.size() / 4);
+  if (!blits_.indices.empty()) blits_.indices.push_back(kRestartIndex);
+  for (uint16_t i = 0; i < 4; ++i) blits_.indices.push_back(static_cast<uint16_t>(first + i));
+  blits_.vertices.insert(blits_.vertices.end(), quad, quad + 16);
+  // A full strip store goes now.
+  if (blits_.vertices.size() / 4 + 4 >= kRestartIndex) FlushBlits();
   return true;
+}
+
+// The waiting blits as one draw of strips, without depth, blending or culling.
+void Device::Impl::FlushBlits() {
+  if (blits_.indices.empty()) return;
+  const Rect& clip = blits_.clip;
+  gl::BindFramebuffer(framebuffer_);
+  gl::Viewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  gl::Enable(GL_DEPTH_TEST, false);
+  gl::DepthMask(false);
+  gl::Enable(GL_BLEND, false);
+  gl::Enable(GL_CULL_FACE, false);
+  gl::Enable(GL_SCISSOR_TEST, true);
+  gl::Scissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  gl::UseProgram(blitProgram_);
+  gl::BindTexture(GL_TEXTURE_2D, blits_.texture);
+  gl::BindVertexArray(blitArray_);
+  gl::BindArrayBuffer(blitBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blits_.vertices.size() * sizeof(float)), blits_.vertices.data(),
+               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(blits_.indices.size() * 2), blits_.indices.data(),
+               GL_STREAM_DRAW);
+  gl::Enable(GL_PRIMITIVE_RESTART, true);
+  glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(blits_.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  blits_.vertices.clear();
+  blits_.indices.clear();
 }
 
 void Device::Impl::MemoryChanged(const Rect& area) {
@@ -682,6 +725,7 @@ bool Device::Impl::Begin() {
   if (!surface_) return false;
   if (!window::AcquireGLContext()) return false;
   gl::CheckOthers();
+  FlushBlits();
   if (newest_ == Newest::Memory) {
     gl::BindTexture(GL_TEXTURE_2D, colour_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -1458,6 +1502,12 @@ bool Device::Impl::Keep(KeptStore& store, const KeptKey& key, KeptPlace* place) 
 // Sends the waiting draws, each with the states it was given. A failure is kept for
 // EndScene to answer.
 Result Device::FlushDraws() {
+  // Blits wait only while no draw does: they came before any draw waiting.
+  if (!impl_->blits_.indices.empty() && window::AcquireGLContext()) impl_->FlushBlits();
+  return FlushPending();
+}
+
+Result Device::FlushPending() {
   Impl::Pending& p = impl_->pending_;
   if (p.vertexCount == 0) return Result::Ok;
   Result result = Result::Ok;

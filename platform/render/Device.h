@@ -423,6 +423,7 @@ class Device {
   const MaterialDesc* givenMaterial_ = nullptr;  // while waiting draws are drawn
   bool SameScreenArea(const Viewport* a, const Viewport* b) const;
   bool StartPending(uint32_t fvf, uint32_t flags);
+  Result FlushPending();
   Result DrawKeptNow(const KeptBatch& batch);
   Result QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
                    uint32_t indexCount, uint32_t flags);
