@@ -24,6 +24,7 @@
 #include "platform/display/Surface.h"
 #include "platform/scene/Device.h"
 #include "platform/system/System.h"
+#include "platform/window/Window.h"
 
 namespace figuresstage {
 
@@ -32,6 +33,7 @@ inline Container* StartEngine(const char* program, int width = 640, int height =
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
+  platform::window::SetPresentPacing(false);  // frames as fast as they come
   if (chdir(VEXO_STAGE_DIR) != 0) return nullptr;
   if (File_Initialise(program, nullptr) != 0) return nullptr;
   Config_Initialise();

@@ -85,6 +85,7 @@ void BM_BareProcessPresentsOneFrame(benchmark::State& state) {
 BENCHMARK(BM_BareProcessPresentsOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int BareFrame() {
+  platform::window::SetPresentPacing(false);
   if (File_Initialise("benchgame", nullptr) != 0) return 1;
   Config_Initialise();
   if (Main_InitApp(nullptr) != 1) return 1;
@@ -106,6 +107,7 @@ bool ReadyGame() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
+  platform::window::SetPresentPacing(false);
   if (chdir(VEXO_STAGE_DIR) != 0 || File_Initialise("benchgame", nullptr) != 0) return false;
   Config_Initialise();
   if (Main_InitApp(nullptr) != 1) return false;

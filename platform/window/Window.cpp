@@ -10,11 +10,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <new>
+#include <thread>
 
 #include "platform/system/System.h"
 
@@ -498,12 +500,36 @@ bool Window::MakeCurrent() {
   return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(sdlWindow_), gContext) == 0;
 }
 
+namespace {
+
+bool gPacePresents = true;
+std::chrono::steady_clock::time_point gNextPresent;
+
+// The main window's pictures follow each other no faster than its display refreshes, as a
+// flip that waits for the vertical blank would show them. Without a known refresh rate, or
+// for the input script, every picture goes at once.
+void PacePresent(SDL_Window* window) {
+  if (!gPacePresents || InputScript_Active()) return;
+  SDL_DisplayMode mode = {};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) return;
+  const auto period = std::chrono::nanoseconds(1000000000LL / mode.refresh_rate);
+  const auto now = std::chrono::steady_clock::now();
+  if (gNextPresent > now && gNextPresent - now <= period) std::this_thread::sleep_until(gNextPresent);
+  gNextPresent = std::max(gNextPresent, now) + period;
+}
+
+}  // namespace
+
+void SetPresentPacing(bool on) { gPacePresents = on; }
+
 void Window::SwapBuffers() {
   if (!sdlWindow_) return;
   NoteGLStateChanged();
   if (overlay_) overlay_(this, overlayContext_);
   const bool main = this == gMain;
   if (main) InputScript_BeforePresent();
+  if (main) PacePresent(static_cast<SDL_Window*>(sdlWindow_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
   if (main) InputScript_AfterPresent();
 }

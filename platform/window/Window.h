@@ -163,6 +163,10 @@ uint64_t GLStateChanges();
 using EventHook = bool (*)(const void* sdlEvent, void* context);  // true: swallowed
 void SetEventHook(EventHook hook, void* context);
 
+// The main window presents no faster than its display refreshes, where the display gives a
+// refresh rate (on by default; off for benchmarks, which measure unthrottled frames).
+void SetPresentPacing(bool on);
+
 // Desktop size in pixels.
 void GetDesktopSize(uint32_t* width, uint32_t* height);
 
