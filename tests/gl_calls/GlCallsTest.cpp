@@ -14,9 +14,9 @@
 
 namespace {
 
-// Recorded from the stock frame with some room: calls and draws of one frame.
-constexpr uint64_t kMostCallsPerFrame = 70000;
-constexpr uint64_t kMostDrawsPerFrame = 700;
+// Recorded from the stock frame (906 calls, 88 draws) with some room.
+constexpr uint64_t kMostCallsPerFrame = 1100;
+constexpr uint64_t kMostDrawsPerFrame = 110;
 
 // The layer stands between this program and OpenGL and counts each call once.
 TEST(GlCalls, TheLayerCountsEachCallOnce) {
