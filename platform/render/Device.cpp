@@ -1303,13 +1303,14 @@ bool Device::SameMaterial(const MaterialDesc& material) const {
   return std::memcmp(&now, &material, sizeof now) == 0;
 }
 
-// Swaps the states of waiting draws with those in force, to draw them and back again.
-void Device::SwapStates(States& states) {
+// Swaps the states of waiting draws with those in force: given true to draw them (with the
+// material as it was then), false to have those in force back.
+void Device::SwapStates(States& states, bool given) {
   std::swap(renderStates_, states.renderStates);
   std::swap(lightStates_, states.lightStates);
   std::swap(stageStates_[0], states.stageStates);
   std::swap(textures_[0], states.texture);
-  givenMaterial_ = givenMaterial_ ? nullptr : &states.material;
+  givenMaterial_ = given ? &states.material : nullptr;
 }
 
 // Whether a kept draw with the texture b may wait with kept draws of the texture a: both
@@ -1514,17 +1515,17 @@ Result Device::FlushPending() {
   if (p.kept) {
     for (size_t b = 0; b < impl_->keptBatchCount_; ++b) {
       Impl::KeptBatch& batch = impl_->keptBatches_[b];
-      SwapStates(batch.states);
+      SwapStates(batch.states, true);
       const Result drawn = DrawKeptNow(batch);
-      SwapStates(batch.states);
+      SwapStates(batch.states, false);
       if (result == Result::Ok) result = drawn;
     }
     impl_->keptBatchCount_ = 0;
   } else {
-    SwapStates(p.states);
+    SwapStates(p.states, true);
     result = DrawNow(p.mode, p.states.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
                      static_cast<uint32_t>(p.indices.size()), p.states.flags, false, p.layers.data());
-    SwapStates(p.states);
+    SwapStates(p.states, false);
   }
   p.kept = false;
   p.vertexCount = 0;

@@ -417,7 +417,7 @@ class Device {
   struct KeptBatch;
   bool Matches(const States& states, uint32_t fvf, uint32_t flags) const;
   void TakeStates(States& states, uint32_t fvf, uint32_t flags) const;
-  void SwapStates(States& states);
+  void SwapStates(States& states, bool given);
   KeptBatch& KeptBatchFor(uint32_t fvf, uint32_t flags);
   bool SameMaterial(const MaterialDesc& material) const;
   const MaterialDesc* givenMaterial_ = nullptr;  // while waiting draws are drawn

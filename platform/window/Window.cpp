@@ -503,7 +503,7 @@ bool Window::MakeCurrent() {
 namespace {
 
 bool gPacePresents = true;
-std::chrono::steady_clock::time_point gNextPresent;
+int64_t gNextPresent = 0;  // steady-clock nanoseconds
 
 // The main window's pictures follow each other no faster than its display refreshes, as a
 // flip that waits for the vertical blank would show them. Without a known refresh rate, or
@@ -512,14 +512,24 @@ void PacePresent(SDL_Window* window) {
   if (!gPacePresents || InputScript_Active()) return;
   SDL_DisplayMode mode = {};
   const int display = SDL_GetWindowDisplayIndex(window);
-  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) return;
-  const auto period = std::chrono::nanoseconds(1000000000LL / mode.refresh_rate);
-  const auto now = std::chrono::steady_clock::now();
-  if (gNextPresent > now && gNextPresent - now <= period) std::this_thread::sleep_until(gNextPresent);
-  gNextPresent = std::max(gNextPresent, now) + period;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return;
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t wait = PresentWait(mode.refresh_rate, now, &gNextPresent);
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
 }
 
 }  // namespace
+
+int64_t PresentWait(int refreshRate, int64_t now, int64_t* next) {
+  if (refreshRate <= 0) return 0;
+  const int64_t period = 1000000000LL / refreshRate;
+  // Not yet due: wait for it. Late, or due further off than a refresh (a clock that jumped):
+  // now, and the next a refresh later.
+  const int64_t wait = *next > now && *next - now <= period ? *next - now : 0;
+  *next = (wait ? *next : now) + period;
+  return wait;
+}
 
 void SetPresentPacing(bool on) { gPacePresents = on; }
 

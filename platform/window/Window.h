@@ -166,6 +166,10 @@ void SetEventHook(EventHook hook, void* context);
 // The main window presents no faster than its display refreshes, where the display gives a
 // refresh rate (on by default; off for benchmarks, which measure unthrottled frames).
 void SetPresentPacing(bool on);
+// The wait in nanoseconds before a present at the time now on a display of the refresh rate
+// (0 or less: unknown, no wait), given when the next present is due; moves that on by one
+// refresh.
+int64_t PresentWait(int refreshRate, int64_t now, int64_t* next);
 
 // Desktop size in pixels.
 void GetDesktopSize(uint32_t* width, uint32_t* height);
