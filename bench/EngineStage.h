@@ -21,29 +21,12 @@
 #include "platform/render/Device.h"
 #include "platform/scene/Device.h"
 #include "platform/system/System.h"
+#include "FiguresStage.h"
 
 namespace enginestage {
 
-// The container root, or null when a step of the start fails.
-inline Container* StartEngine(const char* program, int width = 640, int height = 480) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("ALSOFT_DRIVERS", "null", 0);
-  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
-  if (chdir(VEXO_STAGE_DIR) != 0) return nullptr;
-  if (File_Initialise(program, nullptr) != 0) return nullptr;
-  Config_Initialise();
-  if (Main_InitApp(nullptr) != 1) return nullptr;
-  DirectDraw_Initialise(Main_GetWindow());
-  if (DirectDraw_SetupWindowed(nullptr, 0, 0, width, height) != 1) return nullptr;
-  return Container_Initialise("KeluFootball");
-}
-
-inline void RenderFrame(Viewport* viewport, Container* root) {
-  Viewport_Clear(viewport, 1);
-  Viewport_Render(viewport, root, 1.0f);
-  Main_GetDevice()->Update();
-  DirectDraw_GetBackSurface()->SyncToMemory();  // the frame as the CPU sees it
-}
+using figuresstage::StartEngine;
+using figuresstage::RenderFrame;
 
 inline void BM_Memcpy4MiB(benchmark::State& state) {
   std::vector<char> in(4 << 20, 1), out(4 << 20);

@@ -1,6 +1,9 @@
 // The renderer's floor for the frame benchmarks: the engine-mesh groups of a scene tree, frozen
 // in world space and drawn by raw OpenGL from static buffers, one draw call per texture, into a
-// 640 x 480 target with depth, then read back and cut to 5-6-5 rows as the device's frames are.
+// 640 x 480 target with depth; over them, when given, the pictures of a frame's overlays (the
+// HUD, a menu) as one blended picture. The frame then ends as the engine's does: read back and
+// cut to 5-6-5 rows (the figures benchmark), or shown in the window without a read-back (the
+// game's step, which presents its frame).
 #pragma once
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -34,6 +37,8 @@ struct FloorBatch {
 struct Floor {
   bool ready = false;
   GLuint program = 0, framebuffer = 0, colour = 0, depth = 0;
+  GLuint overlayProgram = 0, overlayTexture = 0, overlayArray = 0;
+  bool overlay = false;
   std::vector<FloorBatch> batches;
   std::vector<uint8_t> rgba, pixels;
   size_t triangles = 0, groups = 0;
@@ -63,6 +68,23 @@ in float light;
 uniform sampler2D picture;
 out vec4 colour;
 void main() { colour = vec4(texture(picture, texCoord).rgb * light, 1.0); }
+)";
+
+// The overlay: premultiplied colours over the whole target, top row first.
+inline const char* const kOverlayVertexShader = R"(#version 330 core
+out vec2 texCoord;
+void main() {
+  vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+  texCoord = vec2(corner.x, 1.0 - corner.y);
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline const char* const kOverlayFragmentShader = R"(#version 330 core
+in vec2 texCoord;
+uniform sampler2D picture;
+out vec4 colour;
+void main() { colour = texture(picture, texCoord); }
 )";
 
 inline GLuint Compile(GLenum kind, const char* source) {
@@ -166,18 +188,24 @@ inline bool MakeTarget(Floor& floor) {
 
 // Freezes the tree under root as the engine drew it last (so every texture is uploaded),
 // seen from the camera frame through the projection. The GL context must be current.
+inline GLuint Link(const char* vertex, const char* fragment) {
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, Compile(GL_VERTEX_SHADER, vertex));
+  glAttachShader(program, Compile(GL_FRAGMENT_SHADER, fragment));
+  glLinkProgram(program);
+  GLint linked = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  return linked ? program : 0;
+}
+
 inline void BuildFloor(Floor& floor, scene::Frame* root, FrameFilter drawn, scene::Frame* camera,
                        const scene::Matrix4& projection) {
   TextureBatches byTexture;
   Collect(root, drawn, byTexture, floor);
   UploadBatches(byTexture, floor);
-  floor.program = glCreateProgram();
-  glAttachShader(floor.program, Compile(GL_VERTEX_SHADER, kVertexShader));
-  glAttachShader(floor.program, Compile(GL_FRAGMENT_SHADER, kFragmentShader));
-  glLinkProgram(floor.program);
-  GLint linked = 0;
-  glGetProgramiv(floor.program, GL_LINK_STATUS, &linked);
-  if (!linked) return;
+  floor.program = Link(kVertexShader, kFragmentShader);
+  floor.overlayProgram = Link(kOverlayVertexShader, kOverlayFragmentShader);
+  if (!floor.program || !floor.overlayProgram) return;
   // The camera's view and the viewport's projection, as row-vector matrices.
   scene::Matrix4 view;
   if (!scene::MatrixInverse(camera->GetWorldTransform(), view)) return;
@@ -185,15 +213,38 @@ inline void BuildFloor(Floor& floor, scene::Frame* root, FrameFilter drawn, scen
   glUseProgram(floor.program);
   glUniformMatrix4fv(glGetUniformLocation(floor.program, "viewProjection"), 1, GL_FALSE, &viewProjection.m[0][0]);
   glUniform1i(glGetUniformLocation(floor.program, "picture"), 0);
+  glUseProgram(floor.overlayProgram);
+  glUniform1i(glGetUniformLocation(floor.overlayProgram, "picture"), 0);
+  glGenVertexArrays(1, &floor.overlayArray);
   floor.ready = MakeTarget(floor);
+  platform::window::NoteGLStateChanged();
 }
 
-// Clear, one draw per texture, and the same read-back as the device's: 8-bit RGBA, cut to
-// the back surface's 5-6-5 rows.
-inline void DrawFloor(Floor& floor, float red, float green, float blue) {
+// The overlays to draw over the scene: premultiplied RGBA of the whole target, top row first.
+inline void SetOverlay(Floor& floor, const std::vector<uint8_t>& rgba) {
+  platform::window::AcquireGLContext();
+  if (!floor.overlayTexture) glGenTextures(1, &floor.overlayTexture);
+  glBindTexture(GL_TEXTURE_2D, floor.overlayTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  floor.overlay = true;
+  platform::window::NoteGLStateChanged();
+}
+
+enum class FloorEnd { ReadBack, Present };
+
+// Clear, one draw per texture, the overlays in one blended draw, and the frame's end: the
+// same read-back as the device's (8-bit RGBA, cut to the back surface's 5-6-5 rows), or shown
+// in the main window as the presenter shows the game's frame.
+inline void DrawFloor(Floor& floor, float red, float green, float blue, FloorEnd end = FloorEnd::ReadBack) {
   platform::window::AcquireGLContext();
   glBindFramebuffer(GL_FRAMEBUFFER, floor.framebuffer);
   glViewport(0, 0, kWidth, kHeight);
+  glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
@@ -209,7 +260,27 @@ inline void DrawFloor(Floor& floor, float red, float green, float blue) {
     glBindVertexArray(batch.vertexArray);
     glDrawArrays(GL_TRIANGLES, 0, batch.count);
   }
+  if (floor.overlay) {
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(floor.overlayProgram);
+    glBindTexture(GL_TEXTURE_2D, floor.overlayTexture);
+    glBindVertexArray(floor.overlayArray);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
   glBindVertexArray(0);
+  if (end == FloorEnd::Present) {
+    platform::window::Window* window = platform::window::Window::Main();
+    int32_t width = kWidth, height = kHeight;
+    if (window) window->GetDrawableSize(&width, &height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, floor.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, kWidth, kHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (window) window->SwapBuffers();
+    platform::window::NoteGLStateChanged();
+    return;
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, floor.rgba.data());
   const platform::display::PixelFormat format = platform::display::PixelFormat::Rgb565();
@@ -217,6 +288,7 @@ inline void DrawFloor(Floor& floor, float red, float green, float blue) {
     platform::display::RowFromRGBA(format, nullptr, floor.rgba.data() + static_cast<size_t>(y) * kWidth * 4, kWidth,
                                    floor.pixels.data() + static_cast<size_t>(y) * kWidth * 2);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  platform::window::NoteGLStateChanged();
 }
 
 }  // namespace rawfloor

@@ -38,91 +38,21 @@
 #include "platform/scene/Viewport.h"
 #include "platform/system/System.h"
 #include "platform/window/Window.h"
+#include "GlTally.h"
 #include "RawFloor.h"
 
 namespace scene = platform::scene;
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kRunners = 25, kClonesPerTemplate = 11;
+constexpr int kWidth = 640, kHeight = 480, kClonesPerTemplate = 11;
 
-struct Stage {
-  bool ready = false;
-  Container* root = nullptr;
-  Container* camera = nullptr;
-  Viewport* viewport = nullptr;
-  std::vector<Container*> stadium;
-  std::vector<Container*> runners;
-};
+using figuresstage::LoadRunners;
+using figuresstage::PoseRunners;
+using figuresstage::RemoveRunners;
+using figuresstage::Stage;
 
-std::vector<std::string> StadiumParts() {
-  std::ifstream in("Data/Stadiums/Stadium1/Stadium1.cfg");
-  std::vector<std::string> parts;
-  std::string line;
-  bool inParts = false;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string first;
-    words >> first;
-    if (first == "Parts") inParts = true;
-    else if (first == "}") inParts = false;
-    else if (inParts && !first.empty()) parts.push_back(first);
-  }
-  return parts;
-}
-
-// The engine on an offscreen 640 x 480 window with the stock data set as its data folder,
-// the stadium loaded and a camera over the near half of the pitch, lit by an ambient and a
-// directional light.
-Stage& ReadyStage() {
-  static Stage stage;
-  static bool tried = false;
-  if (tried) return stage;
-  tried = true;
-  stage.root = enginestage::StartEngine("benchfigures", kWidth, kHeight);
-  if (!stage.root) return stage;
-  Viewport_Initialise();
-  Mesh_Initialise("Shared");
-  Lws_Initialise("Shared", nullptr, nullptr, nullptr);
-  stage.camera = Container_Create(stage.root);
-  Container_SetPosition(stage.camera, nullptr, 0.0f, 30.0f, -150.0f);
-  Container_SetOrientation(stage.camera, nullptr, 0.0f, -0.35f, 1.0f, 0.0f, 1.0f, 0.0f);
-  stage.viewport = Viewport_CreatePixel(0, 0, kWidth, kHeight, stage.camera);
-  Viewport_SetField(stage.viewport, 0.6f);
-  Viewport_SetBackClip(stage.viewport, 800.0f);
-  Container_MakeLight(stage.root, scene::LightType::Ambient, 0.45f, 0.45f, 0.45f);
-  Container* sun = Container_MakeLight(stage.root, scene::LightType::Directional, 0.8f, 0.8f, 0.75f);
-  Container_SetOrientation(sun, nullptr, 0.3f, -1.0f, 0.5f, 0.0f, 0.0f, 1.0f);
-  for (const std::string& part : StadiumParts())
-    if (Container* c = Container_Load(stage.root, ("Stadiums\\Stadium1\\" + part).c_str(), "LWO", 1))
-      stage.stadium.push_back(c);
-  stage.ready = stage.viewport != nullptr && stage.stadium.size() == 35;
-  return stage;
-}
-
-// The stock player and 24 clones over the near half of the pitch, each at its own phase of
-// the run.
-void LoadRunners(Stage& stage) {
-  Container* source = Container_Load(stage.root, "test_player", "ACT", 1);
-  if (!source) return;
-  stage.runners.push_back(source);
-  for (int i = 1; i < kRunners; i++) stage.runners.push_back(Container_Clone(source));
-  for (int i = 0; i < kRunners; i++) {
-    Container* runner = stage.runners[static_cast<size_t>(i)];
-    Container_SetPosition(runner, nullptr, static_cast<float>(i % 5) * 20.0f - 40.0f, 0.0f,
-                          static_cast<float>(i / 5) * 18.0f - 90.0f);
-    Container_SetAnimationTime(runner, 0.77f * static_cast<float>(i));
-  }
-}
-
-void RemoveRunners(Stage& stage) {
-  for (size_t i = stage.runners.size(); i-- > 0;) Container_RemoveEx(stage.runners[i], 1);
-  stage.runners.clear();
-}
-
-void PoseRunners(Stage& stage) {
-  for (Container* runner : stage.runners) Container_AddAnimationTime(runner, 0.5f);
-}
+Stage& ReadyStage() { return figuresstage::ReadyStage("benchfigures"); }
 
 void RenderFrame(Stage& stage) { enginestage::RenderFrame(stage.viewport, stage.root); }
 
@@ -137,14 +67,16 @@ void BM_FiguresFrame(benchmark::State& state) {
     return;
   }
   LoadRunners(stage);
-  if (stage.runners.size() != kRunners) {
+  if (stage.runners.size() != figuresstage::kRunners) {
     state.SkipWithError("the player did not load");
     return;
   }
+  const GlTally tally;
   for (auto _ : state) {
     PoseRunners(stage);
     RenderFrame(stage);
   }
+  tally.Report(state);
   state.counters["triangles"] = static_cast<double>(Main_GetTrianglesDrawn(0));
   RemoveRunners(stage);
 }
@@ -231,7 +163,9 @@ void BM_RawOpenGLFloor(benchmark::State& state) {
     const int r = floor.rgba[i], g = floor.rgba[i + 1], b = floor.rgba[i + 2];
     covered += std::abs(r - 115) + std::abs(g - 153) + std::abs(b - 217) > 12;
   }
+  const GlTally tally;
   for (auto _ : state) DrawFloor(floor);
+  tally.Report(state);
   state.counters["covered"] = static_cast<double>(covered) / (kWidth * kHeight);
   state.counters["triangles"] = static_cast<double>(floor.triangles);
   state.counters["draws"] = static_cast<double>(floor.batches.size());

@@ -2,9 +2,11 @@
 // drawn match frame (an input script quits at the first present), beside a bare process of
 // this program that opens the same window, 3D device and sound device and presents one frame.
 // A drawn match step at 640 x 480 on the offscreen device: all 25 figures, the stadium, the
-// ball, its shadows and the markers in view, through the game's frame hook; beside it the
-// renderer's floor, the same triangles and textures drawn by raw OpenGL from static buffers,
-// one draw call per texture, with one read-back of the frame.
+// ball, its shadows and the markers in view, and the HUD, through the game's frame hook, which
+// presents the frame; beside it the renderer's floor, the same triangles and textures drawn by
+// raw OpenGL from static buffers, one draw call per texture, with the same HUD pictures over
+// them in one blended draw, presented in the window. Neither reads its frame back. The same
+// again with the replay panel open.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -31,6 +34,7 @@
 #include "SimWorld.h"
 #include "Sound.h"
 #include "VEXO.h"
+#include "Panel.h"
 #include "Replay.h"
 #include "Viewports.h"
 #include "button_utils.h"
@@ -40,6 +44,7 @@
 #include "platform/scene/Viewport.h"
 #include "platform/system/System.h"
 #include "platform/window/Window.h"
+#include "GlTally.h"
 #include "RawFloor.h"
 
 namespace scene = platform::scene;
@@ -80,6 +85,7 @@ void BM_BareProcessPresentsOneFrame(benchmark::State& state) {
 BENCHMARK(BM_BareProcessPresentsOneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int BareFrame() {
+  platform::window::SetPresentPacing(false);
   if (File_Initialise("benchgame", nullptr) != 0) return 1;
   Config_Initialise();
   if (Main_InitApp(nullptr) != 1) return 1;
@@ -101,6 +107,7 @@ bool ReadyGame() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ok);
+  platform::window::SetPresentPacing(false);
   if (chdir(VEXO_STAGE_DIR) != 0 || File_Initialise("benchgame", nullptr) != 0) return false;
   Config_Initialise();
   if (Main_InitApp(nullptr) != 1) return false;
@@ -133,7 +140,7 @@ void DrawnStep() {
   VEXO_FrameUpdate();
 }
 
-// Goal: within 1.5 times BM_RawOpenGLFloor.
+// Goal: within 1.25 times BM_RawOpenGLFloor in wall time, 1.5 times in main-thread CPU.
 void BM_DrawnMatchStep(benchmark::State& state) {
   if (!ReadyGame()) {
     state.SkipWithError("no game");
@@ -141,7 +148,9 @@ void BM_DrawnMatchStep(benchmark::State& state) {
   }
   for (int i = 0; i < 30; i++) DrawnStep();
   const uint64_t readBacks = platform::render::FrameReadBacks();
+  const GlTally tally;
   for (auto _ : state) DrawnStep();
+  tally.Report(state);
   state.counters["readbacks_per_step"] =
       static_cast<double>(platform::render::FrameReadBacks() - readBacks) / static_cast<double>(state.iterations());
   state.counters["stadium_parts_shown"] = vexoGame.shownParts;
@@ -152,14 +161,8 @@ void BM_DrawnMatchStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawnMatchStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same step with the HUD and radar and the replay panel open over a replay of the
-// recorded frames, as a player sees it after R. Goal: within 1.5 times BM_RawOpenGLFloor, and
-// no read-back of the 3D frame.
-void BM_DrawnMatchStepWithReplayPanel(benchmark::State& state) {
-  if (!ReadyGame()) {
-    state.SkipWithError("no game");
-    return;
-  }
+// The replay panel open over a replay of the recorded frames, as a player sees it after R.
+void OpenReplayPanel() {
   Menu_Initialise();
   Menu_SetScene(vexoGame.root, vexoGame.camera, vexoGame.viewport);
   vexoGame.quitPrompt = Menu_Load("frontend\\yesno\\yesno.txt");
@@ -167,21 +170,38 @@ void BM_DrawnMatchStepWithReplayPanel(benchmark::State& state) {
   for (int i = 0; i < 30; i++) DrawnStep();
   Replay_Enable(1);
   VEXO_ReplayButtonPressed(Menu_FindButton("PlayButton"));
+}
+
+void CloseReplayPanel() {
+  Replay_Enable(0);
+  Menu_FreeWindow(vexoGame.quitPrompt);
+  Menu_FreeWindow(vexoGame.replayPanel);
+  vexoGame.quitPrompt = vexoGame.replayPanel = nullptr;
+  Menu_Shutdown();
+}
+
+// The same step with the HUD and radar and the replay panel. Goal: within 1.25 times
+// BM_RawOpenGLFloorWithReplayPanel in wall time, 1.5 times in main-thread CPU, and no
+// read-back of the 3D frame.
+void BM_DrawnMatchStepWithReplayPanel(benchmark::State& state) {
+  if (!ReadyGame()) {
+    state.SkipWithError("no game");
+    return;
+  }
+  OpenReplayPanel();
   const uint64_t readBacks = platform::render::FrameReadBacks();
+  const GlTally tally;
   for (auto _ : state) {
     // The replay plays on from its start, round and round.
     if (vexoGame.flags & GAMEFLAG_REPLAYPAUSED) VEXO_ReplayButtonPressed(Menu_FindButton("ReplayStart"));
     VEXO_ReplayButtonPressed(Menu_FindButton("PlayButton"));
     DrawnStep();
   }
+  tally.Report(state);
   state.counters["readbacks_per_step"] =
       static_cast<double>(platform::render::FrameReadBacks() - readBacks) / static_cast<double>(state.iterations());
   state.counters["panel_open"] = vexoGame.replayPanel && vexoGame.replayPanel->open;
-  Replay_Enable(0);
-  Menu_FreeWindow(vexoGame.quitPrompt);
-  Menu_FreeWindow(vexoGame.replayPanel);
-  vexoGame.quitPrompt = vexoGame.replayPanel = nullptr;
-  Menu_Shutdown();
+  CloseReplayPanel();
 }
 BENCHMARK(BM_DrawnMatchStepWithReplayPanel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -193,6 +213,38 @@ using rawfloor::Floor;
 bool ShownInFrame(scene::Frame* frame) {
   Container* owner = Container_FindOwner(frame);
   return !owner || !Container_IsHidden(owner);
+}
+
+// The pictures the step draws over the scene (the HUD, and menus that are open) as
+// premultiplied colours: drawn over black and over white on the back surface, a pixel's
+// colour is what shows over black and its cover what white loses.
+std::vector<uint8_t> CaptureOverlays() {
+  namespace display = platform::display;
+  display::Surface* back = DirectDraw_GetBackSurface();
+  const display::PixelFormat format = back->GetPixelFormat();
+  std::vector<uint8_t> over[2];
+  for (int pass = 0; pass < 2; pass++) {
+    display::BltEffects fill = {};
+    fill.fillColour = pass ? format.redMask | format.greenMask | format.blueMask : 0;
+    back->Blt(nullptr, nullptr, nullptr, display::BLT_COLOURFILL | display::BLT_WAIT, &fill);
+    VEXO_UpdateOverlays();
+    Panel_Draw(vexoGame.endsSwapped);
+    display::LockedArea area;
+    if (back->Lock(nullptr, display::LOCK_READONLY | display::LOCK_WAIT, &area) != platform::Result::Ok) return {};
+    over[pass].resize(static_cast<size_t>(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; y++)
+      display::RowToRGBA(area.pixelFormat, nullptr, static_cast<const uint8_t*>(area.bits) + y * area.pitch, kWidth,
+                         over[pass].data() + static_cast<size_t>(y) * kWidth * 4, nullptr);
+    back->Unlock();
+  }
+  std::vector<uint8_t> rgba(over[0].size());
+  for (size_t i = 0; i < rgba.size(); i += 4) {
+    int cover = 0;
+    for (int c = 0; c < 3; c++) cover = std::max(cover, 255 - (over[1][i + c] - over[0][i + c]));
+    for (int c = 0; c < 3; c++) rgba[i + c] = over[0][i + c];
+    rgba[i + 3] = static_cast<uint8_t>(std::clamp(cover, 0, 255));
+  }
+  return rgba;
 }
 
 Floor& ReadyFloor() {
@@ -207,9 +259,9 @@ Floor& ReadyFloor() {
   return floor;
 }
 
-void DrawFloor(Floor& floor) { rawfloor::DrawFloor(floor, 0.0f, 0.8f, 1.0f); }
+void DrawFloor(Floor& floor) { rawfloor::DrawFloor(floor, 0.0f, 0.8f, 1.0f, rawfloor::FloorEnd::Present); }
 
-void BM_RawOpenGLFloor(benchmark::State& state) {
+void RunFloor(benchmark::State& state, bool replayPanel) {
   if (!ReadyGame()) {
     state.SkipWithError("no game");
     return;
@@ -219,11 +271,28 @@ void BM_RawOpenGLFloor(benchmark::State& state) {
     state.SkipWithError("no raw OpenGL floor");
     return;
   }
+  if (replayPanel) OpenReplayPanel();
+  const std::vector<uint8_t> overlays = CaptureOverlays();
+  if (replayPanel) CloseReplayPanel();
+  if (overlays.empty()) {
+    state.SkipWithError("no overlays");
+    return;
+  }
+  rawfloor::SetOverlay(floor, overlays);
+  size_t covered = 0;
+  for (size_t i = 3; i < overlays.size(); i += 4) covered += overlays[i] != 0;
+  const GlTally tally;
   for (auto _ : state) DrawFloor(floor);
+  tally.Report(state);
+  state.counters["overlay_cover"] = static_cast<double>(covered) / (kWidth * kHeight);
   state.counters["triangles"] = static_cast<double>(floor.triangles);
-  state.counters["draws"] = static_cast<double>(floor.batches.size());
 }
+
+void BM_RawOpenGLFloor(benchmark::State& state) { RunFloor(state, false); }
 BENCHMARK(BM_RawOpenGLFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawOpenGLFloorWithReplayPanel(benchmark::State& state) { RunFloor(state, true); }
+BENCHMARK(BM_RawOpenGLFloorWithReplayPanel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -100,10 +100,11 @@ Result Presenter::Present(Surface* source, const Rect* sourceArea) {
   window::Window* window = display_->GetWindow();
   if (!window) return Result::DisplayNoWindow;
   if (!window->MakeCurrent()) return Result::DisplayNo3D;
-  if (!Prepare()) return Result::DisplayNo3D;
-
+  // The 3D device finishes the frame first: it keeps the states it set, which are its own
+  // until the present is done.
   SurfaceLink* link = source->GetLink();
   uint32_t texture = link ? link->CurrentTexture() : 0;
+  if (!Prepare()) return Result::DisplayNo3D;
   if (!texture) texture = Upload(source);
 
   const float w = static_cast<float>(source->GetWidth()), h = static_cast<float>(source->GetHeight());

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "GlState.h"
 #include "Shaders.h"
 #include "platform/display/GlProgram.h"
 #include "platform/display/PixelConvert.h"
@@ -207,6 +208,38 @@ Vector EyeFromView(const Matrix& view) {
 
 }  // namespace
 
+// The states and the picture that waiting draws were given. These may change in between
+// and change back (the mesh module and the scene layer each restore their own after every
+// mesh), so the next draw, rather than the change, decides whether waiting ones go first.
+struct Device::States {
+  uint32_t fvf = 0, flags = 0;
+  uint32_t renderStates[RENDERSTATE_COUNT] = {};
+  uint32_t lightStates[LIGHTSTATE_COUNT] = {};
+  uint32_t stageStates[TSS_COUNT] = {};
+  Texture* texture = nullptr;
+  MaterialDesc material = {};  // of the material handle's material then (it may be set anew)
+};
+
+// What a kept draw takes from the states of its moment: the world matrix's rows, the normal
+// matrix's columns and the picture's layer.
+struct KeptInstance {
+  float world[16];
+  float normal[9];
+  float layer;
+};
+
+// Waiting opaque kept draws that test and write depth, by their states: where each one's
+// indices and vertices are in the store of the format, and its instance. The draws of a
+// batch may differ in world matrix and in the layer of one array texture; batches go to
+// OpenGL in the order they were begun.
+struct Device::KeptBatch {
+  States states;
+  std::vector<GLsizei> counts;
+  std::vector<const void*> offsets;
+  std::vector<GLint> bases;
+  std::vector<KeptInstance> instances;
+};
+
 // ---- OpenGL side of a device -----------------------------------------------------------------
 
 class Device::Impl final : public display::SurfaceLink {
@@ -241,7 +274,17 @@ class Device::Impl final : public display::SurfaceLink {
     uint32_t keyLow = 0, keyHigh = 0;
   };
   std::unordered_map<uint64_t, BlitTexture> blitTextures_;
-  GLuint blitProgram_ = 0, blitArray_ = 0, blitBuffer_ = 0;
+  GLuint blitProgram_ = 0, blitArray_ = 0, blitBuffer_ = 0, blitIndices_ = 0;
+  // Blits waiting to go to OpenGL as one draw: of one picture, cut to one rectangle, each a
+  // strip of four vertices (x, y, u, v) apart from the next by the restart index. Blits wait
+  // only while no draw of the device waits, and go before the device's next draw.
+  struct Blits {
+    GLuint texture = 0;
+    Rect clip = {};
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+  } blits_;
+  void FlushBlits();
   GLint blitScreen_ = -1;
   bool BlitReady();
   GLuint BlitTextureOf(display::Surface* source, const display::ColourKey* key);
@@ -259,21 +302,34 @@ class Device::Impl final : public display::SurfaceLink {
   GLuint vertexArray_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0;
   uint32_t boundFvf_ = 0;
   std::vector<uint8_t> staging_;
-  // Opaque triangle lists of equal states waiting to go to OpenGL as one draw: vertices
-  // copied, indices moved past the vertices before them.
+  using Instance = KeptInstance;
+  using States = Device::States;
+  // Triangle lists or strips of equal states waiting to go to OpenGL as one draw, in order:
+  // vertices copied, indices moved past the vertices before them, strips apart by the
+  // restart index.
+  static constexpr uint16_t kRestartIndex = 0xFFFF;
   struct Pending {
-    uint32_t fvf = 0, flags = 0, vertexCount = 0;
+    uint32_t mode = GL_TRIANGLES, vertexCount = 0;  // vertexCount counts kept draws' too
+    States states;
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
-    uint64_t textureVersion = 0;  // the picture the waiting draws took
-    const void* palette = nullptr;
-    // Waiting kept draws instead (vertexCount counts theirs too): where each one's indices
-    // and vertices are in the store of the format.
-    bool kept = false;
-    std::vector<GLsizei> keptCounts;
-    std::vector<const void*> keptOffsets;
-    std::vector<GLint> keptBases;
+    std::vector<float> layers;  // per vertex
+    bool kept = false;          // kept draws wait in keptBatches_ instead
   } pending_;
+  using KeptBatch = Device::KeptBatch;
+  std::vector<KeptBatch> keptBatches_;
+  size_t keptBatchCount_ = 0, lastKeptBatch_ = 0;
+  // The instances of the kept draws of one flush, by mesh group, and where each group's start.
+  GLuint instanceBuffer_ = 0;
+  std::vector<Instance> instances_;
+  struct InstancedDraw {
+    GLsizei count;
+    const void* offset;
+    GLint base;
+    uint32_t first, instances;
+  };
+  std::vector<InstancedDraw> instancedDraws_;
+  std::vector<uint32_t> drawGroup_;
   // Kept draws: the vertices and indices of mesh groups, drawn again frame after frame,
   // stay in OpenGL buffers, one store per vertex format. A store is only ever appended to,
   // so draws still waiting in the renderer never see their bytes change; a CPU copy of what
@@ -310,9 +366,13 @@ class Device::Impl final : public display::SurfaceLink {
   std::unordered_map<uint32_t, KeptStore> kept_;
   uint64_t keptUploadBytes_ = 0;
   uint64_t frames_ = 0;  // scenes ended
-  GLuint joinedBuffer_ = 0;
-  std::vector<uint32_t> joinedIndices_;
   KeptStore* KeptStoreOf(uint32_t fvf);
+  void GroupKeptDraws(const KeptBatch& batch);
+  // Per-vertex layers for a draw of the stream (when they differ), else the constant one.
+  GLuint layerBuffer_ = 0;
+  bool layerStream_ = false;
+  void SetLayerStream(const float* layers, uint32_t vertexCount);
+  void DrawInstances();
   // Where a draw's bytes are kept, appending them when they are not; false when the store
   // has no room left (the caller sends what waits and calls EmptyKeptStore).
   bool Keep(KeptStore& store, const KeptKey& key, KeptPlace* place);
@@ -323,19 +383,20 @@ class Device::Impl final : public display::SurfaceLink {
   Result deferredFailure_ = Result::Ok;
   // Uniform locations of a variant of the pipeline program (-1 for those it has not).
   struct Uniforms {
-    GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLayer, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
-        uMatSpecular, uNormalMatrix, uPixel, uProjection, uTableFog, uTextureFactor, uVertexFog, uView, uWorld;
+    GLint uAlphaRef, uAmbient, uClip, uEye, uFogColour, uLightCount, uMatAmbient, uMatDiffuse, uMatEmissive, uMatPower,
+        uMatSpecular, uPixel, uProjection, uTableFog, uTextureFactor, uVertexFog, uView;
     GLint uLightType[16], uLightColour[16], uLightPosition[16], uLightDirection[16], uLightRange[16],
         uLightSpot[16], uLightSpecular[16];
   };
   struct Program {
     GLuint name;
     Uniforms u;
+    gl::Uniforms values;  // what its uniforms hold
   };
   // The variants made so far, by key; compiled at their first draw.
   std::unordered_map<uint64_t, Program> programs_;
   // The program of a variant, in use; null when it does not build.
-  const Program* Use(const PipelineVariant& variant);
+  Program* Use(const PipelineVariant& variant);
 };
 
 namespace {
@@ -348,21 +409,18 @@ Device::Impl::Uniforms FindUniforms(GLuint program) {
   FIND(uClip);
   FIND(uEye);
   FIND(uFogColour);
-  FIND(uLayer);
   FIND(uLightCount);
   FIND(uMatAmbient);
   FIND(uMatDiffuse);
   FIND(uMatEmissive);
   FIND(uMatPower);
   FIND(uMatSpecular);
-  FIND(uNormalMatrix);
   FIND(uPixel);
   FIND(uProjection);
   FIND(uTableFog);
   FIND(uTextureFactor);
   FIND(uVertexFog);
   FIND(uView);
-  FIND(uWorld);
 #undef FIND
   const char* arrays[] = {"uLightType", "uLightColour", "uLightPosition", "uLightDirection", "uLightRange", "uLightSpot",
                           "uLightSpecular"};
@@ -383,20 +441,21 @@ GLuint LinkPipeline(const PipelineVariant& variant) {
   if (!program) return 0;
   glUseProgram(program);
   glUniform1i(glGetUniformLocation(program, "uTexture"), 0);
+  gl::Forget();
   return program;
 }
 
 }  // namespace
 
-const Device::Impl::Program* Device::Impl::Use(const PipelineVariant& variant) {
+Device::Impl::Program* Device::Impl::Use(const PipelineVariant& variant) {
   const uint64_t key = variant.Key();
   auto found = programs_.find(key);
   if (found == programs_.end()) {
     const GLuint name = LinkPipeline(variant);
     if (!name) return nullptr;
-    found = programs_.emplace(key, Program{name, FindUniforms(name)}).first;
+    found = programs_.emplace(key, Program{name, FindUniforms(name), {}}).first;
   }
-  glUseProgram(found->second.name);
+  gl::UseProgram(found->second.name);
   return &found->second;
 }
 
@@ -445,6 +504,8 @@ bool Device::Impl::Create(uint32_t width, uint32_t height) {
   glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glPrimitiveRestartIndex(kRestartIndex);
+  gl::Forget();
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -457,7 +518,8 @@ Device::Impl::~Impl() {
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (vertexArray_) glDeleteVertexArrays(1, &vertexArray_);
-  if (joinedBuffer_) glDeleteBuffers(1, &joinedBuffer_);
+  if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+  if (layerBuffer_) glDeleteBuffers(1, &layerBuffer_);
   for (const auto& entry : kept_) {
     glDeleteBuffers(1, &entry.second.vertexBuffer);
     glDeleteBuffers(1, &entry.second.indexBuffer);
@@ -467,7 +529,9 @@ Device::Impl::~Impl() {
   for (const auto& entry : blitTextures_) glDeleteTextures(1, &entry.second.name);
   if (blitProgram_) glDeleteProgram(blitProgram_);
   if (blitBuffer_) glDeleteBuffers(1, &blitBuffer_);
+  if (blitIndices_) glDeleteBuffers(1, &blitIndices_);
   if (blitArray_) glDeleteVertexArrays(1, &blitArray_);
+  gl::Forget();
 }
 
 // ---- Pictures blitted into the frame ------------------------------------------------------------
@@ -503,10 +567,14 @@ bool Device::Impl::BlitReady() {
   blitProgram_ = display::LinkProgram(kBlitVertex, kBlitFragment, "blit");
   if (!blitProgram_) return false;
   blitScreen_ = glGetUniformLocation(blitProgram_, "uScreen");
+  gl::UseProgram(blitProgram_);
+  glUniform2f(blitScreen_, static_cast<float>(width_), static_cast<float>(height_));
   glGenVertexArrays(1, &blitArray_);
   glGenBuffers(1, &blitBuffer_);
-  glBindVertexArray(blitArray_);
-  glBindBuffer(GL_ARRAY_BUFFER, blitBuffer_);
+  glGenBuffers(1, &blitIndices_);
+  gl::BindVertexArray(blitArray_);
+  gl::BindArrayBuffer(blitBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, blitIndices_);
   glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_STREAM_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
@@ -523,6 +591,8 @@ GLuint Device::Impl::BlitTextureOf(display::Surface* source, const display::Colo
   if (entry.name && entry.version == source->ContentVersion() && entry.keyed == keyed && entry.keyLow == low &&
       entry.keyHigh == high)
     return entry.name;
+  // Waiting blits show the picture as it was.
+  if (entry.name == blits_.texture) FlushBlits();
   const display::PixelFormat& format = source->GetPixelFormat();
   display::Palette* palette = nullptr;
   const display::PaletteEntry* entries = nullptr;
@@ -540,7 +610,7 @@ GLuint Device::Impl::BlitTextureOf(display::Surface* source, const display::Colo
   }
   if (palette) palette->Release();
   if (!entry.name) glGenTextures(1, &entry.name);
-  glBindTexture(GL_TEXTURE_2D, entry.name);
+  gl::BindTexture(GL_TEXTURE_2D, entry.name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
                GL_UNSIGNED_BYTE, rgba.data());
@@ -561,57 +631,61 @@ bool Device::Impl::DrawBlit(const Rect& dest, const Rect& clip, display::Surface
   // Only while the frame is the newest picture and the source is a plain CPU picture.
   if (newest_ != Newest::Frame || !surface_ || !source || source == surface_ || source->GetLink()) return false;
   if (display::Empty(clip)) return true;
-  device_->FlushDraws();
+  // Draws given before go first; waiting blits of another picture or rectangle too.
+  device_->FlushPending();
   if (!window::AcquireGLContext() || !BlitReady()) return false;
+  gl::CheckOthers();
   const GLuint texture = BlitTextureOf(source, key);
-  // The device sets its own states before each of its draws; these are put back all the same.
-  GLint viewport[4], program = 0, array = 0, buffer = 0, bound = 0, active = 0;
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &array);
-  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-  glActiveTexture(GL_TEXTURE0);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  const GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND), cull = glIsEnabled(GL_CULL_FACE),
-                  scissor = glIsEnabled(GL_SCISSOR_TEST);
-  GLboolean depthMask = GL_TRUE;
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glViewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
-  glDisable(GL_DEPTH_TEST);
-  glDepthMask(GL_FALSE);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
-  glUseProgram(blitProgram_);
-  glUniform2f(blitScreen_, static_cast<float>(width_), static_cast<float>(height_));
-  glBindTexture(GL_TEXTURE_2D, texture);
+  // A blit that the clip rectangle leaves whole needs no cut: it goes with other such blits.
+  const Rect whole = {0, 0, static_cast<int32_t>(width_), static_cast<int32_t>(height_)};
+  const Rect cut = clip.left <= dest.left && clip.top <= dest.top && clip.right >= dest.right && clip.bottom >= dest.bottom
+                       ? whole
+                       : clip;
+  if (!blits_.indices.empty() && (blits_.texture != texture || blits_.clip.left != cut.left ||
+                                  blits_.clip.top != cut.top || blits_.clip.right != cut.right ||
+                                  blits_.clip.bottom != cut.bottom))
+    FlushBlits();
+  blits_.texture = texture;
+  blits_.clip = cut;
   const float sw = static_cast<float>(source->GetWidth()), sh = static_cast<float>(source->GetHeight());
   const float x0 = static_cast<float>(dest.left), x1 = static_cast<float>(dest.right);
   const float y0 = static_cast<float>(dest.top), y1 = static_cast<float>(dest.bottom);
   const float u0 = static_cast<float>(sourceArea.left) / sw, u1 = static_cast<float>(sourceArea.right) / sw;
   const float v0 = static_cast<float>(sourceArea.top) / sh, v1 = static_cast<float>(sourceArea.bottom) / sh;
   const float quad[16] = {x0, y0, u0, v0, x1, y0, u1, v0, x0, y1, u0, v1, x1, y1, u1, v1};
-  glBindVertexArray(blitArray_);
-  glBindBuffer(GL_ARRAY_BUFFER, blitBuffer_);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof quad, quad);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  glActiveTexture(static_cast<GLenum>(active));
-  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
-  glBindVertexArray(static_cast<GLuint>(array));
-  glUseProgram(static_cast<GLuint>(program));
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
-  if (depth) glEnable(GL_DEPTH_TEST);
-  glDepthMask(depthMask);
-  if (blend) glEnable(GL_BLEND);
-  if (cull) glEnable(GL_CULL_FACE);
-  if (!scissor) glDisable(GL_SCISSOR_TEST);
+  const uint16_t first = static_cast<uint16_t>(blits_.vertices.size() / 4);
+  if (!blits_.indices.empty()) blits_.indices.push_back(kRestartIndex);
+  for (uint16_t i = 0; i < 4; ++i) blits_.indices.push_back(static_cast<uint16_t>(first + i));
+  blits_.vertices.insert(blits_.vertices.end(), quad, quad + 16);
+  // A full strip store goes now.
+  if (blits_.vertices.size() / 4 + 4 >= kRestartIndex) FlushBlits();
   return true;
+}
+
+// The waiting blits as one draw of strips, without depth, blending or culling.
+void Device::Impl::FlushBlits() {
+  if (blits_.indices.empty()) return;
+  const Rect& clip = blits_.clip;
+  gl::BindFramebuffer(framebuffer_);
+  gl::Viewport(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_));
+  gl::Enable(GL_DEPTH_TEST, false);
+  gl::DepthMask(false);
+  gl::Enable(GL_BLEND, false);
+  gl::Enable(GL_CULL_FACE, false);
+  gl::Enable(GL_SCISSOR_TEST, true);
+  gl::Scissor(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top);
+  gl::UseProgram(blitProgram_);
+  gl::BindTexture(GL_TEXTURE_2D, blits_.texture);
+  gl::BindVertexArray(blitArray_);
+  gl::BindArrayBuffer(blitBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(blits_.vertices.size() * sizeof(float)), blits_.vertices.data(),
+               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(blits_.indices.size() * 2), blits_.indices.data(),
+               GL_STREAM_DRAW);
+  gl::Enable(GL_PRIMITIVE_RESTART, true);
+  glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(blits_.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+  blits_.vertices.clear();
+  blits_.indices.clear();
 }
 
 void Device::Impl::MemoryChanged(const Rect& area) {
@@ -650,8 +724,10 @@ void Device::Impl::Upload(const Rect& area) {
 bool Device::Impl::Begin() {
   if (!surface_) return false;
   if (!window::AcquireGLContext()) return false;
+  gl::CheckOthers();
+  FlushBlits();
   if (newest_ == Newest::Memory) {
-    glBindTexture(GL_TEXTURE_2D, colour_);
+    gl::BindTexture(GL_TEXTURE_2D, colour_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (uint32_t i = 0; i < dirty_.count; ++i) Upload(dirty_.areas[i]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -662,8 +738,8 @@ bool Device::Impl::Begin() {
 }
 
 void Device::Impl::BindTarget() {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glBindVertexArray(vertexArray_);
+  gl::BindFramebuffer(framebuffer_);
+  gl::BindVertexArray(vertexArray_);
 }
 
 // The frame into the CPU pixels: read as 8-bit RGBA, cut to the surface's format.
@@ -671,7 +747,8 @@ void Device::Impl::PullToMemory() {
   device_->FlushDraws();
   if (newest_ != Newest::Frame || !surface_) return;
   if (!window::AcquireGLContext()) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl::CheckOthers();
+  gl::BindFramebuffer(framebuffer_);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   const PixelFormat& format = surface_->GetPixelFormat();
   uint8_t* bits = surface_->RawBits();
@@ -833,45 +910,26 @@ Result Device::GetCaps(DeviceDesc* hardware, DeviceDesc* software) const {
   return Result::Ok;
 }
 
-Result Device::BeginScene() {
-  FlushDraws();
-  return impl_->Begin() ? Result::Ok : Result::DisplayNo3D;
-}
+// Draws may wait across scenes: the pictures of a frame's overlays, each drawn in a scene of
+// its own, then go to OpenGL together.
+Result Device::BeginScene() { return impl_->Begin() ? Result::Ok : Result::DisplayNo3D; }
 
 Result Device::EndScene() {
-  FlushDraws();
   impl_->frames_++;
-  if (window::AcquireGLContext()) glFlush();
   const Result failure = impl_->deferredFailure_;
   impl_->deferredFailure_ = Result::Ok;
   return failure;
 }
 
-// The states that also set texture-stage states: set again with the same value, they may
-// still change what an earlier stage-state call set.
-static bool SetsStageStates(uint32_t state) {
-  return state == RENDERSTATE_TEXTUREADDRESS || state == RENDERSTATE_TEXTUREMAG || state == RENDERSTATE_TEXTUREMIN ||
-         state == RENDERSTATE_TEXTUREMAPBLEND;
-}
+static bool LayersAlike(Texture* a, Texture* b);
 
-Result Device::SetRenderState(uint32_t state, uint32_t value) {
-  if (state >= RENDERSTATE_COUNT) return Result::DisplayInvalidParams;
-  if (renderStates_[state] != value || SetsStageStates(state) || state == RENDERSTATE_FLUSHBATCH) FlushDraws();
-  renderStates_[state] = value;
-  // The older states of the first texture stage are kept in step with the stage states.
-  uint32_t* stage = stageStates_[0];
+// The older states that the first texture stage's states follow: what setting one to a
+// value makes of the stage states and of the address render states.
+static void FollowStageStates(uint32_t state, uint32_t value, uint32_t* stage, uint32_t* renderStates) {
   switch (state) {
-    case RENDERSTATE_TEXTUREHANDLE: {
-      Texture* texture = value ? Texture::FromHandle(value) : nullptr;
-      if (value && !texture) return Result::DisplayInvalidParams;
-      if (texture) texture->AddRef();
-      if (textures_[0]) textures_[0]->Release();
-      textures_[0] = texture;
-      break;
-    }
     case RENDERSTATE_TEXTUREADDRESS:
       stage[TSS_ADDRESS] = stage[TSS_ADDRESSU] = stage[TSS_ADDRESSV] = value;
-      renderStates_[RENDERSTATE_TEXTUREADDRESSU] = renderStates_[RENDERSTATE_TEXTUREADDRESSV] = value;
+      renderStates[RENDERSTATE_TEXTUREADDRESSU] = renderStates[RENDERSTATE_TEXTUREADDRESSV] = value;
       break;
     case RENDERSTATE_TEXTUREADDRESSU: stage[TSS_ADDRESSU] = value; break;
     case RENDERSTATE_TEXTUREADDRESSV: stage[TSS_ADDRESSV] = value; break;
@@ -913,6 +971,22 @@ Result Device::SetRenderState(uint32_t state, uint32_t value) {
       break;
     default: break;
   }
+}
+
+// Waiting draws keep the states they were given (FitsPending); only RENDERSTATE_FLUSHBATCH
+// sends them at once.
+Result Device::SetRenderState(uint32_t state, uint32_t value) {
+  if (state >= RENDERSTATE_COUNT) return Result::DisplayInvalidParams;
+  if (state == RENDERSTATE_FLUSHBATCH) FlushDraws();
+  if (state == RENDERSTATE_TEXTUREHANDLE) {
+    Texture* texture = value ? Texture::FromHandle(value) : nullptr;
+    if (value && !texture) return Result::DisplayInvalidParams;
+    if (texture) texture->AddRef();
+    if (textures_[0]) textures_[0]->Release();
+    textures_[0] = texture;
+  }
+  renderStates_[state] = value;
+  FollowStageStates(state, value, stageStates_[0], renderStates_);
   return Result::Ok;
 }
 
@@ -925,8 +999,7 @@ Result Device::GetRenderState(uint32_t state, uint32_t* value) const {
 Result Device::SetLightState(uint32_t state, uint32_t value) {
   if (state == 0 || state >= LIGHTSTATE_COUNT) return Result::DisplayInvalidParams;
   if (state == LIGHTSTATE_MATERIAL && value && !gMaterialHandles.count(value)) return Result::DisplayInvalidParams;
-  if (lightStates_[state] != value) FlushDraws();
-  lightStates_[state] = value;
+  lightStates_[state] = value;  // waiting draws keep theirs (FitsPending)
   return Result::Ok;
 }
 
@@ -938,7 +1011,10 @@ Result Device::GetLightState(uint32_t state, uint32_t* value) const {
 
 Result Device::SetTransform(uint32_t type, const Matrix& matrix) {
   Matrix current;
-  if (GetTransform(type, &current) == Result::Ok && std::memcmp(&current, &matrix, sizeof matrix) != 0) FlushDraws();
+  // Waiting kept draws took their world matrix with them.
+  const bool taken = type == TRANSFORM_WORLD && impl_->pending_.kept;
+  if (!taken && GetTransform(type, &current) == Result::Ok && std::memcmp(&current, &matrix, sizeof matrix) != 0)
+    FlushDraws();
   switch (type) {
     case TRANSFORM_WORLD: world_ = matrix; return Result::Ok;
     case TRANSFORM_VIEW: view_ = matrix; return Result::Ok;
@@ -966,7 +1042,8 @@ Result Device::MultiplyTransform(uint32_t type, const Matrix& matrix) {
 
 Result Device::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
   if (stage >= 8 || type == 0 || type >= TSS_COUNT) return Result::DisplayInvalidParams;
-  if (stageStates_[stage][type] != value || type == TSS_ADDRESS) FlushDraws();
+  // Waiting draws keep the first stage's states they were given (FitsPending).
+  if (stage != 0 && stageStates_[stage][type] != value) FlushDraws();
   stageStates_[stage][type] = value;
   if (stage == 0 && type == TSS_ADDRESS) stageStates_[0][TSS_ADDRESSU] = stageStates_[0][TSS_ADDRESSV] = value;
   return Result::Ok;
@@ -980,7 +1057,8 @@ Result Device::GetTextureStageState(uint32_t stage, uint32_t type, uint32_t* val
 
 Result Device::SetTexture(uint32_t stage, Texture* texture) {
   if (stage >= 8) return Result::DisplayInvalidParams;
-  if (textures_[stage] != texture) FlushDraws();
+  // Waiting draws keep the picture they were given (FitsPending).
+  if (textures_[stage] != texture && stage != 0) FlushDraws();
   if (texture) texture->AddRef();
   if (textures_[stage]) textures_[stage]->Release();
   textures_[stage] = texture;
@@ -1024,16 +1102,25 @@ Result Device::CreateViewport(Viewport** out) {
 
 Result Device::SetCurrentViewport(Viewport* viewport) {
   if (viewport && viewport->device_ != this) return Result::DisplayInvalidParams;
-  if (viewport != viewport_) FlushDraws();
+  if (viewport != viewport_ && !SameScreenArea(viewport_, viewport)) FlushDraws();
   if (viewport) viewport->AddRef();
   if (viewport_) viewport_->Release();
   viewport_ = viewport;
   return Result::Ok;
 }
 
+// Whether waiting pre-transformed draws, which take nothing from a viewport but the
+// rectangle they are cut to, would be drawn alike through the other viewport.
+bool Device::SameScreenArea(const Viewport* a, const Viewport* b) const {
+  const Impl::Pending& p = impl_->pending_;
+  if (!a || !b || !(p.states.fvf & FVF_XYZRHW) || p.kept) return false;
+  return a->desc_.x == b->desc_.x && a->desc_.y == b->desc_.y && a->desc_.width == b->desc_.width &&
+         a->desc_.height == b->desc_.height;
+}
+
 Result Device::SetLights(const LightDesc* lights, uint32_t count) {
   if (count > 8 || (count && !lights)) return Result::DisplayInvalidParams;
-  FlushDraws();
+  if (count != deviceLightCount_ || (count && std::memcmp(deviceLights_, lights, count * sizeof *lights) != 0)) FlushDraws();
   for (uint32_t i = 0; i < count; ++i) deviceLights_[i] = lights[i];
   deviceLightCount_ = count;
   return Result::Ok;
@@ -1049,8 +1136,6 @@ bool Device::LookupMaterial(uint32_t handle, MaterialDesc* out) const {
 // ---- Drawing -----------------------------------------------------------------------------------
 
 namespace {
-
-void SetColour(GLint location, const ColourValue& c) { glUniform4f(location, c.r, c.g, c.b, c.a); }
 
 // Points the attributes of the bound vertex array at the bound vertex buffer, laid out as
 // the format says; absent attributes take their constant defaults.
@@ -1129,11 +1214,11 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
     for (uint32_t i = 0; i < indexCount; ++i)
       if (indices[i] >= vertexCount) return Result::DisplayInvalidParams;
   Result result;
-  // Opaque triangles may wait for the next draw of the same states: each OpenGL draw
-  // costs far more than its few triangles on the software renderer. Blended draws go at
-  // once, after what waits, so that they blend over it.
-  if (type == PT_TRIANGLELIST && !renderStates_[RENDERSTATE_ALPHABLENDENABLE]) {
-    result = QueueDraw(fvf, vertices, vertexCount, indices, indexCount, flags);
+  // Triangles may wait for the next draw of the same states: each OpenGL draw costs far more
+  // than its few triangles on the software renderer. One draw of several lists or strips
+  // draws, and blends, them in the order given.
+  if (mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP) {
+    result = QueueDraw(mode, fvf, vertices, vertexCount, indices, indexCount, flags);
   } else {
     FlushDraws();
     result = DrawNow(mode, fvf, vertices, vertexCount, indices, indexCount, flags, true);
@@ -1142,48 +1227,97 @@ Result Device::DrawIndexedPrimitive(PrimitiveType type, uint32_t fvf, const void
   return result;
 }
 
-// Appends a triangle list to the draws waiting; a different vertex format or draw flags,
-// a full index range, or a texture whose picture changed since the waiting draws took it
-// sends those first.
-Result Device::QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
-                         uint32_t indexCount, uint32_t flags) {
+// Appends a triangle list or strip to the draws waiting (strips apart by the restart index);
+// another kind of primitive, vertex format or draw flags, a full index range, or a texture
+// whose picture is to be taken again sends those first. Each draw's vertices carry the layer
+// of its picture, so that pictures of one array texture may follow each other.
+Result Device::QueueDraw(uint32_t mode, uint32_t fvf, const void* vertices, uint32_t vertexCount,
+                         const uint16_t* indices, uint32_t indexCount, uint32_t flags) {
   Impl::Pending& p = impl_->pending_;
-  const uint32_t count = (indices ? indexCount : vertexCount) / 3 * 3;
-  if (count == 0) return Result::Ok;
-  if (p.vertexCount && (p.kept || p.fvf != fvf || p.flags != flags || p.vertexCount + vertexCount > 65536 ||
-                        PendingPictureChanged()))
+  const uint32_t given = indices ? indexCount : vertexCount;
+  const uint32_t count = mode == GL_TRIANGLES ? given / 3 * 3 : given;
+  if (count < 3) return Result::Ok;
+  if (p.vertexCount && (p.kept || p.mode != mode || p.vertexCount + vertexCount > Impl::kRestartIndex ||
+                        PictureWillChange() || !Matches(p.states, fvf, flags)))
     FlushDraws();
-  if (p.vertexCount == 0 && !StartPending(fvf, flags, false)) return Result::DisplayNo3D;
+  // A draw whose own indices reach the restart index goes alone, without restarts.
+  if (p.vertexCount == 0 && vertexCount > Impl::kRestartIndex)
+    return DrawNow(mode, fvf, vertices, vertexCount, indices, indexCount, flags, true);
+  if (p.vertexCount == 0 && !StartPending(fvf, flags)) return Result::DisplayNo3D;
+  p.mode = mode;
+  Texture* texture = p.states.texture = textures_[0];
+  if (texture) texture->Bind();
   const uint32_t stride = VertexSize(fvf);
   const uint8_t* bytes = static_cast<const uint8_t*>(vertices);
   p.vertices.insert(p.vertices.end(), bytes, bytes + static_cast<size_t>(stride) * vertexCount);
+  const float layer = texture && texture->IsLayer() ? static_cast<float>(texture->GetLayer()) : 0.0f;
+  p.layers.insert(p.layers.end(), vertexCount, layer);
+  if (mode == GL_TRIANGLE_STRIP && !p.indices.empty()) p.indices.push_back(Impl::kRestartIndex);
   for (uint32_t i = 0; i < count; ++i) p.indices.push_back(static_cast<uint16_t>(p.vertexCount + (indices ? indices[i] : i)));
   p.vertexCount += vertexCount;
   return Result::Ok;
 }
 
-// Whether the texture's picture changed since the waiting draws took it.
-bool Device::PendingPictureChanged() const {
-  const Impl::Pending& p = impl_->pending_;
-  const Texture* texture = textures_[0];
-  return texture && (p.textureVersion != texture->GetSurface()->ContentVersion() ||
-                     p.palette != texture->GetSurface()->PeekPalette());
-}
+// Whether the texture's picture is to be taken again: draws waiting with the picture as it
+// was are sent first.
+bool Device::PictureWillChange() const { return textures_[0] && !textures_[0]->PictureTaken(); }
 
 // The first of a run of waiting draws. The picture as it is now is what these draws show,
 // whatever happens to it before they are sent.
-bool Device::StartPending(uint32_t fvf, uint32_t flags, bool kept) {
+bool Device::StartPending(uint32_t fvf, uint32_t flags) {
   if (!impl_->Begin()) return false;
   Impl::Pending& p = impl_->pending_;
-  p.fvf = fvf;
-  p.flags = flags;
-  p.kept = kept;
-  if (Texture* texture = textures_[0]) {
-    texture->Bind();
-    p.textureVersion = texture->GetSurface()->ContentVersion();
-    p.palette = texture->GetSurface()->PeekPalette();
-  }
+  p.kept = false;
+  TakeStates(p.states, fvf, flags);
+  if (p.states.texture) p.states.texture->Bind();
   return true;
+}
+
+void Device::TakeStates(States& states, uint32_t fvf, uint32_t flags) const {
+  states.fvf = fvf;
+  states.flags = flags;
+  std::memcpy(states.renderStates, renderStates_, sizeof states.renderStates);
+  std::memcpy(states.lightStates, lightStates_, sizeof states.lightStates);
+  std::memcpy(states.stageStates, stageStates_[0], sizeof states.stageStates);
+  states.texture = textures_[0];
+  states.material = {};
+  LookupMaterial(lightStates_[LIGHTSTATE_MATERIAL], &states.material);
+}
+
+// Whether a draw of the format and flags with the states and the picture in force may wait
+// with draws given those states.
+bool Device::Matches(const States& states, uint32_t fvf, uint32_t flags) const {
+  // The texture handle state follows the picture, which is compared on its own.
+  static_assert(RENDERSTATE_TEXTUREHANDLE == 1);
+  return states.fvf == fvf && states.flags == flags && states.renderStates[0] == renderStates_[0] &&
+         std::memcmp(states.renderStates + 2, renderStates_ + 2,
+                     sizeof states.renderStates - 2 * sizeof *states.renderStates) == 0 &&
+         std::memcmp(states.lightStates, lightStates_, sizeof states.lightStates) == 0 &&
+         std::memcmp(states.stageStates, stageStates_[0], sizeof states.stageStates) == 0 &&
+         (states.texture == textures_[0] || LayersAlike(states.texture, textures_[0])) && SameMaterial(states.material);
+}
+
+bool Device::SameMaterial(const MaterialDesc& material) const {
+  MaterialDesc now = {};
+  LookupMaterial(lightStates_[LIGHTSTATE_MATERIAL], &now);
+  return std::memcmp(&now, &material, sizeof now) == 0;
+}
+
+// Swaps the states of waiting draws with those in force: given true to draw them (with the
+// material as it was then), false to have those in force back.
+void Device::SwapStates(States& states, bool given) {
+  std::swap(renderStates_, states.renderStates);
+  std::swap(lightStates_, states.lightStates);
+  std::swap(stageStates_[0], states.stageStates);
+  std::swap(textures_[0], states.texture);
+  givenMaterial_ = given ? &states.material : nullptr;
+}
+
+// Whether a kept draw with the texture b may wait with kept draws of the texture a: both
+// layers of one array texture, alike in what chooses the program.
+static bool LayersAlike(Texture* a, Texture* b) {
+  return a && b && a->IsLayer() && b->IsLayer() && a->GetName() == b->GetName() && b->PictureTaken() &&
+         a->HasAlpha() == b->HasAlpha() && a->GetSurface()->HasColourKey() == b->GetSurface()->HasColourKey();
 }
 
 Result Device::DrawIndexedPrimitiveKept(uint32_t fvf, const void* vertices, uint32_t vertexCount,
@@ -1201,14 +1335,16 @@ Result Device::DrawIndexedPrimitiveKept(uint32_t fvf, const void* vertices, uint
 
 uint64_t Device::GetKeptUploadBytes() const { return impl_->keptUploadBytes_; }
 
-// A kept draw: opaque ones wait for the next kept draws of the same states and go to OpenGL
-// with them as one draw; blended ones go at once, after what waits.
+// A kept draw. An opaque one that tests and writes depth waits with the kept draws of the
+// same states (whatever came between them), as their order changes the picture only where
+// two meet at equal depth; any other goes at once, after what waits.
 Result Device::QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
                          uint32_t indexCount, uint32_t flags) {
   Impl::Pending& p = impl_->pending_;
-  const bool blended = renderStates_[RENDERSTATE_ALPHABLENDENABLE] != 0;
-  if (p.vertexCount && (blended || !p.kept || p.fvf != fvf || p.flags != flags || PendingPictureChanged()))
-    FlushDraws();
+  const uint32_t* rs = renderStates_;
+  const bool any = rs[RENDERSTATE_ZENABLE] && rs[RENDERSTATE_ZWRITEENABLE] && !rs[RENDERSTATE_ALPHABLENDENABLE] &&
+                   (rs[RENDERSTATE_ZFUNC] == CMP_LESS || rs[RENDERSTATE_ZFUNC] == CMP_LESSEQUAL);
+  if (p.vertexCount && (!any || !p.kept || PictureWillChange())) FlushDraws();
   if (!impl_->Begin()) return Result::DisplayNo3D;
   Impl::KeptStore* store = impl_->KeptStoreOf(fvf);
   if (!store) return Result::DisplayNo3D;
@@ -1217,28 +1353,45 @@ Result Device::QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCoun
   if (!impl_->Keep(*store, key, &place)) {
     // The store is full: what waits uses it, so it goes first.
     FlushDraws();
-    if (!impl_->EmptyKeptStore(*store, vertexCount, indexCount) || !impl_->Keep(*store, key, &place)) {
-      if (blended) return DrawNow(GL_TRIANGLES, fvf, vertices, vertexCount, indices, indexCount, flags, true);
-      return QueueDraw(fvf, vertices, vertexCount, indices, indexCount, flags);
-    }
+    if (!impl_->EmptyKeptStore(*store, vertexCount, indexCount) || !impl_->Keep(*store, key, &place))
+      return QueueDraw(GL_TRIANGLES, fvf, vertices, vertexCount, indices, indexCount, flags);
   }
-  const void* offset = reinterpret_cast<const void*>(static_cast<uintptr_t>(place.firstIndex) * 2);
-  if (blended) {
-    glBindFramebuffer(GL_FRAMEBUFFER, impl_->framebuffer_);
-    const Result states = ApplyDrawStates(fvf, flags, true);
-    if (states != Result::Ok) return states;
-    glBindVertexArray(store->vertexArray);
-    glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, offset,
-                             static_cast<GLint>(place.baseVertex));
-    impl_->FrameChanged();
-    return Result::Ok;
-  }
-  if (p.vertexCount == 0 && !StartPending(fvf, flags, true)) return Result::DisplayNo3D;
-  p.keptCounts.push_back(static_cast<GLsizei>(indexCount));
-  p.keptOffsets.push_back(offset);
-  p.keptBases.push_back(static_cast<GLint>(place.baseVertex));
+  Impl::KeptBatch& batch = KeptBatchFor(fvf, flags);
+  Texture* texture = batch.states.texture = textures_[0];
+  if (texture) texture->Bind();
+  batch.counts.push_back(static_cast<GLsizei>(indexCount));
+  batch.offsets.push_back(reinterpret_cast<const void*>(static_cast<uintptr_t>(place.firstIndex) * 2));
+  batch.bases.push_back(static_cast<GLint>(place.baseVertex));
+  Impl::Instance instance;
+  std::memcpy(instance.world, world_.m, sizeof instance.world);
+  NormalMatrix(world_, instance.normal);
+  instance.layer = texture && texture->IsLayer() ? static_cast<float>(texture->GetLayer()) : 0.0f;
+  batch.instances.push_back(instance);
+  p.kept = true;
   p.vertexCount += vertexCount;
-  return Result::Ok;
+  return any ? Result::Ok : FlushDraws();
+}
+
+// The waiting batch of kept draws with the states in force (the last one used is tried
+// first), or a new one.
+Device::Impl::KeptBatch& Device::KeptBatchFor(uint32_t fvf, uint32_t flags) {
+  Impl& gl = *impl_;
+  if (gl.lastKeptBatch_ < gl.keptBatchCount_ && Matches(gl.keptBatches_[gl.lastKeptBatch_].states, fvf, flags))
+    return gl.keptBatches_[gl.lastKeptBatch_];
+  for (size_t b = 0; b < gl.keptBatchCount_; ++b)
+    if (Matches(gl.keptBatches_[b].states, fvf, flags)) {
+      gl.lastKeptBatch_ = b;
+      return gl.keptBatches_[b];
+    }
+  if (gl.keptBatchCount_ == gl.keptBatches_.size()) gl.keptBatches_.emplace_back();
+  gl.lastKeptBatch_ = gl.keptBatchCount_++;
+  Impl::KeptBatch& batch = gl.keptBatches_[gl.lastKeptBatch_];
+  TakeStates(batch.states, fvf, flags);
+  batch.counts.clear();
+  batch.offsets.clear();
+  batch.bases.clear();
+  batch.instances.clear();
+  return batch;
 }
 
 Device::Impl::KeptStore* Device::Impl::KeptStoreOf(uint32_t fvf) {
@@ -1248,10 +1401,15 @@ Device::Impl::KeptStore* Device::Impl::KeptStoreOf(uint32_t fvf) {
   glGenVertexArrays(1, &store.vertexArray);
   glGenBuffers(1, &store.vertexBuffer);
   glGenBuffers(1, &store.indexBuffer);
-  glBindVertexArray(store.vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  gl::BindVertexArray(store.vertexArray);
+  gl::BindArrayBuffer(store.vertexBuffer);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store.indexBuffer);
   SetVertexLayout(fvf);
+  // Kept draws are drawn as instances: the world and normal matrices and the layer per instance.
+  for (GLuint a = ATTRIBUTE_WORLD; a <= ATTRIBUTE_LAYER; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
   if (!EmptyKeptStore(store, 0, 0)) {
     glDeleteBuffers(1, &store.vertexBuffer);
     glDeleteBuffers(1, &store.indexBuffer);
@@ -1277,8 +1435,8 @@ bool Device::Impl::EmptyKeptStore(KeptStore& store, uint32_t vertices, uint32_t 
   // New storage: draws already sent keep the old. Errors noted before are not this one's.
   for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
   }
-  glBindVertexArray(store.vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  gl::BindVertexArray(store.vertexArray);
+  gl::BindArrayBuffer(store.vertexBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(store.stride) * vertexRoom, nullptr, GL_STATIC_DRAW);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexRoom) * 2, nullptr, GL_STATIC_DRAW);
   store.vertexCopy.resize(static_cast<size_t>(store.stride) * vertexRoom);
@@ -1330,8 +1488,8 @@ bool Device::Impl::Keep(KeptStore& store, const KeptKey& key, KeptPlace* place) 
   const size_t vertexOffset = static_cast<size_t>(at.baseVertex) * store.stride;
   std::memcpy(store.vertexCopy.data() + vertexOffset, key.vertices, vertexBytes);
   std::memcpy(store.indexCopy.data() + at.firstIndex, key.indices, indexBytes);
-  glBindVertexArray(store.vertexArray);
-  glBindBuffer(GL_ARRAY_BUFFER, store.vertexBuffer);
+  gl::BindVertexArray(store.vertexArray);
+  gl::BindArrayBuffer(store.vertexBuffer);
   WriteUnread(GL_ARRAY_BUFFER, vertexOffset, vertexBytes, key.vertices);
   WriteUnread(GL_ELEMENT_ARRAY_BUFFER, static_cast<size_t>(at.firstIndex) * 2, indexBytes, key.indices);
   keptUploadBytes_ += vertexBytes + indexBytes;
@@ -1342,66 +1500,136 @@ bool Device::Impl::Keep(KeptStore& store, const KeptKey& key, KeptPlace* place) 
   return true;
 }
 
-// Sends the waiting draws as one. A failure is kept for EndScene to answer.
+// Sends the waiting draws, each with the states it was given. A failure is kept for
+// EndScene to answer.
 Result Device::FlushDraws() {
+  // Blits wait only while no draw does: they came before any draw waiting.
+  if (!impl_->blits_.indices.empty() && window::AcquireGLContext()) impl_->FlushBlits();
+  return FlushPending();
+}
+
+Result Device::FlushPending() {
   Impl::Pending& p = impl_->pending_;
   if (p.vertexCount == 0) return Result::Ok;
-  const Result result = p.kept ? DrawKeptNow()
-                               : DrawNow(GL_TRIANGLES, p.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
-                                         static_cast<uint32_t>(p.indices.size()), p.flags, false);
+  Result result = Result::Ok;
+  if (p.kept) {
+    for (size_t b = 0; b < impl_->keptBatchCount_; ++b) {
+      Impl::KeptBatch& batch = impl_->keptBatches_[b];
+      SwapStates(batch.states, true);
+      const Result drawn = DrawKeptNow(batch);
+      SwapStates(batch.states, false);
+      if (result == Result::Ok) result = drawn;
+    }
+    impl_->keptBatchCount_ = 0;
+  } else {
+    SwapStates(p.states, true);
+    result = DrawNow(p.mode, p.states.fvf, p.vertices.data(), p.vertexCount, p.indices.data(),
+                     static_cast<uint32_t>(p.indices.size()), p.states.flags, false, p.layers.data());
+    SwapStates(p.states, false);
+  }
+  p.kept = false;
   p.vertexCount = 0;
   p.vertices.clear();
   p.indices.clear();
-  p.keptCounts.clear();
-  p.keptOffsets.clear();
-  p.keptBases.clear();
+  p.layers.clear();
   if (result != Result::Ok && impl_->deferredFailure_ == Result::Ok) impl_->deferredFailure_ = result;
   return result;
 }
 
-// The waiting kept draws as one draw from their store.
-Result Device::DrawKeptNow() {
-  Impl::Pending& p = impl_->pending_;
+// A batch of kept draws from their store: the draws of one mesh group as the instances of
+// one draw, in the order of each group's first draw.
+Result Device::DrawKeptNow(const Impl::KeptBatch& batch) {
   if (!impl_->Begin()) return Result::DisplayNo3D;
-  Impl::KeptStore* store = impl_->KeptStoreOf(p.fvf);
+  Impl::KeptStore* store = impl_->KeptStoreOf(batch.states.fvf);
   if (!store) return Result::DisplayNo3D;
-  glBindFramebuffer(GL_FRAMEBUFFER, impl_->framebuffer_);
-  const Result states = ApplyDrawStates(p.fvf, p.flags, false);
+  gl::BindFramebuffer(impl_->framebuffer_);
+  const Result states = ApplyDrawStates(batch.states.fvf, batch.states.flags, false, true);
   if (states != Result::Ok) return states;
-  glBindVertexArray(store->vertexArray);
-  if (p.keptCounts.size() == 1) {
-    glDrawElementsBaseVertex(GL_TRIANGLES, p.keptCounts[0], GL_UNSIGNED_SHORT, p.keptOffsets[0], p.keptBases[0]);
-  } else {
-    // One list of the draws' indices moved by their bases: the software renderer spends far
-    // more on each part of a multiple draw than on sending these few words.
-    std::vector<uint32_t>& joined = impl_->joinedIndices_;
-    joined.clear();
-    for (size_t d = 0; d < p.keptCounts.size(); ++d) {
-      const uint16_t* from = store->indexCopy.data() + reinterpret_cast<uintptr_t>(p.keptOffsets[d]) / 2;
-      const uint32_t base = static_cast<uint32_t>(p.keptBases[d]);
-      for (GLsizei i = 0; i < p.keptCounts[d]; ++i) joined.push_back(base + from[i]);
-    }
-    if (!impl_->joinedBuffer_) glGenBuffers(1, &impl_->joinedBuffer_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl_->joinedBuffer_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(joined.size() * 4), joined.data(), GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(joined.size()), GL_UNSIGNED_INT, nullptr);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, store->indexBuffer);
-  }
+  impl_->GroupKeptDraws(batch);
+  gl::BindVertexArray(store->vertexArray);
+  impl_->DrawInstances();
   impl_->FrameChanged();
   return Result::Ok;
+}
+
+void Device::Impl::SetLayerStream(const float* layers, uint32_t vertexCount) {
+  const bool varied = layers && std::any_of(layers, layers + vertexCount, [&](float l) { return l != layers[0]; });
+  if (varied) {
+    if (!layerBuffer_) glGenBuffers(1, &layerBuffer_);
+    gl::BindArrayBuffer(layerBuffer_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(float)), layers, GL_STREAM_DRAW);
+    glVertexAttribPointer(ATTRIBUTE_LAYER, 1, GL_FLOAT, GL_FALSE, 0, nullptr);
+    gl::ForgetVertexAttrib(ATTRIBUTE_LAYER);
+  }
+  if (varied != layerStream_) {
+    if (varied) glEnableVertexAttribArray(ATTRIBUTE_LAYER);
+    else glDisableVertexAttribArray(ATTRIBUTE_LAYER);
+    layerStream_ = varied;
+  }
+}
+
+// Sorts the waiting kept draws' instances by mesh group (the same indices and base vertex).
+void Device::Impl::GroupKeptDraws(const KeptBatch& batch) {
+  instancedDraws_.clear();
+  drawGroup_.assign(batch.counts.size(), 0);
+  for (size_t d = 0; d < batch.counts.size(); ++d) {
+    size_t g = 0;
+    while (g < instancedDraws_.size() && !(instancedDraws_[g].offset == batch.offsets[d] &&
+                                           instancedDraws_[g].count == batch.counts[d] &&
+                                           instancedDraws_[g].base == batch.bases[d]))
+      ++g;
+    if (g == instancedDraws_.size()) instancedDraws_.push_back({batch.counts[d], batch.offsets[d], batch.bases[d], 0, 0});
+    instancedDraws_[g].instances++;
+    drawGroup_[d] = static_cast<uint32_t>(g);
+  }
+  uint32_t first = 0;
+  for (InstancedDraw& draw : instancedDraws_) {
+    draw.first = first;
+    first += draw.instances;
+    draw.instances = 0;
+  }
+  instances_.resize(batch.instances.size());
+  for (size_t d = 0; d < batch.instances.size(); ++d) {
+    InstancedDraw& draw = instancedDraws_[drawGroup_[d]];
+    instances_[draw.first + draw.instances++] = batch.instances[d];
+  }
+}
+
+// One instanced draw per mesh group, its instances' attributes read from where they start.
+void Device::Impl::DrawInstances() {
+  if (!instanceBuffer_) glGenBuffers(1, &instanceBuffer_);
+  gl::BindArrayBuffer(instanceBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+               GL_STREAM_DRAW);
+  constexpr GLsizei stride = sizeof(Instance);
+  for (const InstancedDraw& draw : instancedDraws_) {
+    const uintptr_t at = static_cast<uintptr_t>(draw.first) * stride;
+    for (GLuint row = 0; row < 4; ++row)
+      glVertexAttribPointer(ATTRIBUTE_WORLD + row, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(at + offsetof(Instance, world) + row * 16));
+    for (GLuint column = 0; column < 3; ++column)
+      glVertexAttribPointer(ATTRIBUTE_NORMALMATRIX + column, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(at + offsetof(Instance, normal) + column * 12));
+    glVertexAttribPointer(ATTRIBUTE_LAYER, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(at + offsetof(Instance, layer)));
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, draw.count, GL_UNSIGNED_SHORT, draw.offset,
+                                      static_cast<GLsizei>(draw.instances), draw.base);
+  }
+  // The constant values of attributes read from arrays are unknown after the draw.
+  for (GLuint a = ATTRIBUTE_WORLD; a <= ATTRIBUTE_LAYER; ++a) gl::ForgetVertexAttrib(a);
 }
 
 // One OpenGL draw with the states in force. freshPicture: take the texture's picture again
 // when it changed (waiting draws took theirs when they were queued).
 Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
-                       uint32_t indexCount, uint32_t flags, bool freshPicture) {
+                       uint32_t indexCount, uint32_t flags, bool freshPicture, const float* layers) {
   const uint32_t stride = VertexSize(fvf);
   if (!impl_->Begin()) return Result::DisplayNo3D;
   impl_->BindTarget();
   Impl& gl = *impl_;
 
   // The vertex stream.
-  glBindBuffer(GL_ARRAY_BUFFER, gl.vertexBuffer_);
+  gl::BindArrayBuffer(gl.vertexBuffer_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(stride) * vertexCount, vertices, GL_STREAM_DRAW);
   if (gl.boundFvf_ != fvf) {
     SetVertexLayout(fvf);
@@ -1410,7 +1638,10 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
 
   const Result states = ApplyDrawStates(fvf, flags, freshPicture);
   if (states != Result::Ok) return states;
+  gl.SetLayerStream(layers, vertexCount);
 
+  // Waiting strips are apart by the restart index; no other draw has it.
+  gl::Enable(GL_PRIMITIVE_RESTART, layers && mode == GL_TRIANGLE_STRIP);
   if (indices) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl.indexBuffer_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount) * 2, indices, GL_STREAM_DRAW);
@@ -1422,9 +1653,86 @@ Result Device::DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32
   return Result::Ok;
 }
 
+namespace {
+
+// The lit variant's uniforms: eye, material, ambient light and the lights.
+void SetLighting(Device::Impl::Program& program, const Matrix& view, const MaterialDesc& material, uint32_t ambientWord,
+                 const LightDesc* const* active, int lightCount) {
+  const Device::Impl::Uniforms& u = program.u;
+  gl::Uniforms& values = program.values;
+  const Vector eye = EyeFromView(view);
+  gl::Uniform3f(values, u.uEye, eye.x, eye.y, eye.z);
+  gl::Uniform(values, u.uMatDiffuse, gl::UniformKind::Float, &material.diffuse.r, 4);
+  gl::Uniform(values, u.uMatAmbient, gl::UniformKind::Float, &material.ambient.r, 4);
+  gl::Uniform(values, u.uMatSpecular, gl::UniformKind::Float, &material.specular.r, 4);
+  gl::Uniform(values, u.uMatEmissive, gl::UniformKind::Float, &material.emissive.r, 4);
+  gl::Uniform1f(values, u.uMatPower, material.power);
+  const ColourValue ambient = ColourFromWord(ambientWord);
+  gl::Uniform3f(values, u.uAmbient, ambient.r, ambient.g, ambient.b);
+  gl::Uniform1i(values, u.uLightCount, lightCount);
+  for (int i = 0; i < lightCount; ++i) {
+    const LightDesc& l = *active[i];
+    gl::Uniform1i(values, u.uLightType[i], static_cast<int>(l.type));
+    gl::Uniform3f(values, u.uLightColour[i], l.colour.r, l.colour.g, l.colour.b);
+    gl::Uniform3f(values, u.uLightPosition[i], l.position.x, l.position.y, l.position.z);
+    gl::Uniform3f(values, u.uLightDirection[i], l.direction.x, l.direction.y, l.direction.z);
+    gl::Uniform4f(values, u.uLightRange[i], l.range, l.attenuation0, l.attenuation1, l.attenuation2);
+    gl::Uniform3f(values, u.uLightSpot[i], std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff);
+    gl::Uniform1i(values, u.uLightSpecular[i], (l.flags & LIGHTFLAG_NO_SPECULAR) ? 0 : 1);
+  }
+}
+
+// The picture of the first stage with its sampling and the texture factor.
+void SetPicture(Device::Impl::Program& program, Texture* texture, const uint32_t* stage, uint32_t textureFactor) {
+  const GLenum target = texture->IsLayer() ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+  const GLuint name = texture->GetName();
+  gl::BindTexture(target, name);
+  const bool mip = stage[TSS_MIPFILTER] != TFP_NONE && texture->HasMipMaps();
+  const bool linearMin = stage[TSS_MINFILTER] != TFN_POINT;
+  GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
+  if (mip)
+    minFilter = stage[TSS_MIPFILTER] == TFP_LINEAR ? (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
+                                                   : (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+  gl::TexParameter(target, name, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  gl::TexParameter(target, name, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
+  gl::TexParameter(target, name, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
+  gl::TexParameter(target, name, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
+  const ColourValue factor = ColourFromWord(textureFactor);
+  gl::Uniform4f(program.values, program.u.uTextureFactor, factor.r, factor.g, factor.b, factor.a);
+}
+
+// Depth, blending, culling, fill and depth bias as the render states say.
+void SetRasterStates(const uint32_t* rs) {
+  gl::Enable(GL_DEPTH_TEST, rs[RENDERSTATE_ZENABLE] != 0);
+  if (rs[RENDERSTATE_ZENABLE]) gl::DepthFunc(CompareFunction(rs[RENDERSTATE_ZFUNC]));
+  gl::DepthMask(rs[RENDERSTATE_ZWRITEENABLE] != 0);
+  gl::Enable(GL_BLEND, rs[RENDERSTATE_ALPHABLENDENABLE] != 0);
+  if (rs[RENDERSTATE_ALPHABLENDENABLE]) {
+    uint32_t source = rs[RENDERSTATE_SRCBLEND], dest = rs[RENDERSTATE_DESTBLEND];
+    if (source == BLEND_BOTHSRCALPHA) source = BLEND_SRCALPHA, dest = BLEND_INVSRCALPHA;
+    if (source == BLEND_BOTHINVSRCALPHA) source = BLEND_INVSRCALPHA, dest = BLEND_SRCALPHA;
+    gl::BlendFunc(BlendFactor(source), BlendFactor(dest));
+  }
+  // Culling is judged on the screen, whose y grows downwards like our rows: the
+  // device's counter-clockwise faces are OpenGL's clockwise ones.
+  const uint32_t cull = rs[RENDERSTATE_CULLMODE];
+  gl::Enable(GL_CULL_FACE, cull == CULL_CCW || cull == CULL_CW);
+  if (cull == CULL_CCW || cull == CULL_CW) {
+    gl::FrontFace(GL_CCW);
+    gl::CullFace(cull == CULL_CCW ? GL_BACK : GL_FRONT);
+  }
+  gl::PolygonMode(rs[RENDERSTATE_FILLMODE] == FILL_WIREFRAME ? GL_LINE
+                  : rs[RENDERSTATE_FILLMODE] == FILL_POINT   ? GL_POINT
+                                                             : GL_FILL);
+  gl::Enable(GL_POLYGON_OFFSET_FILL, rs[RENDERSTATE_ZBIAS] != 0);
+  if (rs[RENDERSTATE_ZBIAS]) gl::PolygonOffset(-1.0f, -static_cast<float>(rs[RENDERSTATE_ZBIAS] & 0xF));
+}
+
+}  // namespace
+
 // Everything but the vertex stream for a draw of the states in force: the program of the
 // pipeline variant and its uniforms, the texture, and the raster states.
-Result Device::ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture) {
+Result Device::ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture, bool instanced) {
   Impl& gl = *impl_;
   const uint32_t* rs = renderStates_;
   const int vertexMode = (fvf & FVF_XYZRHW)                                  ? VERTEXMODE_TRANSFORMED
@@ -1488,127 +1796,70 @@ Result Device::ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture) 
   wanted.alphaFunc = static_cast<int>(rs[RENDERSTATE_ALPHAFUNC]);
   wanted.fog = fog;
   wanted.tableFogMode = static_cast<int>(table);
-  const Impl::Program* program = gl.Use(MakeVariant(wanted));
+  Impl::Program* program = gl.Use(MakeVariant(wanted));
   if (!program) return Result::DisplayNo3D;
   const Impl::Uniforms& u = program->u;
+  gl::Uniforms& values = program->values;
 
   // Viewport and screen mapping.
   ViewportDesc vp = {0, 0, target_->GetWidth(), target_->GetHeight(), -1.0f, 1.0f, 2.0f, 2.0f, 0.0f, 1.0f};
   if (viewport_) vp = viewport_->desc_;
   const GLsizei tw = static_cast<GLsizei>(target_->GetWidth()), th = static_cast<GLsizei>(target_->GetHeight());
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-            static_cast<GLsizei>(vp.height));
+  gl::Enable(GL_SCISSOR_TEST, true);
+  gl::Scissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+              static_cast<GLsizei>(vp.height));
   if (vertexMode == VERTEXMODE_TRANSFORMED) {
-    glViewport(0, 0, tw, th);
-    glDepthRange(0.0, 1.0);
-    glUniform2f(u.uPixel, 2.0f / static_cast<float>(tw), 2.0f / static_cast<float>(th));
+    gl::Viewport(0, 0, tw, th);
+    gl::DepthRange(0.0, 1.0);
+    gl::Uniform2f(values, u.uPixel, 2.0f / static_cast<float>(tw), 2.0f / static_cast<float>(th));
   } else {
-    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-               static_cast<GLsizei>(vp.height));
-    glDepthRange(vp.minZ, vp.maxZ);
-    glUniform2f(u.uPixel, 2.0f / static_cast<float>(std::max(vp.width, 1u)),
-                2.0f / static_cast<float>(std::max(vp.height, 1u)));
+    gl::Viewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+                 static_cast<GLsizei>(vp.height));
+    gl::DepthRange(vp.minZ, vp.maxZ);
+    gl::Uniform2f(values, u.uPixel, 2.0f / static_cast<float>(std::max(vp.width, 1u)),
+                  2.0f / static_cast<float>(std::max(vp.height, 1u)));
     const bool defaultClip = vp.clipWidth == 0.0f || vp.clipHeight == 0.0f;
-    glUniform4f(u.uClip, defaultClip ? -1.0f : vp.clipX, defaultClip ? 1.0f : vp.clipY,
-                defaultClip ? 2.0f : vp.clipWidth, defaultClip ? 2.0f : vp.clipHeight);
-    glUniformMatrix4fv(u.uWorld, 1, GL_FALSE, &world_.m[0][0]);
-    glUniformMatrix4fv(u.uView, 1, GL_FALSE, &view_.m[0][0]);
-    glUniformMatrix4fv(u.uProjection, 1, GL_FALSE, &projection_.m[0][0]);
+    gl::Uniform4f(values, u.uClip, defaultClip ? -1.0f : vp.clipX, defaultClip ? 1.0f : vp.clipY,
+                  defaultClip ? 2.0f : vp.clipWidth, defaultClip ? 2.0f : vp.clipHeight);
+    gl::Uniform(values, u.uView, gl::UniformKind::Matrix4, &view_.m[0][0], 16);
+    gl::Uniform(values, u.uProjection, gl::UniformKind::Matrix4, &projection_.m[0][0], 16);
   }
+  if (vertexMode == VERTEXMODE_LIT) {
+    // Waiting draws are drawn with the material as it was when they were given.
+    MaterialDesc material = {};
+    if (givenMaterial_) material = *givenMaterial_;
+    else LookupMaterial(lightStates_[LIGHTSTATE_MATERIAL], &material);
+    SetLighting(*program, view_, material, lightStates_[LIGHTSTATE_AMBIENT], active, lightCount);
+  }
+  if (!instanced) SetDrawAttributes(vertexMode, textured && texture->IsLayer() ? texture->GetLayer() : 0);
+  if (fog) {
+    const ColourValue fogColour = ColourFromWord(rs[RENDERSTATE_FOGCOLOR]);
+    gl::Uniform3f(values, u.uFogColour, fogColour.r, fogColour.g, fogColour.b);
+    gl::Uniform3f(values, u.uTableFog, BitsFloat(rs[RENDERSTATE_FOGTABLESTART]), BitsFloat(rs[RENDERSTATE_FOGTABLEEND]),
+                  BitsFloat(rs[RENDERSTATE_FOGTABLEDENSITY]));
+    gl::Uniform3f(values, u.uVertexFog, BitsFloat(lightStates_[LIGHTSTATE_FOGSTART]),
+                  BitsFloat(lightStates_[LIGHTSTATE_FOGEND]), BitsFloat(lightStates_[LIGHTSTATE_FOGDENSITY]));
+  }
+  if (textured) SetPicture(*program, texture, stage, rs[RENDERSTATE_TEXTUREFACTOR]);
+  gl::Uniform1f(values, u.uAlphaRef, static_cast<float>(rs[RENDERSTATE_ALPHAREF] & 0xFF));
+  SetRasterStates(rs);
+  return Result::Ok;
+}
 
-  // Lighting.
+// The world and normal matrices and the layer of a draw that is not instanced, as the
+// constant values of their attributes.
+void Device::SetDrawAttributes(int vertexMode, uint32_t layer) {
+  if (vertexMode != VERTEXMODE_TRANSFORMED)
+    for (GLuint row = 0; row < 4; ++row)
+      gl::VertexAttrib(ATTRIBUTE_WORLD + row, world_.m[row][0], world_.m[row][1], world_.m[row][2], world_.m[row][3]);
   if (vertexMode == VERTEXMODE_LIT) {
     float normal[9];
     NormalMatrix(world_, normal);
-    glUniformMatrix3fv(u.uNormalMatrix, 1, GL_FALSE, normal);
-    const Vector eye = EyeFromView(view_);
-    glUniform3f(u.uEye, eye.x, eye.y, eye.z);
-    MaterialDesc material = {};
-    LookupMaterial(lightStates_[LIGHTSTATE_MATERIAL], &material);
-    SetColour(u.uMatDiffuse, material.diffuse);
-    SetColour(u.uMatAmbient, material.ambient);
-    SetColour(u.uMatSpecular, material.specular);
-    SetColour(u.uMatEmissive, material.emissive);
-    glUniform1f(u.uMatPower, material.power);
-    const ColourValue ambient = ColourFromWord(lightStates_[LIGHTSTATE_AMBIENT]);
-    glUniform3f(u.uAmbient, ambient.r, ambient.g, ambient.b);
-    glUniform1i(u.uLightCount, lightCount);
-    for (int i = 0; i < lightCount; ++i) {
-      const LightDesc& l = *active[i];
-      glUniform1i(u.uLightType[i], static_cast<GLint>(l.type));
-      glUniform3f(u.uLightColour[i], l.colour.r, l.colour.g, l.colour.b);
-      glUniform3f(u.uLightPosition[i], l.position.x, l.position.y, l.position.z);
-      glUniform3f(u.uLightDirection[i], l.direction.x, l.direction.y, l.direction.z);
-      glUniform4f(u.uLightRange[i], l.range, l.attenuation0, l.attenuation1, l.attenuation2);
-      glUniform3f(u.uLightSpot[i], std::cos(l.theta * 0.5f), std::cos(l.phi * 0.5f), l.falloff);
-      glUniform1i(u.uLightSpecular[i], (l.flags & LIGHTFLAG_NO_SPECULAR) ? 0 : 1);
-    }
+    for (GLuint column = 0; column < 3; ++column)
+      gl::VertexAttrib(ATTRIBUTE_NORMALMATRIX + column, normal[column * 3], normal[column * 3 + 1],
+                       normal[column * 3 + 2], 1.0f);
   }
-
-  if (fog) {
-    const ColourValue fogColour = ColourFromWord(rs[RENDERSTATE_FOGCOLOR]);
-    glUniform3f(u.uFogColour, fogColour.r, fogColour.g, fogColour.b);
-    glUniform3f(u.uTableFog, BitsFloat(rs[RENDERSTATE_FOGTABLESTART]), BitsFloat(rs[RENDERSTATE_FOGTABLEEND]),
-                BitsFloat(rs[RENDERSTATE_FOGTABLEDENSITY]));
-    glUniform3f(u.uVertexFog, BitsFloat(lightStates_[LIGHTSTATE_FOGSTART]),
-                BitsFloat(lightStates_[LIGHTSTATE_FOGEND]), BitsFloat(lightStates_[LIGHTSTATE_FOGDENSITY]));
-  }
-
-  if (textured) {
-    const GLenum target = texture->IsLayer() ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(target, texture->GetName());
-    if (texture->IsLayer()) glUniform1f(u.uLayer, static_cast<float>(texture->GetLayer()));
-    const bool mip = stage[TSS_MIPFILTER] != TFP_NONE && texture->HasMipMaps();
-    const bool linearMin = stage[TSS_MINFILTER] != TFN_POINT;
-    GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
-    if (mip)
-      minFilter = stage[TSS_MIPFILTER] == TFP_LINEAR ? (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR)
-                                                     : (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
-    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, stage[TSS_MAGFILTER] == TFG_POINT ? GL_NEAREST : GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_WRAP_S, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSU])));
-    glTexParameteri(target, GL_TEXTURE_WRAP_T, static_cast<GLint>(AddressMode(stage[TSS_ADDRESSV])));
-    const ColourValue factor = ColourFromWord(rs[RENDERSTATE_TEXTUREFACTOR]);
-    glUniform4f(u.uTextureFactor, factor.r, factor.g, factor.b, factor.a);
-  }
-
-  // Raster states.
-  glUniform1f(u.uAlphaRef, static_cast<float>(rs[RENDERSTATE_ALPHAREF] & 0xFF));
-  if (rs[RENDERSTATE_ZENABLE]) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(CompareFunction(rs[RENDERSTATE_ZFUNC]));
-  } else {
-    glDisable(GL_DEPTH_TEST);
-  }
-  glDepthMask(rs[RENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-  if (rs[RENDERSTATE_ALPHABLENDENABLE]) {
-    glEnable(GL_BLEND);
-    uint32_t source = rs[RENDERSTATE_SRCBLEND], dest = rs[RENDERSTATE_DESTBLEND];
-    if (source == BLEND_BOTHSRCALPHA) source = BLEND_SRCALPHA, dest = BLEND_INVSRCALPHA;
-    if (source == BLEND_BOTHINVSRCALPHA) source = BLEND_INVSRCALPHA, dest = BLEND_SRCALPHA;
-    glBlendFunc(BlendFactor(source), BlendFactor(dest));
-  } else {
-    glDisable(GL_BLEND);
-  }
-  // Culling is judged on the screen, whose y grows downwards like our rows: the
-  // device's counter-clockwise faces are OpenGL's clockwise ones.
-  switch (rs[RENDERSTATE_CULLMODE]) {
-    case CULL_CCW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_BACK); break;
-    case CULL_CW: glEnable(GL_CULL_FACE); glFrontFace(GL_CCW); glCullFace(GL_FRONT); break;
-    default: glDisable(GL_CULL_FACE); break;
-  }
-  glPolygonMode(GL_FRONT_AND_BACK, rs[RENDERSTATE_FILLMODE] == FILL_WIREFRAME ? GL_LINE
-                                   : rs[RENDERSTATE_FILLMODE] == FILL_POINT   ? GL_POINT
-                                                                              : GL_FILL);
-  if (rs[RENDERSTATE_ZBIAS]) {
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -static_cast<float>(rs[RENDERSTATE_ZBIAS] & 0xF));
-  } else {
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
-  return Result::Ok;
+  gl::VertexAttrib(ATTRIBUTE_LAYER, static_cast<float>(layer), 0.0f, 0.0f, 1.0f);
 }
 
 // ---- Materials, lights, viewports ---------------------------------------------------------------
@@ -1625,8 +1876,8 @@ uint32_t Material::Release() {
   return left;
 }
 
+// Waiting draws keep the description they were drawn with (Device::States).
 Result Material::SetMaterial(const MaterialDesc& desc) {
-  if (std::memcmp(&desc_, &desc, sizeof desc) != 0) FlushAllDevices();
   desc_ = desc;
   return Result::Ok;
 }
@@ -1676,7 +1927,7 @@ Result Viewport::SetViewport(const ViewportDesc& desc) {
     if (desc.width == 0 || desc.height == 0 || desc.x + desc.width > target->GetWidth() ||
         desc.y + desc.height > target->GetHeight() || desc.x > target->GetWidth() || desc.y > target->GetHeight())
       return Result::DisplayInvalidParams;
-    device_->FlushDraws();
+    if (std::memcmp(&desc_, &desc, sizeof desc) != 0) device_->FlushDraws();
   }
   desc_ = desc;
   hasDesc_ = true;
@@ -1751,20 +2002,20 @@ Result Viewport::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
   glClearDepth(std::clamp(z, 0.0f, 1.0f));
   glClearStencil(static_cast<GLint>(stencil));
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
+  gl::DepthMask(true);
   glStencilMask(0xFFFFFFFF);
   GLbitfield mask = 0;
   if (flags & CLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
   if (flags & CLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & CLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
-  glEnable(GL_SCISSOR_TEST);
+  gl::Enable(GL_SCISSOR_TEST, true);
   const uint32_t n = count ? count : 1;
   for (uint32_t i = 0; i < n; ++i) {
     Rect r = count ? rects[i] : whole;
     r = {std::max(r.left, whole.left), std::max(r.top, whole.top), std::min(r.right, whole.right),
          std::min(r.bottom, whole.bottom)};
     if (r.right <= r.left || r.bottom <= r.top) continue;
-    glScissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    gl::Scissor(r.left, r.top, r.right - r.left, r.bottom - r.top);
     glClear(mask);
   }
   // The depth mask follows the render state again at the next draw.
@@ -1809,9 +2060,14 @@ Texture* Texture::FromHandle(uint32_t handle) {
 }
 
 Texture::~Texture() {
+  // Waiting draws may use its layer, which another picture may take next.
+  FlushAllDevices();
   gTextureHandles.erase(handle_);
   gSurfaceTextures.erase(surface_);
-  if (glName_ && window::AcquireGLContext()) glDeleteTextures(1, &glName_);
+  if (glName_ && window::AcquireGLContext()) {
+    glDeleteTextures(1, &glName_);
+    gl::ForgetTexture(glName_);
+  }
   LeaveLayer();
   surface_->Release();
 }
@@ -1845,7 +2101,7 @@ bool TakeLayer(uint32_t width, uint32_t height, GLuint* name, uint32_t* layer) {
     // About 4 MiB per size.
     pool.layers = std::clamp<uint32_t>((4u << 20) / (width * height * 4), 16, 256);
     glGenTextures(1, &pool.name);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, pool.name);
+    gl::BindTexture(GL_TEXTURE_2D_ARRAY, pool.name);
     glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
                  static_cast<GLsizei>(pool.layers), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, 0);
@@ -1885,12 +2141,12 @@ void Texture::Upload(const uint8_t* rgba, uint32_t width, uint32_t height) {
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (layered_) {
-    glBindTexture(GL_TEXTURE_2D_ARRAY, arrayName_);
+    gl::BindTexture(GL_TEXTURE_2D_ARRAY, arrayName_);
     glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, static_cast<GLint>(layer_), static_cast<GLsizei>(width),
                     static_cast<GLsizei>(height), 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   } else {
     if (!glName_) glGenTextures(1, &glName_);
-    glBindTexture(GL_TEXTURE_2D, glName_);
+    gl::BindTexture(GL_TEXTURE_2D, glName_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, rgba);
     if (mipMaps_) glGenerateMipmap(GL_TEXTURE_2D);
@@ -1900,12 +2156,18 @@ void Texture::Upload(const uint8_t* rgba, uint32_t width, uint32_t height) {
 }
 
 // Takes the surface's picture again when its pixels, palette or key changed.
+bool Texture::PictureTaken() const {
+  const display::Palette* palette = surface_->PeekPalette();
+  const uint64_t paletteVersion = palette ? palette->Version() : 0;
+  return (layered_ || glName_) && uploadedVersion_ == surface_->ContentVersion() && uploadedPalette_ == palette &&
+         uploadedPaletteVersion_ == paletteVersion && uploadedMipMaps_ == mipMaps_;
+}
+
 uint32_t Texture::Bind() {
   const display::Palette* palette = surface_->PeekPalette();
   const uint64_t paletteVersion = palette ? palette->Version() : 0;
-  if ((layered_ || glName_) && uploadedVersion_ == surface_->ContentVersion() && uploadedPalette_ == palette &&
-      uploadedPaletteVersion_ == paletteVersion && uploadedMipMaps_ == mipMaps_) {
-    glBindTexture(layered_ ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, GetName());
+  if (PictureTaken()) {
+    gl::BindTexture(layered_ ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, GetName());
     return GetName();
   }
   surface_->SyncToMemory();

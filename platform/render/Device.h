@@ -311,6 +311,8 @@ class Texture {
   bool IsLayer() const { return layered_; }
   uint32_t GetLayer() const { return layer_; }
   bool HasAlpha() const { return hasAlpha_; }
+  // Whether the picture it took last is the surface's picture now (Bind takes it again when not).
+  bool PictureTaken() const;
   bool HasMipMaps() const { return uploadedMipMaps_; }
 
  private:
@@ -403,14 +405,26 @@ class Device {
  private:
   Device() = default;
   ~Device();
-  Result QueueDraw(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
+  Result QueueDraw(uint32_t mode, uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
                    uint32_t indexCount, uint32_t flags);
   Result DrawNow(uint32_t mode, uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
-                 uint32_t indexCount, uint32_t flags, bool freshPicture);
-  Result ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture);
-  bool PendingPictureChanged() const;
-  bool StartPending(uint32_t fvf, uint32_t flags, bool kept);
-  Result DrawKeptNow();
+                 uint32_t indexCount, uint32_t flags, bool freshPicture, const float* layers = nullptr);
+  Result ApplyDrawStates(uint32_t fvf, uint32_t flags, bool freshPicture, bool instanced = false);
+  void SetDrawAttributes(int vertexMode, uint32_t layer);
+  bool PictureWillChange() const;
+  // The states waiting draws were given, and a batch of waiting kept draws (Device.cpp).
+  struct States;
+  struct KeptBatch;
+  bool Matches(const States& states, uint32_t fvf, uint32_t flags) const;
+  void TakeStates(States& states, uint32_t fvf, uint32_t flags) const;
+  void SwapStates(States& states, bool given);
+  KeptBatch& KeptBatchFor(uint32_t fvf, uint32_t flags);
+  bool SameMaterial(const MaterialDesc& material) const;
+  const MaterialDesc* givenMaterial_ = nullptr;  // while waiting draws are drawn
+  bool SameScreenArea(const Viewport* a, const Viewport* b) const;
+  bool StartPending(uint32_t fvf, uint32_t flags);
+  Result FlushPending();
+  Result DrawKeptNow(const KeptBatch& batch);
   Result QueueKept(uint32_t fvf, const void* vertices, uint32_t vertexCount, const uint16_t* indices,
                    uint32_t indexCount, uint32_t flags);
   uint32_t refCount_ = 1;

@@ -21,9 +21,16 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec4 aSpecular;
 layout(location = 4) in vec2 aTexCoord;
+layout(location = 5) in vec4 aWorld0;
+layout(location = 6) in vec4 aWorld1;
+layout(location = 7) in vec4 aWorld2;
+layout(location = 8) in vec4 aWorld3;
+layout(location = 9) in vec3 aNormalMatrix0;
+layout(location = 10) in vec3 aNormalMatrix1;
+layout(location = 11) in vec3 aNormalMatrix2;
+layout(location = 12) in float aLayer;
 
-uniform mat4 uWorld, uView, uProjection;
-uniform mat3 uNormalMatrix;
+uniform mat4 uView, uProjection;
 uniform vec3 uEye;            // camera position in world space
 uniform vec2 uPixel;          // 2 / width, 2 / height of the area the NDC span
 uniform vec4 uClip;           // viewport clip x, y, width, height
@@ -47,7 +54,6 @@ uniform vec3 uVertexFog;      // start, end, density
 out vec4 vColour;
 out vec4 vSpecular;
 #if LAYERED
-uniform float uLayer;
 flat out float vLayer;
 #endif
 #if AFFINE
@@ -71,7 +77,7 @@ float FogFactor(int mode, vec3 fog, float d) {
 
 void main() {
 #if LAYERED
-  vLayer = uLayer;
+  vLayer = aLayer;
 #endif
 #if HAS_DIFFUSE
   vec4 diffuse = aDiffuse;
@@ -89,7 +95,7 @@ void main() {
   vColour = diffuse;
   vSpecular = vec4(specular.rgb, 0.0);
 #else
-  vec4 world = uWorld * vec4(aPosition.xyz, 1.0);
+  vec4 world = mat4(aWorld0, aWorld1, aWorld2, aWorld3) * vec4(aPosition.xyz, 1.0);
   vec4 eye = uView * world;
   vec4 clip = uProjection * eye;
   // The viewport's clip rectangle fills the viewport.
@@ -113,7 +119,7 @@ void main() {
   vFog = FogFactor(VERTEX_FOG_MODE, uVertexFog, distance);
 #endif
 #if MODE == 0
-  vec3 n = normalize(uNormalMatrix * aNormal);
+  vec3 n = normalize(mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal);
   vec3 p = world.xyz;
 #if COLOUR_VERTEX && HAS_DIFFUSE
   vec4 matDiffuse = aDiffuse;

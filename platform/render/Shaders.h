@@ -7,9 +7,14 @@
 namespace platform::render {
 
 // Attribute locations of the vertex stream.
+// The world matrix (its four rows), the normal matrix (its three columns) and the picture's
+// layer are attributes too: one value for a whole draw (the attribute's constant value), or
+// one per instance when the draws of one mesh group are drawn together.
 enum : unsigned {
   ATTRIBUTE_POSITION = 0, ATTRIBUTE_NORMAL = 1, ATTRIBUTE_DIFFUSE = 2, ATTRIBUTE_SPECULAR = 3,
-  ATTRIBUTE_TEXCOORD = 4,
+  ATTRIBUTE_TEXCOORD = 4, ATTRIBUTE_WORLD = 5,  // .. 8
+  ATTRIBUTE_NORMALMATRIX = 9,                   // .. 11
+  ATTRIBUTE_LAYER = 12,
 };
 
 // Vertex modes of a variant.
@@ -36,7 +41,7 @@ struct PipelineVariant {
   bool keyDiscard;       // keyed texels are left out
   bool textureHasAlpha;
   bool affine;           // texture coordinates interpolated in screen space (no perspective correction)
-  bool layered;          // the picture is a layer of an array texture (uLayer), so that a draw
+  bool layered;          // the picture is a layer of an array texture (aLayer), so that a draw
                          // after another picture leaves the pixel stage's states as they were
   int colourOp[3], alphaOp[3];  // operation, argument 1, argument 2 of the first stage
   bool flat;

@@ -114,6 +114,9 @@ class SceneRenderer {
       : viewport_(viewport), device_(device), d_(immediate), material_(material) {}
 
   Result Run(Frame* root) {
+    // The camera's matrices, worked out once for the whole render.
+    view_ = ToRender(viewport_.GetView());
+    projection_ = ToRender(viewport_.GetProjection());
     Gather(root, root->GetParent() ? root->GetParent()->GetWorldTransform() : MatrixIdentity());
     scene_ = root->GetScene();
     SetBaseStates();
@@ -196,8 +199,8 @@ class SceneRenderer {
   }
 
   void SetBaseStates() {
-    d_.SetTransform(render::TRANSFORM_VIEW, ToRender(viewport_.GetView()));
-    d_.SetTransform(render::TRANSFORM_PROJECTION, ToRender(viewport_.GetProjection()));
+    d_.SetTransform(render::TRANSFORM_VIEW, view_);
+    d_.SetTransform(render::TRANSFORM_PROJECTION, projection_);
     d_.SetRenderState(render::RENDERSTATE_ZENABLE, 1);
     d_.SetRenderState(render::RENDERSTATE_ZFUNC, render::CMP_LESSEQUAL);
     d_.SetRenderState(render::RENDERSTATE_ZWRITEENABLE, 1);
@@ -364,6 +367,7 @@ class SceneRenderer {
   render::Device& d_;
   render::Material* material_;
   const Frame* scene_ = nullptr;
+  render::Matrix view_ = {}, projection_ = {};
   std::vector<const Light*> ambient_;
   std::vector<LightEntry> lights_;
   std::vector<DrawItem> items_;

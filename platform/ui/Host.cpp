@@ -185,6 +185,7 @@ bool Host_BeginFrame(Host* host) {
   if (SDL_GL_MakeCurrent(host->window, SDL_GL_GetCurrentContext()) != 0) return false;
   ImGui::SetCurrentContext(host->context);
   ImGui_ImplOpenGL3_NewFrame();
+  window::NoteGLStateChanged();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   return true;
@@ -203,6 +204,7 @@ void Host_EndFrame(Host* host, bool clear, bool swap) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  window::NoteGLStateChanged();
   if (swap) SDL_GL_SwapWindow(host->window);
 }
 

@@ -10,11 +10,13 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <new>
+#include <thread>
 
 #include "platform/system/System.h"
 
@@ -498,11 +500,46 @@ bool Window::MakeCurrent() {
   return SDL_GL_MakeCurrent(static_cast<SDL_Window*>(sdlWindow_), gContext) == 0;
 }
 
+namespace {
+
+bool gPacePresents = true;
+int64_t gNextPresent = 0;  // steady-clock nanoseconds
+
+// The main window's pictures follow each other no faster than its display refreshes, as a
+// flip that waits for the vertical blank would show them. Without a known refresh rate, or
+// for the input script, every picture goes at once.
+void PacePresent(SDL_Window* window) {
+  if (!gPacePresents || InputScript_Active()) return;
+  SDL_DisplayMode mode = {};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return;
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t wait = PresentWait(mode.refresh_rate, now, &gNextPresent);
+  if (wait > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+}
+
+}  // namespace
+
+int64_t PresentWait(int refreshRate, int64_t now, int64_t* next) {
+  if (refreshRate <= 0) return 0;
+  const int64_t period = 1000000000LL / refreshRate;
+  // Not yet due: wait for it. Late, or due further off than a refresh (a clock that jumped):
+  // now, and the next a refresh later.
+  const int64_t wait = *next > now && *next - now <= period ? *next - now : 0;
+  *next = (wait ? *next : now) + period;
+  return wait;
+}
+
+void SetPresentPacing(bool on) { gPacePresents = on; }
+
 void Window::SwapBuffers() {
   if (!sdlWindow_) return;
+  NoteGLStateChanged();
   if (overlay_) overlay_(this, overlayContext_);
   const bool main = this == gMain;
   if (main) InputScript_BeforePresent();
+  if (main) PacePresent(static_cast<SDL_Window*>(sdlWindow_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
   if (main) InputScript_AfterPresent();
 }
@@ -561,6 +598,14 @@ intptr_t DispatchMessage(Message& message) {
 }
 
 void PostMessage(const Message& message) { gQueue.push_back(message); }
+
+namespace {
+uint64_t gGLStateChanges = 0;
+}  // namespace
+
+void NoteGLStateChanged() { gGLStateChanges++; }
+
+uint64_t GLStateChanges() { return gGLStateChanges; }
 
 bool AcquireGLContext() {
   if (gMain) return gMain->MakeCurrent();

@@ -154,10 +154,22 @@ void PostMessage(const Message& message);
 // An OpenGL 3.3 context for rendering without a window: the main window's when there is
 // one, else a hidden window's. False when none can be made.
 bool AcquireGLContext();
+// The context is shared: code that changes its states or bindings says so here, so that the
+// 3D device, which keeps what it set last, sets its own again. A present counts as a change.
+void NoteGLStateChanged();
+uint64_t GLStateChanges();
 
 // A hook that sees every SDL event before translation (the user-interface host).
 using EventHook = bool (*)(const void* sdlEvent, void* context);  // true: swallowed
 void SetEventHook(EventHook hook, void* context);
+
+// The main window presents no faster than its display refreshes, where the display gives a
+// refresh rate (on by default; off for benchmarks, which measure unthrottled frames).
+void SetPresentPacing(bool on);
+// The wait in nanoseconds before a present at the time now on a display of the refresh rate
+// (0 or less: unknown, no wait), given when the next present is due; moves that on by one
+// refresh.
+int64_t PresentWait(int refreshRate, int64_t now, int64_t* next);
 
 // Desktop size in pixels.
 void GetDesktopSize(uint32_t* width, uint32_t* height);

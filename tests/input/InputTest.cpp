@@ -384,3 +384,26 @@ TEST(Cursor, PositionIsHeldToTheApplicationAndMotionIsTheDifference) {
   Main_DestroyWindow();
   Main_Module = saved;
 }
+
+// The main window's presents follow the display's refresh: at 50 Hz one every 20 ms. A present
+// before its time waits for it, a late one goes at once, one due further off than a refresh
+// (the clock went back) goes at once too; an unknown rate never waits.
+TEST(PresentPacing, PresentsWaitForTheNextRefresh) {
+  constexpr int64_t ms = 1000000;
+  struct Case {
+    int rate;
+    int64_t now, next, wait, nextAfter;
+  } const cases[] = {
+      {0, 1000 * ms, 5, 0, 5},
+      {50, 1000 * ms, 0, 0, 1020 * ms},
+      {50, 1005 * ms, 1020 * ms, 15 * ms, 1040 * ms},
+      {50, 1050 * ms, 1040 * ms, 0, 1070 * ms},
+      {50, 1000 * ms, 1070 * ms, 0, 1020 * ms},
+      {60, 0, 16666666, 16666666, 33333332},
+  };
+  for (const Case& c : cases) {
+    int64_t next = c.next;
+    EXPECT_EQ(platform::window::PresentWait(c.rate, c.now, &next), c.wait) << c.rate << " Hz at " << c.now;
+    EXPECT_EQ(next, c.nextAfter) << c.rate << " Hz at " << c.now;
+  }
+}
