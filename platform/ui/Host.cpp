@@ -24,6 +24,16 @@ const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 std::vector<Host*> gHosts;
 bool gHookInstalled = false;
 
+void NotePointer(Host* host, const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION) {
+    host->pointerInside = true;
+    host->pointerX = e.motion.x;
+    host->pointerY = e.motion.y;
+  } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+    host->pointerInside = false;
+  }
+}
+
 // Mouse and key events of a host's window go to its context; a dialog's window keeps all
 // of its events, the main window gives the mouse to its menu bar only while the bar wants it.
 bool RouteEvent(const void* event, void*) {
@@ -44,6 +54,7 @@ bool RouteEvent(const void* event, void*) {
     ImGui::SetCurrentContext(host->context);
     ImGui_ImplSDL2_ProcessEvent(e);
     ImGui::SetCurrentContext(previous);
+    NotePointer(host, *e);
     if (!host->ownsWindow) {
       const bool mouse = e->type == SDL_MOUSEMOTION || e->type == SDL_MOUSEBUTTONDOWN ||
                          e->type == SDL_MOUSEBUTTONUP || e->type == SDL_MOUSEWHEEL;
@@ -213,6 +224,9 @@ bool Host_BeginFrame(Host* host) {
   ImGui::SetCurrentContext(host->context);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsMousePosValid(&io.MousePos) && host->pointerInside)
+    io.MousePos = ImVec2(static_cast<float>(host->pointerX), static_cast<float>(host->pointerY));
   ImGui::NewFrame();
   return true;
 }

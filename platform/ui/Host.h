@@ -22,6 +22,10 @@ struct Host {
   bool closeAsked = false;  // the close box was used since the last look
   bool wantsMouse = false;  // the last frame's answer: mouse events are the host's
   bool modal = false;       // a window the user must answer: its pictures are presented frames
+  // Where the window's last mouse motion put the pointer, until it leaves the window: the
+  // pointer for drivers that keep no mouse focus of their own (headless, scripted).
+  bool pointerInside = false;
+  int pointerX = 0, pointerY = 0;
 };
 
 // A new window of the given client size in pixels at (x, y) (negative: centred); null when
