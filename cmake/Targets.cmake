@@ -99,7 +99,7 @@ set(VEXO_TEST_ENVIRONMENT
 
 # Suites that open the OpenGL driver: the software renderer leaves allocations behind
 # when it is unloaded at exit, so the leak checker is off for them alone.
-set(VEXO_GL_SUITES containers data_frontend display engine_core frontend game gl_calls hud images input lwlib_device movie platform_ui reader scene)
+set(VEXO_GL_SUITES containers data_frontend display engine_core frontend game gl_calls hud images input lwlib_device movie platform_ui reader scene xdisplay)
 set(VEXO_GL_FUZZERS fuzz_font)
 
 function(vexo_tests)

@@ -30,10 +30,11 @@ void DebugOutput(const char* text);
 enum class MessageBoxButtons { Ok, OkCancel, YesNo, AbortRetryIgnore };
 enum class MessageBoxAnswer { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
 
-// Shows a modal box on the installed display when it can show one; otherwise (no display
-// installed, offscreen or dummy driver, no display, or the display refuses) the caption and
-// text go to stderr and the safest answer is taken: Ok for Ok and OkCancel, No for YesNo,
-// Abort for Abort/Retry/Ignore.
+// Shows a modal box on the installed display when it can show one (the window service's:
+// SDL's box, else a dialog of the user interface in a window of its own); otherwise (no
+// display installed, offscreen or dummy driver, no display, or no window can be made) the
+// caption and text go to stderr and the safest answer is taken: Ok for Ok and OkCancel, No
+// for YesNo, Abort for Abort/Retry/Ignore.
 MessageBoxAnswer ShowMessageBox(const char* text, const char* caption, MessageBoxButtons buttons);
 
 // A display for message boxes: shows the text with the labelled buttons (the default one

@@ -168,6 +168,7 @@ template <class Draw, class Done>
 bool RunHostLoop(const char* title, int width, int height, Draw draw, Done done, bool* closed) {
   Host* host = Host_Create(title, -1, -1, width, height);
   if (!host) return false;
+  host->modal = true;
   while (!done()) {
     window::WaitMessage(15);
     if (Host_PumpWhileModal() || host->closeAsked) {
@@ -271,9 +272,10 @@ bool ChooseColour(uint8_t rgb[3], uint32_t customColours[16]) {
                            (static_cast<uint32_t>(colour[2] * 255) << 16);
       ImGui::PopID();
     }
-    if (ImGui::Button("OK", ImVec2(90, 0))) answer = 1;
+    // Return and Escape answer as in any dialog.
+    if (ImGui::Button("OK", ImVec2(90, 0)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) answer = 1;
     ImGui::SameLine();
-    if (ImGui::Button("Cancel", ImVec2(90, 0))) answer = 0;
+    if (ImGui::Button("Cancel", ImVec2(90, 0)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) answer = 0;
     ImGui::End();
   };
   if (!RunHostLoop("Colour", 330, 400, draw, [&] { return answer >= 0; }, &closed)) return false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "Host.h"
 #include "imgui.h"
@@ -19,8 +20,24 @@ std::vector<Dialog*> gModeless;
 std::vector<Dialog*> gDoomed;  // destroyed modeless dialogs, freed after the drawing pass
 bool gDrawing = false;
 
-void DrawTree(Dialog& dialog, Dialog::Control& control, Dialog::TreeNode& node) {
-  const std::vector<TreeItem> children = dialog.TreeChildren(control.layout.id, node.handle);
+// What the user did to a control while its dialog was drawn. The procedure hears of it
+// once the frame is finished: a procedure may open another dialog, a chooser or a box, each
+// drawing with an ImGui context of its own, and none may start inside this one's frame.
+struct UserAction {
+  enum Kind { Click, Select, Type, Track, Drag } kind;
+  int id;
+  int value = 0, target = 0;  // list line, track position, dragged item; drop target
+  std::string text;
+};
+using UserActions = std::vector<UserAction>;
+
+void Note(UserActions& actions, UserAction::Kind kind, int id, int value = 0, int target = 0, const char* text = "") {
+  actions.push_back({kind, id, value, target, text});
+}
+
+void DrawTree(const Dialog& dialog, Dialog::Control& control, const Dialog::TreeNode& node, UserActions& actions) {
+  const int id = control.layout.id;
+  const std::vector<TreeItem> children = dialog.TreeChildren(id, node.handle);
   ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_DefaultOpen;
   if (children.empty()) flags |= ImGuiTreeNodeFlags_Leaf;
   if (control.dropTarget == node.handle) flags |= ImGuiTreeNodeFlags_Selected;
@@ -35,45 +52,35 @@ void DrawTree(Dialog& dialog, Dialog::Control& control, Dialog::TreeNode& node) 
   // The drop target is the item under the mouse in the tree's own coordinates.
   if (ImGui::BeginDragDropTarget()) {
     control.dropTarget = handle;
-    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("TREEITEM")) {
-      const TreeItem dragged = *static_cast<const TreeItem*>(payload->Data);
-      ImGui::EndDragDropTarget();
-      if (open) ImGui::TreePop();
-      dialog.DragTreeItem(control.layout.id, dragged, handle);
-      return;
-    }
+    if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload("TREEITEM"))
+      Note(actions, UserAction::Drag, id, *static_cast<const TreeItem*>(payload->Data), handle);
     ImGui::EndDragDropTarget();
   }
-  if (open) {
-    for (TreeItem child : children) {
-      Dialog::Control* c = &control;
-      auto it = std::find_if(c->tree.begin(), c->tree.end(), [&](const Dialog::TreeNode& n) { return n.handle == child; });
-      if (it == c->tree.end()) continue;
-      Dialog::TreeNode copy = *it;  // the tree may change while its items are drawn
-      DrawTree(dialog, control, copy);
-    }
-    ImGui::TreePop();
-  }
+  if (!open) return;
+  for (const Dialog::TreeNode& child : control.tree)
+    if (child.parent == handle) DrawTree(dialog, control, child, actions);
+  ImGui::TreePop();
 }
 
-void DrawControl(Dialog& dialog, Dialog::Control& control) {
+void DrawControl(const Dialog& dialog, Dialog::Control& control, UserActions& actions) {
   const ControlTemplate& c = control.layout;
   const ImVec2 at(c.x * kUnitX + 4.0f, c.y * kUnitY + 4.0f);
   const ImVec2 size(c.width * kUnitX, c.height * kUnitY);
+  const std::string caption = ControlCaption(control.text.c_str());
   ImGui::PushID(&control);
   ImGui::SetCursorPos(at);
   if (!control.enabled) ImGui::BeginDisabled();
   switch (c.kind) {
     case ControlKind::DefaultButton:
     case ControlKind::Button:
-      if (ImGui::Button(control.text.c_str(), size)) dialog.Click(c.id);
+      if (ImGui::Button(caption.c_str(), size)) Note(actions, UserAction::Click, c.id);
       break;
     case ControlKind::ListBox:
       if (ImGui::BeginListBox("##list", size)) {
         for (int i = 0; i < static_cast<int>(control.lines.size()); ++i) {
           ImGui::PushID(i);
           if (ImGui::Selectable(control.lines[i].c_str(), control.selection == i) && control.selection != i)
-            dialog.Select(c.id, i);
+            Note(actions, UserAction::Select, c.id, i);
           ImGui::PopID();
         }
         ImGui::EndListBox();
@@ -89,11 +96,11 @@ void DrawControl(Dialog& dialog, Dialog::Control& control) {
       break;
     }
     case ControlKind::RadioButton:
-      if (ImGui::RadioButton(control.text.c_str(), control.checked)) dialog.Click(c.id);
+      if (ImGui::RadioButton(caption.c_str(), control.checked)) Note(actions, UserAction::Click, c.id);
       break;
     case ControlKind::CheckBox: {
       bool checked = control.checked;
-      if (ImGui::Checkbox(control.text.c_str(), &checked)) dialog.Click(c.id);
+      if (ImGui::Checkbox(caption.c_str(), &checked)) Note(actions, UserAction::Click, c.id);
       break;
     }
     case ControlKind::GroupBox: {
@@ -103,14 +110,14 @@ void DrawControl(Dialog& dialog, Dialog::Control& control) {
       draw->AddRect(ImVec2(origin.x + at.x, origin.y + at.y + half),
                     ImVec2(origin.x + at.x + size.x, origin.y + at.y + size.y), IM_COL32(120, 120, 120, 255));
       ImGui::SetCursorPos(ImVec2(at.x + 6, at.y));
-      ImGui::TextUnformatted(control.text.c_str());
+      ImGui::TextUnformatted(caption.c_str());
       break;
     }
     case ControlKind::Edit: {
       char buffer[256];
       std::snprintf(buffer, sizeof(buffer), "%s", control.text.c_str());
       ImGui::SetNextItemWidth(size.x);
-      if (ImGui::InputText("##edit", buffer, sizeof(buffer))) dialog.Type(c.id, buffer);
+      if (ImGui::InputText("##edit", buffer, sizeof(buffer))) Note(actions, UserAction::Type, c.id, 0, 0, buffer);
       break;
     }
     case ControlKind::TrackBar: {
@@ -118,20 +125,14 @@ void DrawControl(Dialog& dialog, Dialog::Control& control) {
       ImGui::SetNextItemWidth(size.x);
       if (ImGui::SliderInt("##track", &position, control.low, control.high, "%d", ImGuiSliderFlags_AlwaysClamp) &&
           position != control.position)
-        dialog.MoveTrack(c.id, position);
+        Note(actions, UserAction::Track, c.id, position);
       break;
     }
     case ControlKind::TreeView:
       // Lines longer than the view scroll sideways rather than being cut off.
       if (ImGui::BeginChild("##tree", size, true, ImGuiWindowFlags_HorizontalScrollbar)) {
-        std::vector<TreeItem> top = dialog.TreeChildren(c.id, 0);
-        for (TreeItem item : top) {
-          auto it = std::find_if(control.tree.begin(), control.tree.end(),
-                                 [&](const Dialog::TreeNode& n) { return n.handle == item; });
-          if (it == control.tree.end()) continue;
-          Dialog::TreeNode copy = *it;
-          DrawTree(dialog, control, copy);
-        }
+        for (const Dialog::TreeNode& node : control.tree)
+          if (node.parent == 0) DrawTree(dialog, control, node, actions);
         if (!ImGui::GetDragDropPayload()) control.dropTarget = 0;
       }
       ImGui::EndChild();
@@ -141,36 +142,51 @@ void DrawControl(Dialog& dialog, Dialog::Control& control) {
   ImGui::PopID();
 }
 
-void DrawDialog(Dialog& dialog, int width, int height, bool keys) {
+void DrawDialog(Dialog& dialog, int width, int height, bool keys, UserActions& actions) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(height)));
   ImGui::Begin("##dialog", nullptr,
                ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoTitleBar);
-  // Controls may be added to or removed from the dialog by its procedure while it is drawn.
-  for (size_t i = 0; i < dialog.Controls().size() && !dialog.IsEnded(); ++i) DrawControl(dialog, dialog.Controls()[i]);
-  if (keys && !dialog.IsEnded()) {
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) dialog.Click(DIALOG_CANCEL);
+  for (Dialog::Control& control : dialog.Controls()) DrawControl(dialog, control, actions);
+  if (keys) {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) Note(actions, UserAction::Click, DIALOG_CANCEL);
     if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)))
-      for (Dialog::Control& control : dialog.Controls())
+      for (const Dialog::Control& control : dialog.Controls())
         if (control.layout.kind == ControlKind::DefaultButton) {
-          dialog.Click(control.layout.id);
+          Note(actions, UserAction::Click, control.layout.id);
           break;
         }
   }
   ImGui::End();
 }
 
+// The procedure hears of the user's actions in order, until one of them ends the dialog.
+void Perform(Dialog& dialog, const UserActions& actions) {
+  for (const UserAction& a : actions) {
+    if (dialog.IsEnded()) return;
+    switch (a.kind) {
+      case UserAction::Click: dialog.Click(a.id); break;
+      case UserAction::Select: dialog.Select(a.id, a.value); break;
+      case UserAction::Type: dialog.Type(a.id, a.text.c_str()); break;
+      case UserAction::Track: dialog.MoveTrack(a.id, a.value); break;
+      case UserAction::Drag: dialog.DragTreeItem(a.id, a.value, a.target); break;
+    }
+  }
+}
+
 int PixelWidth(const Dialog& dialog) { return static_cast<int>(dialog.Width() * kUnitX) + 8; }
 int PixelHeight(const Dialog& dialog) { return static_cast<int>(dialog.Height() * kUnitY) + 8; }
 
-// Draws one dialog in its window, making the window at the first call.
+// Draws one dialog in its window, making the window at the first call, and then lets its
+// procedure hear what the user did.
 void DrawInHost(Dialog& dialog, bool keys) {
   Host* host = static_cast<Host*>(dialog.host);
   if (!host) {
     host = Host_Create(dialog.Title(), dialog.X(), dialog.Y(), PixelWidth(dialog), PixelHeight(dialog));
     dialog.host = host;
     if (!host) return;
+    host->modal = !dialog.IsModeless();
   }
   SDL_SetWindowTitle(host->window, dialog.Title());
   if (host->closeAsked) {
@@ -180,8 +196,10 @@ void DrawInHost(Dialog& dialog, bool keys) {
   if (dialog.IsEnded() || !Host_BeginFrame(host)) return;
   int w = 0, h = 0;
   SDL_GetWindowSize(host->window, &w, &h);
-  DrawDialog(dialog, w, h, keys);
+  UserActions actions;
+  DrawDialog(dialog, w, h, keys, actions);
   Host_EndFrame(host, true, true);
+  Perform(dialog, actions);
 }
 
 void FreeDialog(Dialog* dialog) {
@@ -191,6 +209,18 @@ void FreeDialog(Dialog* dialog) {
 }
 
 }  // namespace
+
+std::string ControlCaption(const char* text) {
+  std::string caption;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    if (*p == '&') {
+      if (p[1] != '&') continue;
+      ++p;
+    }
+    caption += *p;
+  }
+  return caption;
+}
 
 int DialogUnitsToPixelsX(int units) { return static_cast<int>(units * kUnitX); }
 int DialogUnitsToPixelsY(int units) { return static_cast<int>(units * kUnitY); }
@@ -373,6 +403,13 @@ void Dialog::MoveTo(int x, int y) {
   if (Host* h = static_cast<Host*>(host)) SDL_SetWindowPosition(h->window, x, y);
 }
 
+void Dialog::BringToFront() {
+  if (Host* h = static_cast<Host*>(host)) {
+    SDL_RaiseWindow(h->window);
+    SDL_SetWindowInputFocus(h->window);
+  }
+}
+
 void Dialog::Click(int id) {
   Control* c = Find(id);
   if (c && !c->enabled) return;
@@ -476,6 +513,70 @@ int RunModal(const DialogTemplate& layout, DialogProc procedure, void* context) 
   dialog.host = nullptr;
   if (window::Window::Main()) window::Window::Main()->MakeCurrent();
   return dialog.result_;
+}
+
+// ---- Message boxes ---------------------------------------------------------------------------
+
+namespace {
+
+// A box's layout in dialog units: the text from (10, 10), 10 units a line, cut into lines of
+// at most kBoxLineLength characters at a blank where there is one; under it a row of 50 by
+// 14 buttons, 10 apart, centred; 10 units of margin all round.
+constexpr int kBoxLineLength = 70, kBoxMargin = 10, kBoxLineHeight = 10, kBoxCharWidth = 5;
+constexpr int kBoxButtonWidth = 50, kBoxButtonHeight = 14, kBoxButtonGap = 10, kBoxButtonId = 100;
+
+std::vector<std::string> BoxLines(const char* text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text ? text : "");
+  for (std::string paragraph; std::getline(in, paragraph);) {
+    while (paragraph.size() > static_cast<size_t>(kBoxLineLength)) {
+      size_t cut = paragraph.rfind(' ', kBoxLineLength);
+      if (cut == std::string::npos || cut == 0) cut = kBoxLineLength;
+      lines.push_back(paragraph.substr(0, cut));
+      paragraph.erase(0, paragraph[cut] == ' ' ? cut + 1 : cut);
+    }
+    lines.push_back(paragraph);
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+struct BoxAnswer {
+  int defaultIndex;
+};
+
+void BoxProc(Dialog& dialog, DialogEvent event, int id, int, void* context) {
+  if (event != DialogEvent::Command) return;
+  const BoxAnswer* box = static_cast<const BoxAnswer*>(context);
+  dialog.End(id == DIALOG_CANCEL ? box->defaultIndex : id - kBoxButtonId);
+}
+
+}  // namespace
+
+int RunMessageBox(const char* text, const char* caption, int count, const char* const labels[], int defaultIndex) {
+  if (count < 1 || !labels) return -1;
+  const std::vector<std::string> lines = BoxLines(text);
+  std::string shown;
+  size_t longest = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    shown += (i ? "\n" : "") + lines[i];
+    longest = std::max(longest, lines[i].size());
+  }
+  const int row = count * kBoxButtonWidth + (count - 1) * kBoxButtonGap;
+  const int width = std::max(static_cast<int>(longest) * kBoxCharWidth, row) + 2 * kBoxMargin;
+  const int rowY = kBoxMargin + static_cast<int>(lines.size()) * kBoxLineHeight + kBoxMargin;
+  std::vector<ControlTemplate> controls;
+  controls.push_back({ControlKind::Label, -1, shown.c_str(), kBoxMargin, kBoxMargin, width - 2 * kBoxMargin,
+                      rowY - 2 * kBoxMargin});
+  for (int i = 0; i < count; ++i)
+    controls.push_back({i == defaultIndex ? ControlKind::DefaultButton : ControlKind::Button, kBoxButtonId + i,
+                        labels[i], (width - row) / 2 + i * (kBoxButtonWidth + kBoxButtonGap), rowY, kBoxButtonWidth,
+                        kBoxButtonHeight});
+  const DialogTemplate layout = {caption ? caption : "", width, rowY + kBoxButtonHeight + kBoxMargin, controls.data(),
+                                 static_cast<int>(controls.size())};
+  BoxAnswer answer = {defaultIndex};
+  const int chosen = RunModal(layout, BoxProc, &answer);
+  return chosen >= 0 && chosen < count ? chosen : -1;
 }
 
 // ---- Modeless dialogs ------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 // procedure that receives the opening and every command, and works on the controls
 // through the Dialog it is handed. RunModal runs its own loop until the procedure ends the
 // dialog; a modeless dialog lives beside the program's loop, which draws it on every pass
-// (DrawModelessDialogs).
+// (DrawModelessDialogs). A procedure hears of what the user did once the dialog's frame is
+// drawn, so it may open other dialogs, choosers and boxes over its own.
 #pragma once
 
 #include <cstdint>
@@ -87,6 +88,8 @@ class Dialog {
   void SetFocus(int id);
   bool HasItem(int id) const;
   void SetTitle(const char* title) { title_ = title ? title : ""; }
+  // Raises the dialog's window above the others and gives it the keyboard.
+  void BringToFront();
   // Ends a modal loop with a result; for a modeless dialog use DestroyModeless.
   void End(int result);
   bool IsEnded() const { return ended_; }
@@ -167,6 +170,14 @@ void DestroyModeless(Dialog* dialog);
 void DrawModelessDialogs();
 // The modeless dialogs that exist, oldest first.
 std::vector<Dialog*> ModelessDialogs();
+
+// A message box as one of our own dialogs, in a window of its own: the text over a row of
+// buttons with the labels given; the default one answers Return, Escape and the close box.
+// Answers the index of the button chosen, -1 when no window can be shown.
+int RunMessageBox(const char* text, const char* caption, int count, const char* const labels[], int defaultIndex);
+
+// A control's caption as drawn: the mnemonic marker '&' is not shown, "&&" stands for '&'.
+std::string ControlCaption(const char* text);
 
 // Tests play the user's part: after the opening, the script runs with the dialog (it
 // clicks, selects, ends) instead of a window loop. Null restores the window loop.

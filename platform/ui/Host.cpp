@@ -11,6 +11,7 @@
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_sdl.h"
+#include "platform/window/InputScript.h"
 #include "platform/window/Window.h"
 
 namespace platform::ui {
@@ -22,6 +23,16 @@ const char* const kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 std::vector<Host*> gHosts;
 bool gHookInstalled = false;
+
+void NotePointer(Host* host, const SDL_Event& e) {
+  if (e.type == SDL_MOUSEMOTION) {
+    host->pointerInside = true;
+    host->pointerX = e.motion.x;
+    host->pointerY = e.motion.y;
+  } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) {
+    host->pointerInside = false;
+  }
+}
 
 // Mouse and key events of a host's window go to its context; a dialog's window keeps all
 // of its events, the main window gives the mouse to its menu bar only while the bar wants it.
@@ -43,6 +54,7 @@ bool RouteEvent(const void* event, void*) {
     ImGui::SetCurrentContext(host->context);
     ImGui_ImplSDL2_ProcessEvent(e);
     ImGui::SetCurrentContext(previous);
+    NotePointer(host, *e);
     if (!host->ownsWindow) {
       const bool mouse = e->type == SDL_MOUSEMOTION || e->type == SDL_MOUSEBUTTONDOWN ||
                          e->type == SDL_MOUSEBUTTONUP || e->type == SDL_MOUSEWHEEL;
@@ -52,6 +64,33 @@ bool RouteEvent(const void* event, void*) {
     return true;
   }
   return false;
+}
+
+// What Host_EndFrame changes of the OpenGL state besides what the ImGui renderer restores.
+struct KeptGlState {
+  GLint drawFramebuffer, readFramebuffer;
+  GLint viewport[4];
+  GLboolean scissor;
+  GLfloat clearColour[4];
+};
+
+KeptGlState KeepGlState() {
+  KeptGlState kept;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &kept.drawFramebuffer);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &kept.readFramebuffer);
+  glGetIntegerv(GL_VIEWPORT, kept.viewport);
+  kept.scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, kept.clearColour);
+  return kept;
+}
+
+void RestoreGlState(const KeptGlState& kept) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(kept.drawFramebuffer));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(kept.readFramebuffer));
+  glViewport(kept.viewport[0], kept.viewport[1], kept.viewport[2], kept.viewport[3]);
+  if (kept.scissor) glEnable(GL_SCISSOR_TEST);
+  else glDisable(GL_SCISSOR_TEST);
+  glClearColor(kept.clearColour[0], kept.clearColour[1], kept.clearColour[2], kept.clearColour[3]);
 }
 
 bool StartContext(Host* host) {
@@ -96,8 +135,7 @@ bool Host_PumpWhileModal() {
       case MessageType::KeyDown: case MessageType::KeyUp: case MessageType::SysKeyDown: case MessageType::SysKeyUp:
       case MessageType::MouseMove: case MessageType::LButtonDown: case MessageType::LButtonUp:
       case MessageType::LButtonDblClk: case MessageType::RButtonDown: case MessageType::RButtonUp:
-      case MessageType::RButtonDblClk: case MessageType::Command: case MessageType::EnterMenuLoop:
-      case MessageType::ExitMenuLoop:
+      case MessageType::RButtonDblClk: case MessageType::Command:
         break;
       case MessageType::Quit:
         window::PostMessage(message);  // for the program's own loop, after the dialog
@@ -187,6 +225,9 @@ bool Host_BeginFrame(Host* host) {
   ImGui_ImplOpenGL3_NewFrame();
   window::NoteGLStateChanged();
   ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsMousePosValid(&io.MousePos) && host->pointerInside)
+    io.MousePos = ImVec2(static_cast<float>(host->pointerX), static_cast<float>(host->pointerY));
   ImGui::NewFrame();
   return true;
 }
@@ -196,6 +237,7 @@ void Host_EndFrame(Host* host, bool clear, bool swap) {
   host->wantsMouse = ImGui::GetIO().WantCaptureMouse;
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(host->window, &width, &height);
+  const KeptGlState kept = KeepGlState();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glViewport(0, 0, width, height);
@@ -204,8 +246,13 @@ void Host_EndFrame(Host* host, bool clear, bool swap) {
     glClear(GL_COLOR_BUFFER_BIT);
   }
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (swap) {
+    if (host->modal) window::InputScript_BeforePresent(host->window);
+    SDL_GL_SwapWindow(host->window);
+    if (host->modal) window::InputScript_AfterPresent(host->window);
+  }
+  RestoreGlState(kept);
   window::NoteGLStateChanged();
-  if (swap) SDL_GL_SwapWindow(host->window);
 }
 
 }  // namespace platform::ui

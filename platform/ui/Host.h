@@ -21,6 +21,11 @@ struct Host {
   bool ownsWindow = false;  // false for the main window's menu bar
   bool closeAsked = false;  // the close box was used since the last look
   bool wantsMouse = false;  // the last frame's answer: mouse events are the host's
+  bool modal = false;       // a window the user must answer: its pictures are presented frames
+  // Where the window's last mouse motion put the pointer, until it leaves the window: the
+  // pointer for drivers that keep no mouse focus of their own (headless, scripted).
+  bool pointerInside = false;
+  int pointerX = 0, pointerY = 0;
 };
 
 // A new window of the given client size in pixels at (x, y) (negative: centred); null when
@@ -32,10 +37,14 @@ void Host_Destroy(Host* host);
 // Starts an ImGui frame in the host's window (its context made current); false when the
 // window cannot be drawn.
 bool Host_BeginFrame(Host* host);
-// Renders the frame; clear paints the background first; swap shows it.
+// Renders the frame; clear paints the background first; swap shows it (a modal window's
+// picture counts as a presented frame for the input script, which then plays into it). The
+// OpenGL state the host changes is put back, so that a box may come up in the middle of a
+// program's own drawing.
 void Host_EndFrame(Host* host, bool clear, bool swap);
 // While a modal window runs: the program's windows still get their other messages
-// (activation, size, move), but no input, as an owner disabled by its dialog. Answers true
+// (activation, size, move, the menu loop's end), but no input, as an owner disabled by its
+// dialog. Answers true
 // when the program was asked to close (a Close handed to its window) or to quit (the Quit
 // posted again for the program's own loop): the modal window then ends.
 bool Host_PumpWhileModal();

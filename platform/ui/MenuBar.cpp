@@ -1,7 +1,9 @@
 #include "MenuBar.h"
 
 #include <cstdio>
+#include <string>
 
+#include "Dialog.h"
 #include "Host.h"
 #include "imgui.h"
 #include "platform/window/Window.h"
@@ -39,6 +41,10 @@ bool DrawItems(const MenuItem* items, int count) {
         ImGui::EndMenu();
       }
     } else if (ImGui::MenuItem(label, hint[0] ? hint : nullptr)) {
+      // The menu loop ends before the command is heard: a command that opens a dialog
+      // must not leave its owner waiting in a menu that is closed.
+      if (gMenu.open) Post(window::MessageType::ExitMenuLoop, 0);
+      gMenu.open = false;
       Post(window::MessageType::Command, items[i].command);
     }
     ImGui::PopID();
@@ -49,11 +55,14 @@ bool DrawItems(const MenuItem* items, int count) {
 void DrawBar(window::Window*, void*) {
   if (!Host_BeginFrame(gMenu.host)) return;
   bool open = false;
+  const bool wasOpen = gMenu.open;
   if (ImGui::BeginMainMenuBar()) {
     open = DrawItems(gMenu.items, gMenu.count);
     ImGui::EndMainMenuBar();
   }
   Host_EndFrame(gMenu.host, false, false);
+  // A chosen item closed the menu in this frame already.
+  if (wasOpen && !gMenu.open) return;
   if (open != gMenu.open) {
     gMenu.open = open;
     Post(open ? window::MessageType::EnterMenuLoop : window::MessageType::ExitMenuLoop, 0);
@@ -63,15 +72,12 @@ void DrawBar(window::Window*, void*) {
 }  // namespace
 
 void MenuBar_Label(const char* text, char* label, int labelSize, char* hint, int hintSize) {
-  int l = 0, h = 0;
-  const char* p = text ? text : "";
-  for (; *p && *p != '\t'; ++p)
-    if (*p != '&' && l < labelSize - 1) label[l++] = *p;
-  if (*p == '\t')
-    for (++p; *p; ++p)
-      if (h < hintSize - 1) hint[h++] = *p;
-  if (labelSize > 0) label[l] = '\0';
-  if (hintSize > 0) hint[h] = '\0';
+  const std::string all = text ? text : "";
+  const size_t tab = all.find('\t');
+  const std::string caption = ControlCaption(all.substr(0, tab).c_str());
+  const std::string after = tab == std::string::npos ? "" : all.substr(tab + 1);
+  if (labelSize > 0) std::snprintf(label, static_cast<size_t>(labelSize), "%s", caption.c_str());
+  if (hintSize > 0) std::snprintf(hint, static_cast<size_t>(hintSize), "%s", after.c_str());
 }
 
 bool MenuBar_Attach(window::Window* window, const MenuItem* items, int count) {

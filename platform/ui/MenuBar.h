@@ -1,6 +1,6 @@
 // A menu bar above a window's picture, drawn with ImGui over each presented frame. A chosen
 // item posts a Command message with its identifier; opening and closing the menus post
-// EnterMenuLoop and ExitMenuLoop.
+// EnterMenuLoop and ExitMenuLoop (a chosen item's ExitMenuLoop comes before its Command).
 #pragma once
 
 namespace platform::window {
@@ -24,7 +24,8 @@ bool MenuBar_Attach(window::Window* window, const MenuItem* items, int count);
 void MenuBar_Detach();
 // The bar's height in pixels (0 when none is attached).
 int MenuBar_Height();
-// The label of an item as shown: mnemonics removed, the hint after the tab cut off.
+// The label of an item as shown: mnemonic markers removed ("&&" is one '&'), the hint after
+// the tab cut off.
 void MenuBar_Label(const char* text, char* label, int labelSize, char* hint, int hintSize);
 
 }  // namespace platform::ui

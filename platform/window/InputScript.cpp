@@ -17,13 +17,13 @@ namespace platform::window {
 
 namespace {
 
-enum class Action { Press, Release, Mouse, Click, Save, Quit };
+enum class Action { Press, Release, Mouse, Click, Type, Save, Quit };
 
 struct Command {
   uint32_t frame;
   Action action;
   int a = 0, b = 0;  // scan code; mouse position; button
-  std::string name;  // key name or picture name
+  std::string name;  // key name, picture name or typed text
 };
 
 struct Script {
@@ -65,6 +65,13 @@ bool ParseTimed(uint32_t frame, const char* verb, const char* rest, Command* out
     out->action = Action::Click;
     out->a = std::strcmp(word, "right") == 0 ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
     return true;
+  }
+  if (std::strcmp(verb, "type") == 0) {
+    std::string text = rest + std::strspn(rest, " \t");
+    text.erase(text.find_last_not_of(" \t\r\n") + 1);
+    out->action = Action::Type;
+    out->name = text;
+    return !text.empty();
   }
   if (std::strcmp(verb, "save") == 0) {
     if (std::sscanf(rest, "%127s", word) != 1) return false;
@@ -111,9 +118,16 @@ bool ParseLine(char* line) {
   return true;
 }
 
-void PushKey(const std::string& name, bool down) {
+// A key by the engine's name, or in a program without the engine's table by SDL's name
+// ("Return", "Escape").
+int SdlScanCodeOfName(const std::string& name) {
   int code = 0;
-  const int scanCode = gResolver && gResolver(name.c_str(), &code) ? SdlScanCodeOf(code) : 0;
+  if (gResolver && gResolver(name.c_str(), &code)) return SdlScanCodeOf(code);
+  return gResolver ? 0 : SDL_GetScancodeFromName(name.c_str());
+}
+
+void PushKey(SDL_Window* window, const std::string& name, bool down) {
+  const int scanCode = SdlScanCodeOfName(name);
   if (scanCode == 0) {
     std::fprintf(stderr, "input script: no key %s\n", name.c_str());
     return;
@@ -123,11 +137,23 @@ void PushKey(const std::string& name, bool down) {
   event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
   event.key.keysym.scancode = static_cast<SDL_Scancode>(scanCode);
   event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
-  if (Window* main = Window::Main()) event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(main->NativeHandle()));
+  event.key.windowID = SDL_GetWindowID(window);
   SDL_PushEvent(&event);
 }
 
-void PushMouseButton(int button, bool down, int x, int y) {
+// Text as the keyboard's text input delivers it, a few characters an event.
+void PushText(SDL_Window* window, const std::string& text) {
+  constexpr size_t kPiece = sizeof(SDL_TextInputEvent::text) - 1;
+  for (size_t at = 0; at < text.size(); at += kPiece) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(window);
+    std::snprintf(event.text.text, sizeof(event.text.text), "%s", text.substr(at, kPiece).c_str());
+    SDL_PushEvent(&event);
+  }
+}
+
+void PushMouseButton(SDL_Window* window, int button, bool down, int x, int y) {
   SDL_Event event{};
   event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   event.button.button = static_cast<uint8_t>(button);
@@ -135,31 +161,27 @@ void PushMouseButton(int button, bool down, int x, int y) {
   event.button.clicks = 1;
   event.button.x = x;
   event.button.y = y;
-  if (Window* main = Window::Main()) event.button.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(main->NativeHandle()));
+  event.button.windowID = SDL_GetWindowID(window);
   SDL_PushEvent(&event);
 }
 
 int gMouseX = 0, gMouseY = 0;
 
-void MoveMouse(int x, int y) {
+void MoveMouse(SDL_Window* window, int x, int y) {
   gMouseX = x, gMouseY = y;
   SDL_Event event{};
   event.type = SDL_MOUSEMOTION;
   event.motion.x = x;
   event.motion.y = y;
-  if (Window* main = Window::Main()) {
-    event.motion.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(main->NativeHandle()));
-    SDL_WarpMouseInWindow(static_cast<SDL_Window*>(main->NativeHandle()), x, y);
-  }
+  event.motion.windowID = SDL_GetWindowID(window);
+  SDL_WarpMouseInWindow(window, x, y);
   SDL_PushEvent(&event);
 }
 
 // The picture in the window's back buffer, as a 24-bit bottom-up BMP.
-bool SaveBackBuffer(const std::string& path) {
-  Window* main = Window::Main();
-  if (!main) return false;
-  int32_t width = 0, height = 0;
-  main->GetDrawableSize(&width, &height);
+bool SaveBackBuffer(SDL_Window* window, const std::string& path) {
+  int width = 0, height = 0;
+  SDL_GL_GetDrawableSize(window, &width, &height);
   if (width <= 0 || height <= 0) return false;
   const int stride = (width * 3 + 3) & ~3;
   std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height);
@@ -229,18 +251,20 @@ bool InputScript_Active(void) { return gScript.active; }
 
 uint32_t InputScript_PresentedFrames(void) { return gScript.presented; }
 
-void InputScript_BeforePresent(void) {
-  if (!gScript.active) return;
+void InputScript_BeforePresent(void* presenting) {
+  SDL_Window* window = static_cast<SDL_Window*>(presenting);
+  if (!gScript.active || !window) return;
   const uint32_t frame = gScript.presented + 1;
   for (const Command& c : gScript.commands)
     if (c.frame == frame && c.action == Action::Save) {
       const std::string path = gScript.folder + "/" + c.name + ".bmp";
-      if (!SaveBackBuffer(path)) std::fprintf(stderr, "input script: %s cannot be written\n", path.c_str());
+      if (!SaveBackBuffer(window, path)) std::fprintf(stderr, "input script: %s cannot be written\n", path.c_str());
     }
 }
 
-void InputScript_AfterPresent(void) {
-  if (!gScript.active) return;
+void InputScript_AfterPresent(void* presenting) {
+  SDL_Window* window = static_cast<SDL_Window*>(presenting);
+  if (!gScript.active || !window) return;
   const uint32_t frame = ++gScript.presented;
   if (gScript.clockFixed) {
     gScript.clock += gScript.frameTime;
@@ -249,12 +273,13 @@ void InputScript_AfterPresent(void) {
   for (const Command& c : gScript.commands) {
     if (c.frame != frame) continue;
     switch (c.action) {
-      case Action::Press: PushKey(c.name, true); break;
-      case Action::Release: PushKey(c.name, false); break;
-      case Action::Mouse: MoveMouse(c.a, c.b); break;
+      case Action::Press: PushKey(window, c.name, true); break;
+      case Action::Release: PushKey(window, c.name, false); break;
+      case Action::Type: PushText(window, c.name); break;
+      case Action::Mouse: MoveMouse(window, c.a, c.b); break;
       case Action::Click:
-        PushMouseButton(c.a, true, gMouseX, gMouseY);
-        PushMouseButton(c.a, false, gMouseX, gMouseY);
+        PushMouseButton(window, c.a, true, gMouseX, gMouseY);
+        PushMouseButton(window, c.a, false, gMouseX, gMouseY);
         break;
       case Action::Quit: {
         Message quit{};

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/system/System.h"
+#include "platform/ui/Dialog.h"
 
 namespace platform::window {
 
@@ -157,6 +158,10 @@ void Translate(const SDL_Event& event) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      // Keys of the other windows (a dialog's, one that is gone) are not the main window's.
+      if (main && event.key.windowID != 0 &&
+          event.key.windowID != SDL_GetWindowID(static_cast<SDL_Window*>(main->NativeHandle())))
+        break;
       const bool down = event.type == SDL_KEYDOWN;
       const SDL_Scancode code = event.key.keysym.scancode;
       // Keys pressed with Alt, the Alt keys themselves and F10 are system keys.
@@ -215,8 +220,10 @@ bool DisplayAvailable() {
   return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
 }
 
-int ShowMessageBoxThroughSdl(const char* text, const char* caption, int count, const char* const labels[],
-                             int defaultIndex) {
+// SDL's own box first; where it cannot show (SDL's X11 box wants fonts a plain machine lacks),
+// the box is one of the user interface's dialogs.
+int ShowMessageBoxOnDisplay(const char* text, const char* caption, int count, const char* const labels[],
+                            int defaultIndex) {
   if (!DisplayAvailable() || count < 1 || count > 3) return -1;
   SDL_MessageBoxButtonData data[3];
   for (int i = 0; i < count; i++) {
@@ -226,8 +233,8 @@ int ShowMessageBoxThroughSdl(const char* text, const char* caption, int count, c
   }
   const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, caption, text, count, data, nullptr};
   int chosen = -1;
-  if (SDL_ShowMessageBox(&box, &chosen) != 0 || chosen < 0 || chosen >= count) return -1;
-  return chosen;
+  if (SDL_ShowMessageBox(&box, &chosen) == 0 && chosen >= 0 && chosen < count) return chosen;
+  return ui::RunMessageBox(text, caption, count, labels, defaultIndex);
 }
 
 void ShowCursorThroughSdl() {
@@ -235,7 +242,7 @@ void ShowCursorThroughSdl() {
 }
 
 // Installed before main runs, so that a fatal error at start-up has its box too.
-[[maybe_unused]] const bool messageBoxesInstalled = (SetMessageBoxDisplay(ShowMessageBoxThroughSdl, ShowCursorThroughSdl), true);
+[[maybe_unused]] const bool messageBoxesInstalled = (SetMessageBoxDisplay(ShowMessageBoxOnDisplay, ShowCursorThroughSdl), true);
 
 bool gAppActive = false;
 bool gFocusCheckPending = false;
@@ -268,7 +275,27 @@ void CheckFocusLost() {
   }
 }
 
-void TakeEvent(const SDL_Event& event) {
+// A key belongs to the window that had the keyboard when it went down: its repeats and its
+// release go there too, though the focus has moved on (a dialog that closed on the key gives
+// the focus back to the main window) or that window is gone.
+uint32_t gKeyOwner[SDL_NUM_SCANCODES];
+
+void GiveKeyToItsOwner(SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+  const int code = event.key.keysym.scancode;
+  if (code <= 0 || code >= SDL_NUM_SCANCODES) return;
+  uint32_t& owner = gKeyOwner[code];
+  if (event.type == SDL_KEYDOWN && (!event.key.repeat || owner == 0)) {
+    owner = event.key.windowID;
+    return;
+  }
+  if (owner != 0) event.key.windowID = owner;
+  if (event.type == SDL_KEYUP) owner = 0;
+}
+
+void TakeEvent(const SDL_Event& taken) {
+  SDL_Event event = taken;
+  GiveKeyToItsOwner(event);
   NoteFocus(event);
   if (gHook && gHook(&event, gHookContext)) return;
   Translate(event);
@@ -422,6 +449,14 @@ void Window::Place(Placement placement, int32_t x, int32_t y, uint32_t width, ui
   }
   SDL_Window* sdl = static_cast<SDL_Window*>(sdlWindow_);
   if (placement == Placement::FullScreenDesktop) {
+    // Where no window manager answers the request for full screen, the window must already
+    // cover its display.
+    SDL_Rect display;
+    if (!(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN) &&
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(sdl), 0), &display) == 0) {
+      SDL_SetWindowPosition(sdl, display.x, display.y);
+      SDL_SetWindowSize(sdl, display.w, display.h);
+    }
     SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     fullScreen_ = true;
     return;
@@ -538,10 +573,10 @@ void Window::SwapBuffers() {
   NoteGLStateChanged();
   if (overlay_) overlay_(this, overlayContext_);
   const bool main = this == gMain;
-  if (main) InputScript_BeforePresent();
+  if (main) InputScript_BeforePresent(sdlWindow_);
   if (main) PacePresent(static_cast<SDL_Window*>(sdlWindow_));
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(sdlWindow_));
-  if (main) InputScript_AfterPresent();
+  if (main) InputScript_AfterPresent(sdlWindow_);
 }
 
 void Window::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }

@@ -941,6 +941,8 @@ void FootballEditorDlgProc(Dialog& dialog, DialogEvent event, int id, int, void*
 }  // namespace
 
 void ShowFootballEditor(FootballConfig* config) {
+  // Asked for again while it is open, the editor comes to the front.
+  if (gEditor.opened && gEditor.dialog) gEditor.dialog->BringToFront();
   if (gEditor.opened || !config) return;
   gEditor.opened = true;
   gEditor.initPending = true;

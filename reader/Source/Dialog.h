@@ -79,6 +79,7 @@ enum {
 struct FootballConfig;
 
 // Opens the editor once, beside the preview; its first opening reads the configuration.
+// While it is open, the command brings it to the front.
 void ShowFootballEditor(FootballConfig* config);
 void PlayButtonSound();
 void PlayFootballSound();

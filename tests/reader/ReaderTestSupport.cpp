@@ -8,6 +8,7 @@
 
 #include "Dbug.h"
 #include "control.h"
+#include "platform/window/InputScript.h"
 #include "platform/system/System.h"
 
 namespace readertest {
@@ -43,14 +44,14 @@ bool FileScript(const ui::FileRequest& request, std::string* path, void*) {
   return !path->empty();
 }
 
+bool CancelColour(uint8_t*, void*) { return false; }
+
 class ToolEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     // The tool starts in its start folder, where its textures are found by name.
     ASSERT_EQ(chdir(VEXO_STAGE_DIR "/reader"), 0);
-    ui::SetDialogScriptForTesting(Script, nullptr);
-    ui::SetFileScriptForTesting(FileScript, nullptr);
-    ui::SetColourScriptForTesting([](uint8_t*, void*) { return false; }, nullptr);
+    UseDialogWindows(false);
     platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::No);
     ASSERT_TRUE(reader::CreateMainWindow(nullptr, 1));
     ASSERT_TRUE(reader::InitDisplay());
@@ -72,6 +73,13 @@ class ToolEnvironment : public ::testing::Environment {
 const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ToolEnvironment);
 
 }  // namespace
+
+void UseDialogWindows(bool windows) {
+  ui::SetDialogScriptForTesting(windows ? nullptr : Script, nullptr);
+  ui::SetFileScriptForTesting(windows ? nullptr : FileScript, nullptr);
+  ui::SetColourScriptForTesting(windows ? nullptr : CancelColour, nullptr);
+  if (!windows) platform::window::InputScript_Clear();
+}
 
 void OnDialog(const std::string& title, DialogHandler handler) { gHandlers[title] = std::move(handler); }
 const std::vector<std::string>& DialogsSeen() { return gSeen; }

@@ -31,6 +31,10 @@ const std::vector<platform::ui::FileRequest>& FileRequests();
 // Clears the model, the answers and the records; message boxes answer No.
 void Reset();
 
+// The dialogs, choosers and pickers in windows of their own, worked through their drawing by
+// the input script (true), or answered by the scripts above again (false).
+void UseDialogWindows(bool windows);
+
 // Paths of the stock set and a fresh temporary folder of the test.
 std::string Stock(const std::string& relative);
 std::string TempFolder();
