@@ -89,10 +89,12 @@ function(vexo_application name library dir)
   endif()
 endfunction()
 
-# Headless settings for every test: a real GL context without a display, a silent audio device.
+# Headless settings for every test: a real GL context without a display, a silent audio device;
+# warnings reach stderr as well as the log, where the tests read them.
 set(VEXO_TEST_ENVIRONMENT
   SDL_VIDEODRIVER=offscreen
   ALSOFT_DRIVERS=null
+  VEXO_DEBUG=1
   XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run
   XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config
   XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data)

@@ -28,11 +28,25 @@ void SimTest_UseDataRoot(const char* root) {
   current = root;
 }
 
-void SimTest_StartWorld(uint32_t seed) {
+void SimTest_StartWorld(uint32_t seed, const char* root) {
   Sim_ResetState();
   Sim_SeedRandom(seed);
-  SimTest_UseDataRoot(SimTest_StockRoot());
+  SimTest_UseDataRoot(root ? root : SimTest_StockRoot());
   Sim_Initialise(239.68007f, 347.76166f);
+}
+
+std::string SimTest_StockCopy(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("vexo-sim-" + name + "-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path stock = fs::path(SimTest_StockRoot()) / "Data";
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stock)) {
+    const fs::path copy = root / "Data" / fs::relative(entry.path(), stock);
+    if (entry.is_directory()) fs::create_directories(copy);
+    else fs::create_symlink(entry.path(), copy);
+  }
+  return root.string();
 }
 
 void SimTest_FillSqrtTable(void) {

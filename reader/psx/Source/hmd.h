@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/scene/Mesh.h"
 #include "tim.h"
@@ -45,6 +46,8 @@ struct HmdBox {
 // the box "Converison ended in an error", when it could not be written whole.
 bool Hmd_WriteLab(char* baseName, const platform::scene::Mesh* mesh, float scaleX, float scaleY, float scaleZ,
                   uint32_t options);
+// The file Hmd_WriteLab writes for a base name: the base less a trailing ".LAB", and ".lab".
+std::string Hmd_LabFileName(const char* baseName);
 float Hmd_ComputeFitScale(const HmdBox& box);
 void Hmd_StripLabExtension(char* name);
 void Hmd_StripHmdExtension(char* name);
