@@ -28,7 +28,8 @@ using writetest::WriteFile;
 class Replace : public ::testing::Test {
  protected:
   void SetUp() override {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A death test's child is a fork of the test: it writes over the old file the test made.
+    GTEST_FLAG_SET(death_test_style, "fast");
     std::string pattern = (fs::temp_directory_path() / "vexo-replace-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
     old_ = folder_ / "file.dat";
