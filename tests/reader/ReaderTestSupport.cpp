@@ -8,6 +8,7 @@
 
 #include "control.h"
 #include "platform/system/System.h"
+#include "common/TestHome.h"
 
 namespace readertest {
 
@@ -93,7 +94,7 @@ std::string TempFolder() {
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  const std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "reader" / name;
+  const std::filesystem::path folder = testhome::Root() / "reader" / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string();

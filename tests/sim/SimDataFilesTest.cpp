@@ -17,12 +17,13 @@
 #include "SimTestSupport.h"
 #include "SimWorld.h"
 #include "platform/system/System.h"
+#include "common/TestHome.h"
 
 namespace {
 
 // A data root of its own under the build folder, holding only the files given.
 std::string MakeRoot(const std::string& name) {
-  const std::string root = std::string(VEXO_BINARY_DIR) + "/sim-data-files/" + name;
+  const std::string root = (testhome::Root() / "sim-data-files" / name).string();
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root + "/Data/sys");
   std::filesystem::create_directories(root + "/Data/tactics");

@@ -12,6 +12,7 @@
 #include "SimPhase.h"
 #include "SimTestSupport.h"
 #include "SimWorld.h"
+#include "common/TestHome.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ namespace {
 
 // Every file but the square-root table (whose absence is fatal) may be missing.
 TEST(SimMissingDataTest, EachMissingFileIsNamedAndAMatchStillPlays) {
-  const std::string root = std::string(VEXO_BINARY_DIR) + "/sim-sqrt-only-data";
+  const std::string root = (testhome::Root() / "sim-sqrt-only-data").string();
   std::filesystem::create_directories(root + "/Data/sys");
   std::filesystem::copy_file(std::string(SimTest_StockRoot()) + "/Data/sys/sqrt.dat", root + "/Data/sys/sqrt.dat",
                              std::filesystem::copy_options::overwrite_existing);

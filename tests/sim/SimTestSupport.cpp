@@ -10,13 +10,14 @@
 #include "SimHooks.h"
 #include "SimPhase.h"
 #include "SimWorld.h"
+#include "common/TestHome.h"
 
 const char* SimTest_StockRoot(void) { return VEXO_STAGE_DIR; }
 
 const char* SimTest_EmptyRoot(void) {
-  static const char* root = VEXO_BINARY_DIR "/sim-empty-data";
-  std::filesystem::create_directories(std::string(root) + "/Data");
-  return root;
+  static const std::string root = (testhome::Root() / "sim-empty-data").string();
+  std::filesystem::create_directories(root + "/Data");
+  return root.c_str();
 }
 
 void SimTest_UseDataRoot(const char* root) {
@@ -37,7 +38,7 @@ void SimTest_StartWorld(uint32_t seed, const char* root) {
 
 std::string SimTest_StockCopy(const std::string& name) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("vexo-sim-" + name + "-" + std::to_string(getpid()));
+  const fs::path root = testhome::Root() / ("sim-" + name);
   fs::remove_all(root);
   fs::create_directories(root);
   const fs::path stock = fs::path(SimTest_StockRoot()) / "Data";

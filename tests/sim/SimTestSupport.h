@@ -18,8 +18,8 @@ const char* SimTest_EmptyRoot(void);
 // Clears the whole simulation, seeds the generator and initialises on the stock data, or on
 // the data under root when one is given.
 void SimTest_StartWorld(uint32_t seed = 1, const char* root = nullptr);
-// A copy of the stock data set's root of the test's own, in the system's temporary folder,
-// made afresh on every call. Its files are links into the stock set: a test that changes one
+// A copy of the stock data set's root of the test's own, in the process's test home, made
+// afresh on every call. Its files are links into the stock set: a test that changes one
 // removes the link first and writes a file of its own.
 std::string SimTest_StockCopy(const std::string& name);
 // A square-root table of truncated roots, without any file.
