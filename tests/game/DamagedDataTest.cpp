@@ -75,6 +75,14 @@ class Game {
 // What stays of a text: the part before `marker` (the whole text when it is missing).
 std::string Before(const std::string& text, const std::string& marker) { return text.substr(0, text.find(marker)); }
 
+// Damage that leaves the first half of a stock file.
+std::function<void(Game&)> CutInHalf(const std::string& file) {
+  return [file](Game& g) {
+    const std::string text = g.Stock(file);
+    g.Replace(file, text.substr(0, text.size() / 2));
+  };
+}
+
 struct Damage {
   const char* name;
   std::function<void(Game&)> apply;
@@ -93,11 +101,7 @@ const Damage kDamages[] = {
      },
      "Fatal: The stadium Stadiums\\Stadium1\\Stadium1.cfg has no part that loads", true},
     {"StadiumCutInHalf",
-     [](Game& g) {
-       const std::string file = "Stadiums/Stadium1/Stadium1.cfg";
-       const std::string text = g.Stock(file);
-       g.Replace(file, text.substr(0, text.size() / 2));
-     },
+     CutInHalf("Stadiums/Stadium1/Stadium1.cfg"),
      "Warning: Stadiums\\Stadium1\\Stadium1.cfg ends inside 2 open block(s): the file may be cut short", false},
     {"MainMenuCutBeforeItsFirstCallback",
      [](Game& g) { g.Replace("frontend/mainmenu.txt", Before(g.Stock("frontend/mainmenu.txt"), "FUNCTION")); },
@@ -115,32 +119,20 @@ const Damage kDamages[] = {
      },
      "/vexo0.wad: it is no archive or it is damaged", true},
     {"MenuFontCutInHalf",
-     [](Game& g) {
-       const std::string text = g.Stock("frontend/fonts/menu_font.bmp");
-       g.Replace("frontend/fonts/menu_font.bmp", text.substr(0, text.size() / 2));
-     },
+     CutInHalf("frontend/fonts/menu_font.bmp"),
      "Warning: Cannot load image frontend\\fonts\\menu_font.bmp", false},
     {"RadarPictureMissing", [](Game& g) { fs::remove(g.Data() / "Interface/radar.bmp"); },
      "Warning: Cannot load image Interface\\radar.bmp: the file is missing", false},
     {"MainMenuBackgroundMissing", [](Game& g) { fs::remove(g.Data() / "frontend/bg/main.bmp"); },
      "Warning: Cannot load image frontend\\bg\\main.bmp: the file is missing", false},
     {"WhistleSoundCutInHalf",
-     [](Game& g) {
-       const std::string text = g.Stock("Audio/whistle2.wav");
-       g.Replace("Audio/whistle2.wav", text.substr(0, text.size() / 2));
-     },
+     CutInHalf("Audio/whistle2.wav"),
      "Warning: Sound Audio/whistle2.wav is cut short", false},
     {"StadiumPartCutInHalf",
-     [](Game& g) {
-       const std::string text = g.Stock("Stadiums/Stadium1/stand_west.lwo");
-       g.Replace("Stadiums/Stadium1/stand_west.lwo", text.substr(0, text.size() / 2));
-     },
+     CutInHalf("Stadiums/Stadium1/stand_west.lwo"),
      "Warning: Stadium part Stadiums\\Stadium1\\stand_west (Stadiums\\Stadium1\\Stadium1.cfg) did not load", false},
     {"TextureCoordinatesCutInHalf",
-     [](Game& g) {
-       const std::string text = g.Stock("test_player2/R_FOOT.uv");
-       g.Replace("test_player2/R_FOOT.uv", text.substr(0, text.size() / 2));
-     },
+     CutInHalf("test_player2/R_FOOT.uv"),
      "Warning: test_player2\\R_FOOT.uv ends early at line", false},
     {"TeamDataEmpty", [](Game& g) { g.Replace("team data/default.tdt", ""); },
      "Warning: data file team data/default.tdt holds 0 team record(s)", false},
