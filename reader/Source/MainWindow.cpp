@@ -305,9 +305,8 @@ ExportNames NamesForExport(int command, const char* chosen) {
 
 // Writes the label file under exactly the name given (the writer keeps a name ending in ".lab").
 bool WriteLabels(const std::string& lab, uint32_t flags, const float scale[3]) {
-  char writable[LW_NAME_SIZE];
-  std::snprintf(writable, sizeof(writable), "%s", lab.c_str());
-  return Hmd_WriteLab(writable, gViewer.currentMesh, scale[0], scale[1], scale[2], flags);
+  std::string writable = lab;
+  return Hmd_WriteLab(writable.data(), gViewer.currentMesh, scale[0], scale[1], scale[2], flags);
 }
 
 void ExportBinaryHmd(const ExportNames& names, uint32_t flags, const float scale[3]) {
