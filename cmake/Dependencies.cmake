@@ -19,8 +19,9 @@ if(EXISTS ${IMGUI_BACKENDS_DIR}/imgui_impl_sdl.cpp)
   target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI PkgConfig::SDL2 OpenGL::OpenGL)
   target_compile_options(imgui_backends PRIVATE -w)
   # The package's OpenGL loader walks its function table one past its declared end (a
-  # union over the table); the undefined-behaviour checker would stop every window there.
-  if(VEXO_SANITIZE)
+  # union over the table); the undefined-behaviour checker would stop every window there,
+  # in the sanitizer build and in the fuzz build alike.
+  if(VEXO_SANITIZE OR VEXO_FUZZ)
     target_compile_options(imgui_backends PRIVATE -fno-sanitize=undefined)
   endif()
 endif()

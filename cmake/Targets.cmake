@@ -89,10 +89,12 @@ function(vexo_application name library dir)
   endif()
 endfunction()
 
-# Headless settings for every test: a real GL context without a display, a silent audio device.
+# Headless settings for every test: a real GL context without a display, a silent audio device;
+# warnings reach stderr as well as the log, where the tests read them.
 set(VEXO_TEST_ENVIRONMENT
   SDL_VIDEODRIVER=offscreen
   ALSOFT_DRIVERS=null
+  VEXO_DEBUG=1
   XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-home/run
   XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config
   XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data)
@@ -125,7 +127,8 @@ function(vexo_tests)
       continue()
     endif()
     set(target test_${component})
-    add_executable(${target} ${files})
+    # Every suite runs in a home folder of its own (tests/common/TestHome.cpp).
+    add_executable(${target} ${files} ${CMAKE_SOURCE_DIR}/tests/common/TestHome.cpp)
     target_include_directories(${target} PRIVATE ${dir} ${CMAKE_SOURCE_DIR}/tests)
     vexo_links_of(${target} links)
     target_link_libraries(${target} PRIVATE ${links} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)

@@ -249,18 +249,32 @@ int Sound3D_CreateSampleBuffers(Sound3DSample* sample, int multi) {
   return 1;
 }
 
+namespace {
+
+// The length a RIFF file gives itself: its size field and the 8 bytes of its header.
+uint32_t Sound3D_DeclaredRiffSize(const uint8_t* bytes) {
+  const uint32_t field = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+  return field > UINT32_MAX - 8 ? UINT32_MAX : field + 8;
+}
+
+}  // namespace
+
 int Sound3D_LoadSample(Sound3DSample* sample, const char* fileName, int multi) {
   *sample = Sound3DSample{};
   int size = 0;
   void* image = File_LoadBinary(fileName, &size);
   int ok = image && Sound_WaveReadMemory(image, size, &sample->format, &sample->waveData, &sample->dataSize) ==
                         SOUND_WAVE_OK;
+  // The reader plays what a cut file holds; the cut is still said.
+  const uint32_t declared = ok && size >= 8 ? Sound3D_DeclaredRiffSize(static_cast<const uint8_t*>(image)) : 0;
+  if (declared > static_cast<uint32_t>(size))
+    ERROR_WARNING("Sound %s is cut short: %d of its %u bytes are there", fileName, size, declared);
   ok = ok && Sound3D_CreateSampleBuffers(sample, multi) && Sound3D_FillSample(sample);
   Mem_Free(sample->waveData);
   sample->waveData = nullptr;
   Mem_Free(image);
   if (!ok) {
-    ERROR_WARNING("Error loading sample.");
+    ERROR_WARNING("Error loading sample. (%s)", fileName ? fileName : "");
     Sound3D_FreeSample(sample);
   }
   return ok;

@@ -10,6 +10,7 @@
 #include "Config.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -357,6 +358,15 @@ bool TranslateText(const char* in, int inLength, Translated& out, int* blocksClo
 
 // The whole translated file, terminated; with marks when asked. Null when the file
 // cannot be read or its blocks are broken.
+// A whole file through the file system; false (errno set) when it did not open or a write
+// or the close failed, which leaves any old file as it was.
+bool WriteWholeFile(const char* name, const void* data, size_t size) {
+  File* file = File_Open(name, "wb");
+  if (!file) return false;
+  const bool written = File_Write(data, 1, size, file) == size;
+  return File_Close(file) == 0 && written;
+}
+
 bool TranslateFile(const char* name, Translated& out, bool withMarks) {
   out = Translated{};
   int size = 0;
@@ -382,10 +392,8 @@ bool TranslateFile(const char* name, Translated& out, bool withMarks) {
   const char* suffix = Main_GetLangSuffix();
   if (blocksClosed > 0 && suffix) {
     std::snprintf(outName, sizeof outName, "%s.%s", name, suffix);
-    if (File* copy = File_Open(outName, "wb")) {
-      File_Write(out.text, 1, static_cast<size_t>(out.length), copy);
-      File_Close(copy);
-    }
+    if (!WriteWholeFile(outName, out.text, static_cast<size_t>(out.length)))
+      ERROR_WARNING("Cannot write file \"%s\": %s", outName, std::strerror(errno));
   }
   if (Main_GetLangDump()) {
     std::snprintf(outName, sizeof outName, "%s.untranslated", name);
@@ -411,7 +419,9 @@ void CutWords(Translated& text) {
 }
 
 // Builds the item list from the words; the root holds the text. Null after a fatal error.
-Config* BuildItems(Translated& text) {
+// A file that ends inside a block was most likely cut short: it is read as far as it goes,
+// with a warning naming it.
+Config* BuildItems(Translated& text, const char* name) {
   Config* root = Config_CreateItem(nullptr);
   if (!root) return nullptr;
   root->data = text.text;
@@ -422,7 +432,7 @@ Config* BuildItems(Translated& text) {
     if (*word == '\0') continue;
     if (std::strcmp(word, "}") == 0) {
       if (depth == 0) {
-        ERROR_WARNING("Unmatched '}' in configuration text");
+        ERROR_WARNING("Unmatched '}' in configuration text %s", name);
       } else {
         pending->depth = --depth;
       }
@@ -430,7 +440,7 @@ Config* BuildItems(Translated& text) {
     }
     if (!pending->key) {
       if (word[0] == '{') {
-        ERROR_FATAL("Config");
+        ERROR_FATAL("Config: %s", name);
         RemoveList(root);
         return nullptr;
       }
@@ -448,7 +458,8 @@ Config* BuildItems(Translated& text) {
     pending = next;
   }
   // The last pending item has no value: it is no entry.
-  if (pending->key) ERROR_WARNING("Configuration key \"%s\" has no value", pending->key);
+  if (pending->key) ERROR_WARNING("Configuration key \"%s\" has no value in %s", pending->key, name);
+  if (depth > 0) ERROR_WARNING("%s ends inside %u open block(s): the file may be cut short", name, depth);
   if (pending != root) {
     pending->previous->next = nullptr;
     Config_Remove(pending);
@@ -472,12 +483,12 @@ void ConvertFileAndExit(const char* name) {
   } else if (File* out = File_Open(outName, "wb")) {
     for (int i = 0; i < size; i++) data[i] = Config_ConvertCharacter(data[i]);
     const bool written = File_Write(data, 1, static_cast<size_t>(size), out) == static_cast<size_t>(size);
-    File_Close(out);
-    if (written) {
+    // The close writes what is still buffered: a full disk may show only there.
+    if (File_Close(out) == 0 && written) {
       std::snprintf(text, sizeof text, "Characters converted \"%s\" -> \"%s\" using \"%s\"", name, outName, configModule.characterTableName);
       status = 0;
     } else {
-      std::snprintf(text, sizeof text, "Cannot open file \"%s\" for writing", outName);
+      std::snprintf(text, sizeof text, "Cannot write file \"%s\": %s", outName, std::strerror(errno));
     }
   } else {
     std::snprintf(text, sizeof text, "Cannot open file \"%s\" for writing", outName);
@@ -551,7 +562,7 @@ Config* Config_Load(const char* name) {
   CutWords(text);
   Mem_Free(text.fromTranslation);
   text.fromTranslation = nullptr;
-  Config* root = BuildItems(text);
+  Config* root = BuildItems(text, name);
   if (!root) Mem_Free(text.text);
   return root;
 }
@@ -792,6 +803,10 @@ void Config_WriteUnknownPhrases(const char* name) {
     File_Write(u.context, 1, std::strlen(u.context), file);
     File_Write(kEnd, 1, sizeof kEnd - 1, file);
   }
+  // A list that could not be written stays for the next dump.
+  if (File_Close(file) != 0) {
+    ERROR_WARNING("Cannot write file \"%s\": %s", name, std::strerror(errno));
+    return;
+  }
   ClearUnknownPhrases();
-  File_Close(file);
 }

@@ -1,5 +1,6 @@
 #include "DirectDraw.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "Main.h"
 #include "dxbug.h"
 #include "platform/display/PixelConvert.h"
+#include "platform/system/FileReplace.h"
 #include "platform/scene/Device.h"
 #include "platform/window/Window.h"
 
@@ -431,20 +433,15 @@ static void PutLE(uint8_t* at, uint32_t value, int bytes) {
 
 int DirectDraw_SaveBMP(DirectDraw_Surface* surface, const char* fileName) {
   if (!surface || !fileName) return 0;
-  File* file = File_Open(fileName, "wb");
-  if (!file) return 0;
+  // The picture is made before the file is opened: an old file is replaced only by a whole one.
   display::LockedArea area;
-  if (Failed(surface->Lock(nullptr, display::LOCK_WAIT | display::LOCK_READONLY, &area))) {
-    File_Close(file);
-    return 0;
-  }
+  if (Failed(surface->Lock(nullptr, display::LOCK_WAIT | display::LOCK_READONLY, &area))) return 0;
   const uint32_t width = area.width, height = area.height;
   const uint32_t rowSize = (width * 3 + 3) & ~3u;
   const uint32_t imageBytes = rowSize * height;
   uint8_t* pixels = static_cast<uint8_t*>(std::calloc(imageBytes ? imageBytes : 1, 1));
   if (!pixels) {
     surface->Unlock();
-    File_Close(file);
     return 0;
   }
   const display::PixelFormat& f = area.pixelFormat;
@@ -480,10 +477,15 @@ int DirectDraw_SaveBMP(DirectDraw_Surface* surface, const char* fileName) {
   PutLE(header + 28, 24, 2);
   PutLE(header + 38, 1, 4);
   PutLE(header + 42, 1, 4);
-  const bool written = File_Write(header, 1, 54, file) == 54 && File_Write(pixels, 1, imageBytes, file) == imageBytes;
+  File* file = File_Open(fileName, "wb");
+  const bool written =
+      file && File_Write(header, 1, 54, file) == 54 && File_Write(pixels, 1, imageBytes, file) == imageBytes;
+  // The close writes what is still buffered and replaces the old file only when all went well.
+  const bool closed = file && File_Close(file) == 0;
   std::free(pixels);
-  File_Close(file);
-  return written ? 1 : 0;
+  if (written && closed) return 1;
+  ERROR_WARNING("Cannot write file \"%s\": %s", fileName, std::strerror(errno));
+  return 0;
 }
 
 void DirectDraw_DumpBackBuffer(const char* path) {
@@ -511,10 +513,7 @@ void DirectDraw_DumpBackBuffer(const char* path) {
     }
   }
   gDD.back->Unlock();
-  if (FILE* file = std::fopen(path, "wb")) {
-    std::fwrite(rgb, 1, size, file);
-    std::fclose(file);
-  }
+  if (!platform::ReplaceFileWith(path, rgb, size)) ERROR_WARNING("Cannot write file \"%s\": %s", path, std::strerror(errno));
   std::free(rgb);
 }
 

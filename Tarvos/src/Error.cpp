@@ -32,8 +32,10 @@ ErrorModule errorModule;
 const char ERROR_LOGHEADER[] =
     "<ErrorNum>[0=InvalidFName,1=UnableToOpen,2=UnableToOpenForWrite,3=UnableToVerifyName4=TextureError] <File>\n";
 
+// A log is written whole at its close (the file layer replaces the old one then); one that
+// could not be is said on the debugger channel, the error module's own way out.
 void CloseLog(File** log) {
-  if (*log != nullptr) File_Close(*log);
+  if (*log != nullptr && File_Close(*log) != 0) platform::DebugOutput("Error: a log file could not be written whole");
   *log = nullptr;
 }
 

@@ -6,7 +6,9 @@
 // component at a time without regard to case. Reads are served from the loaded archives
 // before loose files. Nothing is written into the data or program folder at run time:
 // a name opened for writing resolves the same way inside the user's folder,
-// $XDG_DATA_HOME/vexo (else ~/.local/share/vexo).
+// $XDG_DATA_HOME/vexo (else ~/.local/share/vexo). A file opened with a "w" mode is written
+// to a temporary file beside it and replaces the old one at File_Close, only when every
+// write, the flush and the close succeeded.
 #include "Files.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -26,6 +29,7 @@
 #include "Memory.h"
 #include "Registry.h"
 #include "Wad.h"
+#include "platform/system/FileReplace.h"
 #include "platform/system/System.h"
 
 enum { FILE_PATHSIZE = 1024, FILE_DEBUG_RLISTSIZE = 2000, FILE_WORDSIZE = 1024 };
@@ -39,6 +43,7 @@ struct File {
   int kind;  // FILE_KIND_WAD or FILE_KIND_DISK
   FILE* stream;
   WadCursor cursor;
+  platform::ReplacingFile* replacing;  // a whole file being written, replaced at the close
 };
 
 namespace {
@@ -177,6 +182,7 @@ File* NewRecord(int kind) {
   file->kind = kind;
   file->stream = nullptr;
   file->cursor = WadCursor{-1, 0};
+  file->replacing = nullptr;
   return file;
 }
 
@@ -190,6 +196,30 @@ FILE* OpenDiskFile(const char* path, const char* mode) {
     return nullptr;
   }
   return stream;
+}
+
+// "w" modes write a whole file; "a" and "r+" modes change the file in place.
+bool IsWholeWrite(const char* mode) { return mode[0] == 'w' || mode[0] == 'W'; }
+
+File* BeginWholeWrite(File* file, const char* fullPath) {
+  file->replacing = new (std::nothrow) platform::ReplacingFile;
+  if (!file->replacing || !platform::BeginReplace(*file->replacing, fullPath)) {
+    delete file->replacing;
+    Mem_Free(file);
+    return nullptr;
+  }
+  file->stream = file->replacing->stream;
+  return file;
+}
+
+// Closes a disk file: a whole file written replaces the old one only when all went well.
+int CloseDisk(File* file) {
+  if (!file->replacing) return std::fclose(file->stream) == 0 ? 0 : EOF;
+  const bool committed = platform::CommitReplace(*file->replacing);
+  const int error = file->replacing->error;
+  delete file->replacing;
+  errno = error;
+  return committed ? 0 : EOF;
 }
 
 bool IsWad(const File* file) { return file && file->kind == FILE_KIND_WAD; }
@@ -272,13 +302,18 @@ bool ReadWords(File* list, std::vector<std::string>& words) {
   }
 }
 
-void DataMissing(const char* registryKey) {
-  char text[1024];
-  char caption[1024] = "Error";
+// No data anywhere: the installation's own text (the registry's "DataMissing", when set)
+// and the reason, naming the folder and the archives looked for, end the program.
+void DataMissing(const char* registryKey, const char* folder, const char* programName, const std::string& damaged) {
+  char text[1024] = "";
   if (registryKey && Registry_GetValue(registryKey, "DataMissing", REGISTRY_STRING, text, sizeof text)) {
-    if (!Registry_GetValue(registryKey, "SetupError", REGISTRY_STRING, caption, sizeof caption)) std::strcpy(caption, "Error");
-    platform::ShowMessageBox(text, caption, platform::MessageBoxButtons::Ok);
+    const size_t length = std::strlen(text);
+    if (length + 1 < sizeof text) std::strcpy(text + length, "\n");
   }
+  ERROR_FATAL("%sNo game data in %s: there is no folder \"Data\" and no archive %s0.wad to %s9.wad%s%s%s "
+              "(start the game in the folder that holds its data)",
+              text, folder, programName, programName, damaged.empty() ? "" : " (damaged: ", damaged.c_str(),
+              damaged.empty() ? "" : ")");
   std::exit(1);
 }
 
@@ -297,18 +332,22 @@ int File_Initialise(const char* programName, const char* registryKey) {
   Copy(filesModule.dataFolder, sizeof filesModule.dataFolder, std::string(cwd) + "/" + dataName);
 
   bool anyWad = false;
+  std::string damaged;  // archives that exist but could not be read
   for (int n = 0; n < WAD_MAXWADS; n++) {
     char path[FILE_PATHSIZE];
     std::snprintf(path, sizeof path, "%s/%s%i.wad", cwd, programName ? programName : "", n);
     if (File_LoadWad(path) >= 0) {
       anyWad = true;
+    } else if (PathExists(path)) {
+      ERROR_WARNING("Cannot load %s: it is no archive or it is damaged", path);
+      damaged += (damaged.empty() ? "" : ", ") + std::string(path);
     } else {
       ERROR_WARNING("Cannot load %s", path);
     }
   }
   File_SetBaseDirectory(filesModule.dataFolder);
   const int disc = File_FindGameCD();
-  if (!disc && !anyWad && !dataFound) DataMissing(registryKey);
+  if (!disc && !anyWad && !dataFound) DataMissing(registryKey, cwd, programName ? programName : "", damaged);
 
   const std::string leftover = std::string(filesModule.dataFolder) + "/delme.dat";
   if (!PathExists(leftover)) return 0;
@@ -416,6 +455,7 @@ File* File_Open(const char* name, const char* mode) {
   }
   File* file = NewRecord(kind);
   if (!file) return nullptr;
+  if (kind == FILE_KIND_DISK && IsWholeWrite(mode)) return BeginWholeWrite(file, fullPath);
   if (kind == FILE_KIND_DISK) {
     file->stream = OpenDiskFile(fullPath, mode);
     char discPath[FILE_PATHSIZE];
@@ -435,9 +475,12 @@ File* File_Open(const char* name, const char* mode) {
   return file;
 }
 
+// 0 when closed; EOF when a write, the flush or the close failed (a whole file being written
+// then leaves the old one in place).
 int File_Close(File* file) {
+  int result = 0;
   if (IsDisk(file)) {
-    std::fclose(file->stream);
+    result = CloseDisk(file);
   } else if (IsWad(file)) {
     Wad_FileClose(file->cursor.handle);
   } else {
@@ -445,7 +488,7 @@ int File_Close(File* file) {
     return 0;
   }
   Mem_Free(file);
-  return 0;
+  return result;
 }
 
 size_t File_Read(void* buffer, size_t itemSize, size_t count, File* file) {
@@ -464,7 +507,11 @@ size_t File_Read(void* buffer, size_t itemSize, size_t count, File* file) {
 }
 
 size_t File_Write(const void* buffer, size_t itemSize, size_t count, File* file) {
-  if (IsDisk(file)) return std::fwrite(buffer, itemSize, count, file->stream);
+  if (IsDisk(file)) {
+    const size_t written = std::fwrite(buffer, itemSize, count, file->stream);
+    if (written != count && file->replacing) platform::FailReplace(*file->replacing, errno);
+    return written;
+  }
   if (IsWad(file)) {
     File_Report("Cannot write to a file stored in a Wad!");
   } else {
@@ -508,7 +555,11 @@ int File_EOF(File* file) {
 }
 
 int File_Flush(File* file) {
-  if (IsDisk(file)) return std::fflush(file->stream);
+  if (IsDisk(file)) {
+    const int result = std::fflush(file->stream);
+    if (result != 0 && file->replacing) platform::FailReplace(*file->replacing, errno);
+    return result;
+  }
   if (!IsWad(file)) FILE_UNKNOWN("File_Flush");
   return 0;
 }

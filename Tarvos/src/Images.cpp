@@ -270,7 +270,10 @@ int Image_CopyDataToSurface(display::Surface* surface, const BMP_Info* info) {
 Image* Image_LoadBMP(const char* file, int, int) {
   int size = 0;
   void* data = File_LoadBinary(file, &size);
-  if (data == nullptr) return nullptr;
+  if (data == nullptr) {
+    ERROR_WARNING("Cannot load image %s: the file is missing", file ? file : "");
+    return nullptr;
+  }
   Image* image = nullptr;
   BMP_Info info;
   if (BMP_Parse(data, size, &info)) {
@@ -292,13 +295,17 @@ Image* Image_LoadBMP(const char* file, int, int) {
   }
   BMP_Cleanup(&info);
   Mem_Free(data);
+  if (image == nullptr) ERROR_WARNING("Cannot load image %s", file);
   return image;
 }
 
 Image* Image_LoadBMPTexture(const char* file) {
   int size = 0;
   void* data = File_LoadBinary(file, &size);
-  if (data == nullptr) return nullptr;
+  if (data == nullptr) {
+    ERROR_WARNING("Cannot load image %s: the file is missing", file ? file : "");
+    return nullptr;
+  }
   uint32_t low = 0, high = 0;
   BMP_Info info;
   if (BMP_Parse(data, size, &info)) PensOf(info, &low, &high);

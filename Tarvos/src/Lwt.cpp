@@ -466,6 +466,8 @@ bool Lwt_Load(const char* path, LwtObject** out, int verbose) {
     Lwt_Free(object);
     return false;
   }
+  char uvName[LWT_NAMESIZE];
+  if (object->uvFile && MakeName(uvName, path, ".uv")) object->uvName = Lwt_StrDup(uvName);
   *out = object;
   return true;
 }
@@ -483,6 +485,7 @@ void Lwt_FreeSurfaceChain(LwtSurface* surface) {
 bool Lwt_Free(LwtObject* object) {
   if (!object) return true;
   if (object->uvFile) File_Close(object->uvFile);
+  Mem_Free(object->uvName);
   for (uint32_t s = 0; s < object->surfaceCount; s++) FreeSurfaceFields(&object->surfaces[s]);
   Mem_Free(object->surfaces);
   for (uint32_t p = 0; p < object->polygonCount; p++) Mem_Free(object->polygons[p].indices);

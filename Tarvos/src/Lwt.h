@@ -41,6 +41,7 @@ struct LwtObject {
   LwtPolygon* polygons;
   LwtSurface* surfaces;  // in SRFS order
   File* uvFile;          // the open ".uv" file beside the object, or null
+  char* uvName;          // its data name, for messages
 };
 
 // Reads "<path>.lwo" (a data name without extension) and opens "<path>.uv" when it

@@ -1127,20 +1127,51 @@ struct OrvixLine {
   char* words[ORVIX_WORDS];
 };
 
-// The next non-empty line (the line feed and a carriage return before it removed), or
-// false at the end of the file.
-bool NextLine(File* file, OrvixLine* line) {
-  while (File_GetLine(line->text, ORVIX_LINESIZE, file))
+// The file being read, its name for messages and the number of the line read last.
+struct OrvixReader {
+  File* file;
+  const char* name;
+  int line;
+};
+
+// One line of at most size - 1 characters, ended by a line feed, a carriage return and a
+// line feed, or a carriage return alone (files saved with the old Macintosh line ends); the
+// end is not kept. False at the end of the file.
+bool ReadLine(File* file, char* text, int size) {
+  int length = 0, c = File_GetC(file);
+  if (c < 0) return false;
+  for (; c >= 0 && c != '\n' && c != '\r'; c = File_GetC(file)) {
+    if (length < size - 1) text[length++] = static_cast<char>(c);
+  }
+  if (c == '\r') {
+    const int next = File_GetC(file);
+    if (next >= 0 && next != '\n') File_Seek(file, -1, SEEK_CUR);
+  }
+  text[length] = '\0';
+  return true;
+}
+
+// The next non-empty line, or false at the end of the file.
+bool NextLine(OrvixReader& reader, OrvixLine* line) {
+  while (ReadLine(reader.file, line->text, ORVIX_LINESIZE)) {
+    reader.line++;
     if (line->text[0]) return true;
+  }
   return false;
 }
 
 // The next non-empty line, split into words at runs of white space.
-bool NextWords(File* file, OrvixLine* line) {
-  if (!NextLine(file, line)) return false;
+bool NextWords(OrvixReader& reader, OrvixLine* line) {
+  if (!NextLine(reader, line)) return false;
   static char empty[1] = "";
   const int count = Util_WSTokenise(line->text, line->words, ORVIX_WORDS);
   for (int i = count; i < ORVIX_WORDS; i++) line->words[i] = empty;
+  return true;
+}
+
+// A positional file that ends before its last corner: what it gave is kept.
+bool EndsEarly(const OrvixReader& reader) {
+  ERROR_WARNING("%s ends early at line %d: the corners after it keep no coordinates from it", reader.name, reader.line);
   return true;
 }
 
@@ -1173,43 +1204,42 @@ void SetImageName(LwtObject* object, int64_t surface, const char* name) {
   object->surfaces[surface].textureName = copy;
 }
 
-bool CountMismatch(int64_t given, uint32_t held, const char* message) {
+bool CountMismatch(const OrvixReader& reader, int64_t given, uint32_t held, const char* message) {
   if (given == held) return false;
-  ERROR_FATAL("%s", message);
+  ERROR_FATAL("%s (%s, line %d)", message, reader.name, reader.line);
   return true;
 }
 
 // Keyword lines, the state they set and the corners they give.
-bool ReadKeywords(LwtObject* object, float* coordinates, OrvixSplits* splits) {
-  File* file = object->uvFile;
+bool ReadKeywords(LwtObject* object, float* coordinates, OrvixSplits* splits, OrvixReader& reader) {
   OrvixLine line;
   int64_t surface = 0, polygon = 0, corner = 0, channel = 0;
-  if (!NextLine(file, &line)) return true;  // the first line is not read
-  while (NextWords(file, &line)) {
+  if (!NextLine(reader, &line)) return true;  // the first line is not read
+  while (NextWords(reader, &line)) {
     const char* keyword = line.words[0];
     const int64_t number = WordInteger(line.words[1]);
     if (std::strcmp(keyword, "VERSION") == 0) {
       if (number != 4) {
-        ERROR_FATAL("Incorrect Orvix file version");
+        ERROR_FATAL("Incorrect Orvix file version (%s, line %d)", reader.name, reader.line);
         return false;
       }
     } else if (std::strcmp(keyword, "SURFACE_COUNT") == 0) {
-      if (CountMismatch(number, object->surfaceCount, "Invalid/Incorrect Orvix file (Surface count mismatch)"))
+      if (CountMismatch(reader, number, object->surfaceCount, "Invalid/Incorrect Orvix file (Surface count mismatch)"))
         return false;
     } else if (std::strcmp(keyword, "SURFACE") == 0) {
       surface = number;
     } else if (std::strcmp(keyword, "SURFACE_IMAGE_FILE") == 0) {
-      if (!NextLine(file, &line)) return true;
+      if (!NextLine(reader, &line)) return true;
       if (channel == 0) SetImageName(object, surface, line.text);
     } else if (std::strcmp(keyword, "POLY_COUNT") == 0) {
-      if (CountMismatch(number, object->polygonCount, "Invalid/Incorrect Orvix file (Poly count mismatch)"))
+      if (CountMismatch(reader, number, object->polygonCount, "Invalid/Incorrect Orvix file (Poly count mismatch)"))
         return false;
     } else if (std::strcmp(keyword, "POLY") == 0) {
       polygon = number;
     } else if (std::strcmp(keyword, "POLY_VERT_COUNT") == 0) {
       // The count of a polygon the object does not have cannot be checked.
       if (polygon >= 0 && polygon < object->polygonCount &&
-          CountMismatch(number, static_cast<uint32_t>(object->polygons[polygon].vertexCount),
+          CountMismatch(reader, number, static_cast<uint32_t>(object->polygons[polygon].vertexCount),
                         "Invalid/Incorrect Orvix file (Poly vertex count mismatch)"))
         return false;
     } else if (std::strcmp(keyword, "VERT") == 0) {
@@ -1228,29 +1258,29 @@ bool ReadKeywords(LwtObject* object, float* coordinates, OrvixSplits* splits) {
 
 // The positional form: version, surface count, names, image names, polygon count, then
 // per polygon a header "index count" and one "u v" line per corner.
-bool ReadPositional(LwtObject* object, float* coordinates, OrvixSplits* splits) {
-  File* file = object->uvFile;
+bool ReadPositional(LwtObject* object, float* coordinates, OrvixSplits* splits, OrvixReader& reader) {
   OrvixLine line;
-  if (!NextWords(file, &line) || !NextWords(file, &line)) return true;
-  if (CountMismatch(WordInteger(line.words[0]), object->surfaceCount, "Orvix file corrupt.")) return false;
+  if (!NextWords(reader, &line) || !NextWords(reader, &line)) return EndsEarly(reader);
+  if (CountMismatch(reader, WordInteger(line.words[0]), object->surfaceCount, "Orvix file corrupt.")) return false;
   for (uint32_t s = 0; s < object->surfaceCount; s++)
-    if (!NextLine(file, &line)) return true;
+    if (!NextLine(reader, &line)) return EndsEarly(reader);
   for (uint32_t s = 0; s < object->surfaceCount; s++) {
-    if (!NextWords(file, &line)) return true;
+    if (!NextWords(reader, &line)) return EndsEarly(reader);
     SetImageName(object, s, line.words[0]);
   }
-  if (!NextWords(file, &line)) return true;
-  if (CountMismatch(WordInteger(line.words[0]), object->polygonCount, "Orvix file corrupt.")) return false;
+  if (!NextWords(reader, &line)) return EndsEarly(reader);
+  if (CountMismatch(reader, WordInteger(line.words[0]), object->polygonCount, "Orvix file corrupt.")) return false;
   for (uint32_t p = 0; p < object->polygonCount; p++) {
-    if (!NextWords(file, &line)) return true;
+    if (!NextWords(reader, &line)) return EndsEarly(reader);
     const int64_t index = WordInteger(line.words[0]);
     const int64_t count = WordInteger(line.words[1]);
     const bool known = index >= 0 && index < object->polygonCount;
     // The corners of a polygon the object does not have are passed over.
-    if (known && CountMismatch(count, static_cast<uint32_t>(object->polygons[index].vertexCount), "Orvix file corrupt."))
+    if (known && CountMismatch(reader, count, static_cast<uint32_t>(object->polygons[index].vertexCount),
+                               "Orvix file corrupt."))
       return false;
     for (int64_t c = 0; c < count; c++) {
-      if (!NextWords(file, &line)) return true;
+      if (!NextWords(reader, &line)) return EndsEarly(reader);
       if (known && !Mesh_SetVertexUV(object, coordinates, splits, static_cast<uint32_t>(index),
                                      static_cast<uint32_t>(c), WordFloat(line.words[0]), -WordFloat(line.words[1])))
         return false;
@@ -1259,14 +1289,19 @@ bool ReadPositional(LwtObject* object, float* coordinates, OrvixSplits* splits) 
   return true;
 }
 
-using OrvixForm = bool (*)(LwtObject*, float*, OrvixSplits*);
+using OrvixForm = bool (*)(LwtObject*, float*, OrvixSplits*, OrvixReader&);
+
+OrvixReader StartReading(const LwtObject* object) {
+  File_Seek(object->uvFile, 0, SEEK_SET);
+  return OrvixReader{object->uvFile, object->uvName ? object->uvName : "the .uv file", 0};
+}
 
 bool ReadFromStart(LwtObject* object, float* coordinates, OrvixForm form) {
   if (!object || !object->uvFile || !coordinates) return false;
-  File_Seek(object->uvFile, 0, SEEK_SET);
+  OrvixReader reader = StartReading(object);
   OrvixSplits splits = {};
   if (!StartSplits(object, &splits)) return false;
-  const bool read = form(object, coordinates, &splits);
+  const bool read = form(object, coordinates, &splits, reader);
   Mem_Free(splits.seen);
   return read;
 }
@@ -1317,10 +1352,10 @@ bool Mesh_ReadOrvixKeywords(LwtObject* object, float* coordinates) {
 
 bool Mesh_ReadOrvix(LwtObject* object, float* coordinates) {
   if (!object || !object->uvFile || !coordinates) return false;
-  File_Seek(object->uvFile, 0, SEEK_SET);
+  OrvixReader reader = StartReading(object);
   OrvixLine first, second;
-  const bool keywords = NextLine(object->uvFile, &first) && NextLine(object->uvFile, &second) &&
-                        std::strcmp(second.text, "VERSION 4") == 0;
+  const bool keywords =
+      NextLine(reader, &first) && NextLine(reader, &second) && std::strcmp(second.text, "VERSION 4") == 0;
   return keywords ? Mesh_ReadOrvixKeywords(object, coordinates) : ReadFromStart(object, coordinates, ReadPositional);
 }
 

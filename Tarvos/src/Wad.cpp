@@ -16,6 +16,7 @@
 #include "Error.h"
 #include "Memory.h"
 #include "Rnc.h"
+#include "platform/system/FileReplace.h"
 #include "platform/system/System.h"
 
 namespace {
@@ -397,23 +398,6 @@ bool ValidRequest(const char* outputPath, const char* const* sourceNames, const 
   return true;
 }
 
-// A new file beside path, named path + a unique suffix, with the permissions a new file
-// would have.
-FILE* CreateBeside(const char* path, std::string& tempPath) {
-  tempPath = std::string(path) + ".XXXXXX";
-  const int fd = mkstemp(tempPath.data());
-  if (fd < 0) return nullptr;
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE* out = fdopen(fd, "wb");
-  if (!out) {
-    close(fd);
-    unlink(tempPath.c_str());
-  }
-  return out;
-}
-
 }  // namespace
 
 int Wad_GetFreeSlot(void) {
@@ -578,8 +562,8 @@ int Wad_Save(const char* outputPath, const char* const* sourceNames, const char*
     ReportStage(job, 0, "Save error");
     return 0;
   }
-  std::string tempPath;
-  FILE* out = CreateBeside(outputPath, tempPath);
+  platform::ReplacingFile file;
+  FILE* out = platform::BeginReplace(file, outputPath) ? file.stream : nullptr;
   job.headers = static_cast<WadEntryHeader*>(Mem_Alloc(sizeof(WadEntryHeader) * (count ? count : 1)));
   uint64_t firstOffset = 0;
   bool ok = out && job.headers && WriteDirectory(job, out, &firstOffset) && MeasureEntries(job, firstOffset) &&
@@ -588,17 +572,18 @@ int Wad_Save(const char* outputPath, const char* const* sourceNames, const char*
     ReportStage(job, 0, "Pass 2/2");
     ok = WriteEntries(job, out);
   }
-  if (out && std::fflush(out) != 0) ok = false;
-  if (out && fsync(fileno(out)) != 0) ok = false;
-  if (out && std::fclose(out) != 0) ok = false;
   Mem_Free(job.headers);
-  if (ok && existingSlot != -1) Wad_Close(existingSlot);
-  if (ok && std::rename(tempPath.c_str(), outputPath) != 0) ok = false;
+  if (ok) {
+    ok = platform::CommitReplace(file);
+  } else {
+    platform::AbandonReplace(file);
+  }
   if (!ok) {
-    if (out) unlink(tempPath.c_str());
     ReportStage(job, 0, "Save error");
     return 0;
   }
+  // The archive that was loaded from the old file gives way to the new one.
+  if (existingSlot != -1) Wad_Close(existingSlot);
   ReportStage(job, 100, "Save Complete");
   return 1;
 }

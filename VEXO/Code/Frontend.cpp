@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Containers.h"
+#include "Error.h"
 #include "Fonts.h"
 #include "Images.h"
 #include "Input.h"
@@ -298,7 +299,12 @@ void Frontend_LoadMenus(void) {
   // Texture images are drawn through the immediate viewport behind the front end's viewport.
   if (gFrontend.viewport && gFrontend.viewport->viewport)
     Image_SetViewport(gFrontend.viewport->viewport->GetDirect3DViewport());
-  for (int menu : kLoadOrder) gFrontend.menus[menu] = Menu_Load(kMenuFiles[menu]);
+  for (int menu : kLoadOrder) {
+    gFrontend.menus[menu] = Menu_Load(kMenuFiles[menu]);
+    // A menu without a button to choose leaves the player stuck in it.
+    if (Menu_CountChoosable(gFrontend.menus[menu]) == 0)
+      ERROR_FATAL("The front end cannot run: the menu %s has no button to choose", kMenuFiles[menu]);
+  }
   Menu_OpenWindow(gFrontend.menus[FRONTEND_MAIN]);
   Menu_BindValue(Menu_FindButton("SHOW_FLAGS"), &gFrontend.showFlags);
 }

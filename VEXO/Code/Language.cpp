@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "Error.h"
@@ -47,12 +48,38 @@ bool ReadLine(File* file, char* buffer) {
   return true;
 }
 
-void ReadEntry(char* line) {
+// The key a line gives a text to (its text starting behind the "="), or LS_Max.
+int EntryKey(char* line, char** text) {
   char* equals = std::strchr(line, '=');
-  if (!equals || equals[1] == '\0') return;
+  if (!equals || equals[1] == '\0') return LS_Max;
   *equals = '\0';
-  const int key = Language_FindKey(line);
-  if (key != LS_Max) Language_SetText(key, equals + 1);
+  *text = equals + 1;
+  return Language_FindKey(line);
+}
+
+// Reads every entry of the file, storing the texts when `store` is set; answers which keys
+// got a text.
+void ReadEntries(File* in, bool store, bool given[LS_Max]) {
+  static char line[kLineSize];
+  for (int key = 0; key < LS_Max; key++) given[key] = false;
+  while (ReadLine(in, line)) {
+    char* text = nullptr;
+    const int key = EntryKey(line, &text);
+    if (key == LS_Max) continue;
+    given[key] = true;
+    if (store) Language_SetText(key, text);
+  }
+}
+
+// Names the keys a file left without text: each of them shows "!!!TRANSLATION MISSING!!!".
+void ReportMissingKeys(const char* file, const bool given[LS_Max]) {
+  int missing = 0, first = LS_Max;
+  for (int key = 0; key < LS_Max; key++) {
+    if (given[key]) continue;
+    if (missing++ == 0) first = key;
+  }
+  if (missing > 0)
+    ERROR_WARNING("Language file %s gives no text for %d key(s), the first %s", file, missing, kKeyNames[first]);
 }
 
 }  // namespace
@@ -82,13 +109,29 @@ void Language_SetText(int key, const char* text) {
   gTexts[key] = copy;
 }
 
-void Language_Load(const char* file) {
+int Language_Load(const char* file) {
   File* in = File_Open(file, "rt");
-  if (!in) return;
+  if (!in) {
+    ERROR_WARNING("Cannot load language file %s: the texts shown stay as they were", file ? file : "");
+    return 0;
+  }
+  // A file that gives no text at all (empty, or not a language file) would leave every text
+  // missing: it is looked through first and the texts shown stay.
+  bool given[LS_Max];
+  ReadEntries(in, false, given);
+  int count = 0;
+  for (bool g : given) count += g;
+  if (count == 0) {
+    File_Close(in);
+    ERROR_WARNING("Language file %s holds no texts: the texts shown stay as they were", file);
+    return 0;
+  }
+  File_Seek(in, 0, SEEK_SET);
   Language_Clear();
-  static char line[kLineSize];
-  while (ReadLine(in, line)) ReadEntry(line);
+  ReadEntries(in, true, given);
   File_Close(in);
+  ReportMissingKeys(file, given);
+  return 1;
 }
 
 int Language_FindKey(const char* name) {

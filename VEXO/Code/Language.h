@@ -18,7 +18,10 @@ enum LanguageKey {
 constexpr int LANGUAGE_TEXTBUFFERSIZE = 4096;
 
 void Language_RegisterKeys(void);
-void Language_Load(const char* file);
+// Loads a language file in place of the texts shown; 1 when it gave texts. A file that does
+// not open or gives no text at all leaves the texts as they were (0, with a warning naming
+// it); keys it leaves without text are named in a warning.
+int Language_Load(const char* file);
 void Language_Clear(void);
 void Language_SetText(int key, const char* text);
 int Language_FindKey(const char* name);

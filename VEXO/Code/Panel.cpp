@@ -64,7 +64,7 @@ void Panel_RemoveSideImages(void) {
 Image* Panel_LoadTeamImage(const char* file, const char* missing) {
   Image* image = Image_LoadBMP(file, 0, 0);
   if (!image) {
-    ERROR_FATAL("%s", missing);
+    ERROR_FATAL("%s (%s)", missing, file);
     return nullptr;
   }
   Image_SetupTransColours(image, 0, 0, 0, 0, 0, 0);
@@ -76,7 +76,7 @@ void Panel_SetSide(PanelSide* side, int country) {
   TeamDef* team = Teams_Find(country);
   const char* text = Language_GetText(country);
   if (!team) {
-    ERROR_FATAL("Cannot find team %s", text ? text : "");
+    ERROR_FATAL("Cannot find team %s (no definition in %s)", text ? text : "", Teams_GetFileName());
     return;
   }
   side->badge = Panel_LoadTeamImage(team->badge, "Missing badge");

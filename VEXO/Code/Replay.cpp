@@ -1,12 +1,15 @@
 // Replay: the presentation's own ring of drawn frames; the simulation knows nothing of it.
 #include "Replay.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <string>
 
 #include "Containers.h"
+#include "Error.h"
+#include "Files.h"
 #include "Panel.h"
 #include "SimWorld.h"
 #include "VEXO.h"
@@ -176,27 +179,26 @@ void VEXO_ReplayButtonPressed(MenuButton* button) {
   }
 }
 
-void Replay_Dump(void) {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  std::filesystem::path folder = data && *data ? std::filesystem::path(data) / "vexo"
-                                               : std::filesystem::path(home ? home : ".") / ".local/share/vexo";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  FILE* file = std::fopen((folder / "Replay.dump").string().c_str(), "w");
-  if (!file) return;
-  for (int i = 0; i < REPLAY_FRAMES; i++) {
-    const ReplayFrame& frame = ring.frames[Slot(ring.write + i)];
-    std::fprintf(file, "Ball pos: (%f,%f,%f)\n", frame.ball[0], frame.ball[1], frame.ball[2]);
-    for (int team = 0; team < 2; team++)
-      for (int number = 0; number < REPLAY_PLAYERS; number++) {
-        const ReplayPlayer& p = frame.players[team][number];
-        std::fprintf(file, "Team %d, Player %d\n", team, number);
-        std::fprintf(file, "Pos: (%f,%f,%f)\tDir: (%f,%f,%f)\tActivity: %d\tFrame: %f\n", p.position[0], p.position[1],
-                     p.position[2], p.direction[0], p.direction[1], p.direction[2], p.activity, p.time);
-      }
+int Replay_Dump(void) {
+  // A name opened for writing lands in the user's folder ($XDG_DATA_HOME/vexo).
+  File* file = File_Open("Replay.dump", "w");
+  if (file) {
+    for (int i = 0; i < REPLAY_FRAMES; i++) {
+      const ReplayFrame& frame = ring.frames[Slot(ring.write + i)];
+      File_PrintF(file, "Ball pos: (%f,%f,%f)\n", frame.ball[0], frame.ball[1], frame.ball[2]);
+      for (int team = 0; team < 2; team++)
+        for (int number = 0; number < REPLAY_PLAYERS; number++) {
+          const ReplayPlayer& p = frame.players[team][number];
+          File_PrintF(file, "Team %d, Player %d\n", team, number);
+          File_PrintF(file, "Pos: (%f,%f,%f)\tDir: (%f,%f,%f)\tActivity: %d\tFrame: %f\n", p.position[0],
+                      p.position[1], p.position[2], p.direction[0], p.direction[1], p.direction[2], p.activity, p.time);
+        }
+    }
+    // Every write is checked at the close: the old dump is replaced only by a whole one.
+    if (File_Close(file) == 0) return 1;
   }
-  std::fclose(file);
+  ERROR_WARNING("Cannot write file \"Replay.dump\": %s", std::strerror(errno));
+  return 0;
 }
 
 const ReplayRing* Replay_GetRing(void) { return &ring; }

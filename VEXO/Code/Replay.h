@@ -39,8 +39,9 @@ void Replay_Clear(void);
 // way from a to the next slot, within [0, 1]; at the newest slot while playing forward the
 // replay pauses and the answer is the slot before it with fraction 1.
 int Replay_FindFrame(float t, float* fraction);
-// Writes the ring in order, oldest first, as text into the user data folder.
-void Replay_Dump(void);
+// Writes the ring in order, oldest first, as text into the user data folder; 1 when the whole
+// file was written, 0 (with a warning, the old dump kept) when not.
+int Replay_Dump(void);
 const ReplayRing* Replay_GetRing(void);
 // The replay panel's buttons, by ID.
 void VEXO_ReplayButtonPressed(MenuButton* button);

@@ -15,11 +15,17 @@
 
 namespace {
 
+// Where a message points: the configuration file and the part being read.
+struct StadiumSource {
+  const char* file;
+  const char* part;
+};
+
 // "x,y" into a point with y negated: the ground's y axis runs the other way from the file's.
-bool ReadPoint(char* text, Vec2* out) {
+bool ReadPoint(char* text, Vec2* out, const StadiumSource& source) {
   char* numbers[4];
   if (Util_Tokenise(text, numbers, 4, ",") != 2) {
-    ERROR_FATAL("Invalid coordinate");
+    ERROR_FATAL("Invalid coordinate (%s, part %s)", source.file, source.part);
     return false;
   }
   out->x = static_cast<float>(std::atof(numbers[0]));
@@ -27,13 +33,13 @@ bool ReadPoint(char* text, Vec2* out) {
   return true;
 }
 
-void ReadOutline(StadiumPart* part, const char* value) {
+void ReadOutline(StadiumPart* part, const char* value, const StadiumSource& source) {
   char text[1024];
   Util_StrNCpy(text, value ? value : "", sizeof text);
   char* points[STADIUM_MAXPOINTS + 2];
   const int count = Util_Tokenise(text, points, STADIUM_MAXPOINTS + 2, ":");
   if (count > STADIUM_MAXPOINTS) {
-    ERROR_FATAL("Too many points defined for object shape");
+    ERROR_FATAL("Too many points defined for object shape (%s, part %s)", source.file, source.part);
     return;
   }
   if (count > 0 && points[0][0] == '*') {
@@ -41,23 +47,25 @@ void ReadOutline(StadiumPart* part, const char* value) {
     points[0]++;
   }
   for (int i = 0; i < count; i++) {
-    if (!ReadPoint(points[i], &part->outline[i])) return;
+    if (!ReadPoint(points[i], &part->outline[i], source)) return;
     part->pointCount = i + 1;
   }
   if (part->pointCount > 0) part->outline[part->pointCount] = part->outline[0];
 }
 
-void ReadPart(Stadium* stadium, Container* parent, const char* folder, Config* item) {
+void ReadPart(Stadium* stadium, Container* parent, const char* folder, Config* item, const char* file) {
   if (stadium->partCount >= STADIUM_MAXPARTS) {
-    ERROR_FATAL("STADIUM_MAXPARTS too small");
+    ERROR_FATAL("STADIUM_MAXPARTS too small (%s)", file);
     return;
   }
   StadiumPart* part = &stadium->parts[stadium->partCount++];
+  const StadiumSource source = {file, Config_GetItemName(item)};
   char path[512];
-  std::snprintf(path, sizeof path, "%s\\%s", folder, Config_GetItemName(item));
+  std::snprintf(path, sizeof path, "%s\\%s", folder, source.part);
   part->model = Container_Load(parent, path, "LWO", 0);
   if (part->model) Container_SetOrientation(part->model, nullptr, 1, 0, 0, 0, 0, -1);
-  ReadOutline(part, Config_GetDataString(item));
+  else ERROR_WARNING("Stadium part %s (%s) did not load: the stadium goes on without it", path, file);
+  ReadOutline(part, Config_GetDataString(item), source);
 }
 
 bool Overlaps(const StadiumPart& part, const Vec2 starts[4], const Vec2 ends[4]) {
@@ -100,15 +108,24 @@ Stadium* Stadium_Load(Container* parent, const char* path) {
   if (slash) *slash = '\0';
   else folder[0] = '\0';
   Config* config = Config_Load(path);
-  if (!config) return nullptr;
+  if (!config) {
+    ERROR_WARNING("Cannot load the stadium configuration %s", path);
+    return nullptr;
+  }
   Stadium* stadium = new (std::nothrow) Stadium{};
   if (stadium) {
     for (Config* item = Config_FindArray(config, "KeluFootball::Parts"); item; item = Config_GetNextItem(item)) {
-      ReadPart(stadium, parent, folder, item);
+      ReadPart(stadium, parent, folder, item, path);
     }
   }
   Config_Free(config);
   return stadium;
+}
+
+int Stadium_CountModels(const Stadium* stadium) {
+  int count = 0;
+  for (int i = 0; stadium && i < stadium->partCount; i++) count += stadium->parts[i].model != nullptr;
+  return count;
 }
 
 // The part models belong to the parent's container tree and go with it.

@@ -24,8 +24,12 @@ struct Stadium {
   Container* animated;  // advanced every frame when set
 };
 
+// None (with a warning naming the file) when the configuration cannot be loaded; a part
+// whose object does not load keeps no model, with a warning naming it.
 Stadium* Stadium_Load(Container* parent, const char* path);
 void Stadium_Free(Stadium* stadium);
+// The parts that have a model: what a match shows of the stadium.
+int Stadium_CountModels(const Stadium* stadium);
 int Stadium_CullParts(Stadium* stadium, const Vec2 starts[4], const Vec2 ends[4]);
 void Stadium_Animate(Stadium* stadium, float frameTime);
 void Stadium_DrawOutlines(Stadium* stadium, Viewport* viewport, int part);

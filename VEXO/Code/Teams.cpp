@@ -20,6 +20,8 @@ int gTeamCount;
 char gPool[TEAM_CONSTSTRINGBUFFERSIZE];
 int gPoolFill;
 const char* gTextureRoot = "";
+char gFile[128];             // the file the table came from, for messages
+const char* gTeam = "";      // the team block being read, for messages
 
 constexpr float kRadiansPerTurn = 6.2831855f;
 
@@ -43,7 +45,7 @@ void ReadTextures(TeamDef* team, const char* value) {
   Util_StrNCpy(text, value, sizeof text);
   char* parts[8];
   if (Util_Tokenise(text, parts, 8, "|") != 4) {
-    ERROR_FATAL("Incorrect number of arguments for 'Textures' entry");
+    ERROR_FATAL("Incorrect number of arguments for 'Textures' entry (%s, %s)", gFile, gTeam);
     return;
   }
   for (int kit = 0; kit < 2; kit++) {
@@ -57,7 +59,7 @@ void ReadGlobalPos(TeamDef* team, const char* value) {
   Util_StrNCpy(text, value, sizeof text);
   char* parts[4];
   if (Util_Tokenise(text, parts, 4, "|") != 2) {
-    ERROR_FATAL("Invalid longitude|latitude");
+    ERROR_FATAL("Invalid longitude|latitude (%s, %s)", gFile, gTeam);
     return;
   }
   team->longitude = static_cast<float>(std::atof(parts[0])) / 360.0f * kRadiansPerTurn;
@@ -76,14 +78,15 @@ void ReadTeamItem(TeamDef* team, Config* item) {
 
 void ReadTeam(Config* root, int id) {
   if (gTeamCount >= TEAM_MAX) {
-    ERROR_FATAL("TEAM_MAX overflowed");
+    ERROR_FATAL("TEAM_MAX overflowed (%s)", gFile);
     return;
   }
   TeamDef* team = &gTeams[gTeamCount++];
   *team = TeamDef{};
   team->id = id;
   for (int kit = 0; kit < 2; kit++) team->kitFolder[kit] = team->kitPrefix[kit] = "";
-  const char* block = Config_BuildStringID("KeluFootball", "Teams", Language_GetKeyName(id), nullptr);
+  gTeam = Language_GetKeyName(id);
+  const char* block = Config_BuildStringID("KeluFootball", "Teams", gTeam, nullptr);
   for (Config* item = Config_FindArray(root, block); item; item = Config_GetNextItem(item)) ReadTeamItem(team, item);
 }
 
@@ -96,7 +99,7 @@ void ReadItem(Config* root, Config* item) {
   }
   const int id = Language_FindKey(name);
   if (id == LS_Max) {
-    ERROR_FATAL("Unknown command in Team data (%s)", name);
+    ERROR_FATAL("Unknown command in Team data (%s) (%s)", name, gFile);
     return;
   }
   ReadTeam(root, id);
@@ -104,14 +107,20 @@ void ReadItem(Config* root, Config* item) {
 
 }  // namespace
 
+// Without a team table no match could find its teams: a file that gives none is fatal.
 void Teams_Load(const char* file) {
   Reset();
+  Util_StrNCpy(gFile, file ? file : "", sizeof gFile);
   Config* root = Config_Load(file);
-  if (!root) return;
+  if (!root) {
+    ERROR_FATAL("Cannot load the team definitions %s", gFile);
+    return;
+  }
   for (Config* item = Config_FindArray(root, "KeluFootball::Teams"); item; item = Config_GetNextItem(item)) {
     ReadItem(root, item);
   }
   Config_Free(root);
+  if (gTeamCount == 0) ERROR_FATAL("%s defines no team (no block KeluFootball::Teams with a country)", gFile);
 }
 
 const char* Teams_AddString(const char* text) {
@@ -156,4 +165,5 @@ void Teams_ApplyKit(TeamDef* team, const char* modelPrefix, int kit) {
 }
 
 int Teams_GetCount(void) { return gTeamCount; }
+const char* Teams_GetFileName(void) { return gFile; }
 const char* Teams_GetTextureRoot(void) { return gTextureRoot; }

@@ -21,4 +21,6 @@ int Teams_GetLocation(TeamDef* team, float* longitude, float* latitude);
 // Puts kit 0 or 1 on every loaded texture whose name starts with modelPrefix.
 void Teams_ApplyKit(TeamDef* team, const char* modelPrefix, int kit);
 int Teams_GetCount(void);
+// The file the table was last loaded from.
+const char* Teams_GetFileName(void);
 const char* Teams_GetTextureRoot(void);

@@ -60,6 +60,7 @@ const int kPreviewCountries[16] = {LS_Croatia, LS_Denmark, LS_England, LS_France
                                    LS_Russia,  LS_Spain,   LS_Sweden,  LS_Switzerland};
 
 const char* const kTemplateNames[VEXO_DISPLAYTEAMS] = {"test_player", "test_player2", "ref"};
+const char kStadiumFile[] = "Stadiums\\Stadium1\\Stadium1.cfg";
 
 struct LightSetup {
   float r, g, b;
@@ -466,7 +467,9 @@ void VEXO_Main(const char*) {
   Math_SeedRandom(vexoGame.seed);
   Sim_SeedRandom(vexoGame.seed);
   Language_RegisterKeys();
-  Language_Load("languages\\English.txt");
+  // Without texts every caption would read "!!!TRANSLATION MISSING!!!".
+  if (!Language_Load("languages\\English.txt"))
+    ERROR_FATAL("The game cannot start without its texts: languages\\English.txt gives none");
   vexoGame.flags |= GAMEFLAG_AUTOCAMERA;
   CheckTextureMemory();
   VEXO_Initialise();
@@ -546,7 +549,9 @@ int VEXO_Initialise(void) {
   g.replayEffect = Effects_Create(g.root, "Effects\\Replay_R\\replay_r1", 1);
   for (Effect*& spare : g.spareGoalEffects) spare = Effects_Create(g.root, "Effects\\Goal\\GOAL_Rev2", 1);
   Panel_Initialise();
-  g.stadium = Stadium_Load(g.root, "Stadiums\\Stadium1\\Stadium1.cfg");
+  g.stadium = Stadium_Load(g.root, kStadiumFile);
+  // Without one part of the stadium a match would play in empty space.
+  if (Stadium_CountModels(g.stadium) == 0) ERROR_FATAL("The stadium %s has no part that loads", kStadiumFile);
   g.ballSize = 2.0f;
   g.ball = Container_Load(g.root, "Ball\\testball", "LWO", 0);
   if (g.ball) Container_Mesh_Scale(g.ball, 0.5f, 0.5f, 0.5f);

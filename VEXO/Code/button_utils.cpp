@@ -392,7 +392,10 @@ int Menu_LoadButtons(MenuWindow* window) {
 
 MenuWindow* Menu_LoadWindow(const char* path) {
   Config* config = Config_Load(path);
-  if (config == nullptr) return nullptr;
+  if (config == nullptr) {
+    ERROR_WARNING("Cannot load menu script %s", path ? path : "");
+    return nullptr;
+  }
   MenuWindow* window = new (std::nothrow) MenuWindow{};
   if (window == nullptr) {
     Config_Free(config);
@@ -412,7 +415,7 @@ MenuWindow* Menu_LoadWindow(const char* path) {
   window->background = IsModel(window->backgroundType) ? -1 : FindOrLoadResource(background, window->backgroundType);
   if (window->x == -1) window->x = ScreenWidth() / 2;
   if (window->y == -1) window->y = ScreenHeight() / 2;
-  Menu_LoadButtons(window);
+  if (Menu_LoadButtons(window) == 0) ERROR_WARNING("Menu script %s has no buttons", path);
   if (Menu_RegisterWindow(window) < 0) {
     Menu_FreeWindow(window);
     return nullptr;
@@ -421,6 +424,12 @@ MenuWindow* Menu_LoadWindow(const char* path) {
 }
 
 MenuWindow* Menu_Load(const char* path) { return Menu_LoadWindow(path); }
+
+int Menu_CountChoosable(const MenuWindow* window) {
+  int count = 0;
+  for (int i = 0; window && i < window->buttonCount; i++) count += window->buttons[i].function >= 0;
+  return count;
+}
 
 MenuButton* Menu_FindButtonById(MenuWindow* window, int id) {
   if (window == nullptr) return nullptr;

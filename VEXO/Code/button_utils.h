@@ -131,6 +131,8 @@ struct MenuResources {
 // ---- Scripts and pools ----------------------------------------------------------------------
 MenuWindow* Menu_Load(const char* path);  // null when the script cannot be read
 MenuWindow* Menu_LoadWindow(const char* path);
+// The buttons a player can choose: those with a callback.
+int Menu_CountChoosable(const MenuWindow* window);
 void Menu_InitKeywords(void);
 void Menu_LoadFonts(const char* path);
 void Menu_AddFont(Config* entry);

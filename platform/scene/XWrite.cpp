@@ -8,6 +8,7 @@
 #include "platform/scene/Animation.h"
 #include "platform/scene/MeshBuilder.h"
 #include "platform/scene/XFile.h"
+#include "platform/system/FileReplace.h"
 
 namespace platform::scene {
 
@@ -251,10 +252,11 @@ void XWriter::WriteAnimationSet(const AnimationSet* set) {
 
 Result XWriter::SaveToFile(const char* path) const {
   if (!path || !*path) return Result::SceneBadValue;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "wb"), std::fclose);
-  if (!file) return Result::SceneFileNotFound;
-  if (std::fwrite(text_.data(), 1, text_.size(), file.get()) != text_.size()) return Result::SceneUnableToExecute;
-  return std::fflush(file.get()) == 0 ? Result::Ok : Result::SceneUnableToExecute;
+  // The old file is replaced only by a whole new one.
+  ReplacingFile file;
+  if (!BeginReplace(file, path)) return Result::SceneFileNotFound;
+  WriteReplace(file, text_.data(), text_.size());
+  return CommitReplace(file) ? Result::Ok : Result::SceneUnableToExecute;
 }
 
 Result Frame::Save(const char* path, uint32_t saveFlags) const {

@@ -1,5 +1,7 @@
 #include "platform/system/Process.h"
 
+#include "platform/system/FileReplace.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 extern char** environ;
 
@@ -57,8 +60,10 @@ bool RunPipeline(const std::vector<std::vector<std::string>>& programs, const st
                  std::vector<ProcessStatus>* statuses) {
   if (statuses) statuses->assign(programs.size(), ProcessStatus());
   if (programs.empty()) return false;
-  const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (output < 0) return false;
+  ReplacingFile file;
+  if (!BeginReplace(file, outputPath)) return false;
+  std::fflush(file.stream);
+  const int output = fileno(file.stream);
   std::vector<pid_t> pids;
   int input = -1;
   bool ok = true;
@@ -78,12 +83,18 @@ bool RunPipeline(const std::vector<std::vector<std::string>>& programs, const st
     input = last ? -1 : pipeEnds[0];
   }
   if (input >= 0) close(input);
-  close(output);
+  bool succeeded = ok;
   for (size_t i = 0; i < pids.size(); ++i) {
     const ProcessStatus status = Wait(pids[i]);
+    succeeded = succeeded && status.Succeeded();
     if (statuses) (*statuses)[i] = status;
   }
-  return ok;
+  // The output replaces the old file only when every program succeeded and it was written whole.
+  if (!succeeded) {
+    AbandonReplace(file);
+    return ok;
+  }
+  return CommitReplace(file);
 }
 
 bool IsExecutableFile(const std::string& path) {

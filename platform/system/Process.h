@@ -18,8 +18,10 @@ struct ProcessStatus {
 
 // Runs the programs as one pipeline and waits for all of them. A program's first argument
 // is its path; a name without '/' is looked up in PATH. The last program's standard output
-// replaces outputPath (created with mode 0644). Answers one status per program; false when
-// the pipeline could not be set up at all (no pipe, the output file not opened).
+// goes to a temporary file beside outputPath, which replaces outputPath only when every
+// program succeeded; otherwise the old file stays as it was. Answers one status per program;
+// false when the pipeline could not be set up at all (no pipe, the output file not opened)
+// or the output could not be written whole.
 bool RunPipeline(const std::vector<std::vector<std::string>>& programs, const std::string& outputPath,
                  std::vector<ProcessStatus>* statuses);
 

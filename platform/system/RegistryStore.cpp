@@ -1,14 +1,14 @@
 // The registry's stand-in: one small text file per key path, lines "name=value".
 #include "System.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <strings.h>
 #include <vector>
+
+#include "FileReplace.h"
 
 namespace platform {
 
@@ -108,21 +108,9 @@ bool RegistryWrite(const std::string& keyPath, const std::string& name, const st
 
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : kept) out << line << '\n';
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  std::string text;
+  for (const std::string& line : kept) text += line + '\n';
+  return ReplaceFileWith(path, text.data(), text.size());
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 
 #include "Window.h"
 #include "platform/input/Input.h"
+#include "platform/system/FileReplace.h"
 #include "platform/system/System.h"
 
 namespace platform::window {
@@ -184,16 +185,17 @@ bool SaveBackBuffer(SDL_Window* window, const std::string& path) {
   SDL_GL_GetDrawableSize(window, &width, &height);
   if (width <= 0 || height <= 0) return false;
   const int stride = (width * 3 + 3) & ~3;
-  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height);
+  // The 54-byte header, then the rows.
+  std::vector<uint8_t> bytes(54 + static_cast<size_t>(stride) * height);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   // OpenGL's rows run bottom-up as a BMP's do; BGR is the BMP's byte order.
-  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, pixels.data());
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const uint32_t imageSize = static_cast<uint32_t>(pixels.size());
-  uint8_t header[54] = {'B', 'M'};
+  glReadPixels(0, 0, width, height, GL_BGR, GL_UNSIGNED_BYTE, bytes.data() + 54);
+  const uint32_t imageSize = static_cast<uint32_t>(bytes.size() - 54);
+  uint8_t* header = bytes.data();
+  header[0] = 'B';
+  header[1] = 'M';
   auto put32 = [&](int at, uint32_t v) {
     for (int i = 0; i < 4; i++) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
@@ -205,8 +207,8 @@ bool SaveBackBuffer(SDL_Window* window, const std::string& path) {
   header[26] = 1;
   header[28] = 24;
   put32(34, imageSize);
-  const bool ok = std::fwrite(header, 1, 54, file) == 54 && std::fwrite(pixels.data(), 1, imageSize, file) == imageSize;
-  return std::fclose(file) == 0 && ok;
+  // An old picture of that name is replaced only by a whole new one.
+  return platform::ReplaceFileWith(path, bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -244,8 +244,8 @@ std::vector<std::string> PreprocessorCommand(const std::string& input) {
   return {"cpp", "-P", "-I", gMain.toolFolder, PathArgument(input)};
 }
 
-// Runs the pipeline into output; on a failing program names it in a box, removes the partial
-// output and answers false (the input stays).
+// Runs the pipeline into output; on a failing program names it in a box and answers false
+// (the input and any old output stay as they were).
 bool RunExportPipeline(const std::vector<std::vector<std::string>>& programs, const std::vector<const char*>& names,
                        const std::string& output) {
   std::vector<platform::ProcessStatus> statuses;
@@ -262,7 +262,6 @@ bool RunExportPipeline(const std::vector<std::vector<std::string>>& programs, co
       std::snprintf(text, sizeof(text), "%s was ended by signal %i", names[i], s.code);
     else
       std::snprintf(text, sizeof(text), "%s failed with exit status %i", names[i], s.code);
-    std::remove(output.c_str());
     ShowBox(text, "HMD Error");
     return false;
   }
@@ -281,29 +280,51 @@ bool AskExportOptions(uint32_t* flags, float scale[3]) {
   return true;
 }
 
-void ExportBinaryHmd(char* path, uint32_t flags, const float scale[3]) {
-  Hmd_StripHmdExtension(path);
-  const std::string base = path, lab = base + ".lab", hmd = base + ".hmd";
-  char writable[1100];
-  std::snprintf(writable, sizeof(writable), "%s", base.c_str());
-  if (!Hmd_WriteLab(writable, gViewer.currentMesh, scale[0], scale[1], scale[2], flags)) return;
+// The files of one export, all named here from the name chosen: the label file written and
+// the file the tools make of it (none for unprocessed labels).
+struct ExportNames {
+  std::string lab;
+  std::string output;
+};
+
+ExportNames NamesForExport(int command, const char* chosen) {
+  std::string base = chosen;
+  ExportNames names;
+  if (command == CMD_SAVE_HMD) {
+    Hmd_StripHmdExtension(base.data());
+    base.resize(std::strlen(base.c_str()));
+    names = {base + ".lab", base + ".hmd"};
+  } else if (command == CMD_SAVE_LAB_PROCESSED) {
+    Hmd_StripLabExtension(base.data());
+    base.resize(std::strlen(base.c_str()));
+    names = {base + "_tmp.lab", base + ".lab"};
+  } else {
+    names.lab = Hmd_LabFileName(chosen);
+  }
+  return names;
+}
+
+// Writes the label file under exactly the name given (the writer keeps a name ending in ".lab").
+bool WriteLabels(const std::string& lab, uint32_t flags, const float scale[3]) {
+  std::string writable = lab;
+  return Hmd_WriteLab(writable.data(), gViewer.currentMesh, scale[0], scale[1], scale[2], flags);
+}
+
+void ExportBinaryHmd(const ExportNames& names, uint32_t flags, const float scale[3]) {
+  if (!WriteLabels(names.lab, flags, scale)) return;
   const std::string labp = ToolPath("labp");
   if (!platform::IsExecutableFile(labp)) {
-    const std::string text = "The label processor " + labp + " was not found; " + lab + " is kept";
+    const std::string text = "The label processor " + labp + " was not found; " + names.lab + " is kept";
     ShowBox(text.c_str(), "HMD Error");
     return;
   }
-  if (RunExportPipeline({PreprocessorCommand(lab), {labp}}, {"cpp", "labp"}, hmd)) std::remove(lab.c_str());
+  if (RunExportPipeline({PreprocessorCommand(names.lab), {labp}}, {"cpp", "labp"}, names.output))
+    std::remove(names.lab.c_str());
 }
 
-void ExportProcessedLab(char* path, uint32_t flags, const float scale[3]) {
-  Hmd_StripLabExtension(path);
-  const std::string base = path, temporary = base + "_tmp";
-  char writable[1100];
-  std::snprintf(writable, sizeof(writable), "%s", temporary.c_str());
-  if (!Hmd_WriteLab(writable, gViewer.currentMesh, scale[0], scale[1], scale[2], flags)) return;
-  if (RunExportPipeline({PreprocessorCommand(temporary + ".lab")}, {"cpp"}, base + ".lab"))
-    std::remove((temporary + ".lab").c_str());
+void ExportProcessedLab(const ExportNames& names, uint32_t flags, const float scale[3]) {
+  if (!WriteLabels(names.lab, flags, scale)) return;
+  if (RunExportPipeline({PreprocessorCommand(names.lab)}, {"cpp"}, names.output)) std::remove(names.lab.c_str());
 }
 
 void ExportHmd(int command) {
@@ -317,9 +338,10 @@ void ExportHmd(int command) {
   uint32_t flags = 0;
   float scale[3];
   if (chosen && fileName && AskExportOptions(&flags, scale)) {
-    if (binary) ExportBinaryHmd(fileName, flags, scale);
-    else if (command == CMD_SAVE_LAB_PROCESSED) ExportProcessedLab(fileName, flags, scale);
-    else Hmd_WriteLab(fileName, gViewer.currentMesh, scale[0], scale[1], scale[2], flags);
+    const ExportNames names = NamesForExport(command, fileName);
+    if (binary) ExportBinaryHmd(names, flags, scale);
+    else if (command == CMD_SAVE_LAB_PROCESSED) ExportProcessedLab(names, flags, scale);
+    else WriteLabels(names.lab, flags, scale);
   }
   FreeFileName(fileName);
 }

@@ -185,14 +185,25 @@ TEST_F(ConfigTest, MalformedTextFailsOrIsSkippedSafely) {
   {
     IgnoreFatalErrors ignore;
     EXPECT_EQ(Load("A 1\n{B 2"), nullptr);
-    EXPECT_EQ(IgnoreFatalErrors::LastText().find("Fatal: Config\n") != std::string::npos, true);
+    EXPECT_EQ(IgnoreFatalErrors::LastText().find("Fatal: Config: test.cfg\n") != std::string::npos, true);
   }
+  // What is read of a damaged file is kept; each message names the file.
+  testing::internal::CaptureStderr();
   Config* stray = Load("} A 1 } B 2");
   EXPECT_EQ(Items(stray), (std::vector<std::string>{"0:A=1", "0:B=2"}));
   Config* dangling = Load("A 1 B");
   EXPECT_EQ(Items(dangling), (std::vector<std::string>{"0:A=1"}));
   Config* unclosed = Load("Menu { Item 1");
   EXPECT_EQ(Value(unclosed, "Menu::Item"), "1");
+  Config* closed = Load("Menu { Sub { Item 1 } }");
+  EXPECT_EQ(Value(closed, "Menu::Sub::Item"), "1");
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warnings.find("Warning: Unmatched '}' in configuration text test.cfg"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("Warning: Configuration key \"B\" has no value in test.cfg"), std::string::npos) << warnings;
+  // Only the file that ends inside its block was cut short.
+  const std::string cut = "Warning: test.cfg ends inside 1 open block(s): the file may be cut short";
+  EXPECT_NE(warnings.find(cut), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find(cut), warnings.rfind(cut)) << warnings;
   Config* empty = Load("  ; nothing\n");
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(Config_FindItem(empty, "A"), nullptr);

@@ -10,6 +10,7 @@
 #include "Config.h"
 #include "Main.h"
 #include "Memory.h"
+#include "common/FailingWrites.h"
 #include "files/DataFolder.h"
 
 namespace {
@@ -296,14 +297,25 @@ TEST(LanguageStart, CharacterConversionRunEndsTheProgram) {
   folder.Write("Data/t.cct", "\xE9[130]\n");
   folder.Write("Data/text.txt", "caf\xE9\n");
   File_Initialise("langtest", nullptr);
-  auto run = [](const char* table) {
+  auto run = [](const char* table, const char* file = "text.txt") {
     if (table) Config_SetCharacterTable(table);
-    Config_SetCharacterConvertFile("text.txt");
+    Config_SetCharacterConvertFile(file);
     Config_Initialise();
   };
   EXPECT_EXIT(run("t.cct"), ::testing::ExitedWithCode(0), "Characters converted");
   EXPECT_EQ(DataFolder::Read(folder.User() / "text.txt.cconv"), "caf\x82\n");
   EXPECT_EXIT(run(nullptr), ::testing::ExitedWithCode(1), "No character file was specified");
   EXPECT_EXIT(run("missing.cct"), ::testing::ExitedWithCode(1), "Cannot open file \"missing.cct\" for reading");
+  // A full disk is an error, with a non-zero exit, and the output of an earlier run stays; so
+  // it does when the run is killed in the middle of its writing.
+  // (The limit leaves room for the message, which the test reads from a file.)
+  folder.Write("Data/long.txt", std::string(20000, 'x'));
+  const std::filesystem::path output = folder.User() / "long.txt.cconv";
+  writetest::WriteFile(output, writetest::OldContent());
+  EXPECT_EXIT(writetest::WithWritesFailingPast(8000, [&] { return run("t.cct", "long.txt"), 0; }),
+              ::testing::ExitedWithCode(1), "Cannot write file \"long.txt.cconv\": File too large");
+  EXPECT_EQ(DataFolder::Read(output), writetest::OldContent());
+  EXPECT_EXIT((writetest::KillWritesPast(8000), run("t.cct", "long.txt")), ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(DataFolder::Read(output), writetest::OldContent());
   Config_SetCharacterConvertFile(nullptr);
 }

@@ -19,6 +19,7 @@
 #include "Main.h"
 #include "MainModule.h"
 #include "TestSurface.h"
+#include "common/FailingWrites.h"
 #include "platform/display/PixelConvert.h"
 #include "platform/scene/Device.h"
 #include "platform/system/System.h"
@@ -168,6 +169,23 @@ TEST_F(DataFolderTest, SaveBmpFailsCleanly) {
   s->Lock(nullptr, 0, &area);
   EXPECT_EQ(DirectDraw_SaveBMP(s, "locked.bmp"), 0);
   s->Unlock();
+  s->Release();
+}
+
+// A picture that cannot be written whole (a full disk) answers 0 and leaves the old picture of
+// that name; so does a writer killed in the middle.
+TEST_F(DataFolderTest, ASaveThatFailsLeavesTheOldPicture) {
+  Surface* s = MakeSurface(64, 64, PixelFormat::Rgb565());
+  const fs::path old = root_ / "user" / "vexo" / "shot.bmp";
+  writetest::WriteFile(old, writetest::OldContent());
+  EXPECT_EQ(writetest::WithWritesFailingPast(100, [&] { return DirectDraw_SaveBMP(s, "shot.bmp"); }), 0);
+  EXPECT_EQ(writetest::ReadFile(old), writetest::OldContent());
+  EXPECT_EQ(writetest::OtherFiles(old.parent_path(), {"shot.bmp"}), 0);  // nothing half-written stays
+  EXPECT_EXIT((writetest::KillWritesPast(100), DirectDraw_SaveBMP(s, "shot.bmp"), std::exit(0)),
+              ::testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(writetest::ReadFile(old), writetest::OldContent());
+  ASSERT_EQ(DirectDraw_SaveBMP(s, "shot.bmp"), 1);
+  EXPECT_EQ(fs::file_size(old), 54u + 64 * 64 * 3);
   s->Release();
 }
 

@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "common/TestHome.h"
+
 namespace enginetest {
 
-// A fresh folder for the running test under the build folder's test home.
+// A fresh folder for the running test under the process's test home.
 inline std::filesystem::path TestFolder(const std::string& leaf = "") {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "engine_core" /
+  std::filesystem::path folder = testhome::Root() / "engine_core" /
                                  (std::string(info->test_suite_name()) + "." + info->name());
   if (!leaf.empty()) folder /= leaf;
   std::filesystem::create_directories(folder);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DataFolder.h"
+#include "common/FailingWrites.h"
 #include "Error.h"
 #include "Files.h"
 #include "Memory.h"
@@ -120,6 +121,53 @@ TEST_F(FilesTest, WritingNeverLooksAtTheArchives) {
   EXPECT_EQ(File_CheckKind((Cwd() + "/Data/two.txt").c_str(), "a"), FILE_KIND_DISK);
   EXPECT_EQ(File_CheckKind((Cwd() + "/Data/two.txt").c_str(), ""), FILE_KIND_ERROR);
   EXPECT_EQ(File_Open("..\\x", "w"), nullptr);
+}
+
+// A file opened with a "w" mode replaces the old one at its close, and only when every write,
+// the flush and the close went well: File_Close answers EOF otherwise and the old file stays.
+TEST_F(FilesTest, AWriteThatFailsLeavesTheOldFileAndTheCloseSaysSo) {
+  const std::filesystem::path old = folder.User() / "saved.txt";
+  writetest::WriteFile(old, writetest::OldContent());
+  struct Case {
+    const char* what;
+    size_t bytes;  // written before the close
+  } cases[] = {{"a large write that fails at once", 10000}, {"a small write that fails only at the close", 20}};
+  for (const Case& c : cases) {
+    const std::string text(c.bytes, 'n');
+    const bool written = writetest::WithWritesFailingPast(10, [&] {
+      File* file = File_Open("saved.txt", "w");
+      if (!file) return true;
+      File_Write(text.data(), 1, text.size(), file);
+      return File_Close(file) == 0;
+    });
+    EXPECT_FALSE(written) << c.what;
+    EXPECT_EQ(DataFolder::Read(old), writetest::OldContent()) << c.what;
+    EXPECT_EQ(writetest::OtherFiles(folder.User(), {"saved.txt"}), 0) << c.what;
+  }
+  File* file = File_Open("saved.txt", "w");
+  ASSERT_NE(file, nullptr);
+  File_PrintF(file, "%s", "whole");
+  EXPECT_EQ(DataFolder::Read(old), writetest::OldContent());  // nothing lands before the close
+  EXPECT_EQ(File_Close(file), 0);
+  EXPECT_EQ(DataFolder::Read(old), "whole");
+}
+
+// The child is a fork of this process: it writes over the old file this test made.
+TEST_F(FilesTest, AWriterKilledInTheMiddleLeavesTheOldFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::filesystem::path old = folder.User() / "saved.txt";
+  writetest::WriteFile(old, writetest::OldContent());
+  const std::string text(10000, 'n');
+  EXPECT_EXIT(
+      {
+        writetest::KillWritesPast(100);
+        File* file = File_Open("saved.txt", "w");
+        File_Write(text.data(), 1, text.size(), file);
+        File_Close(file);
+        std::exit(0);
+      },
+      testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(DataFolder::Read(old), writetest::OldContent());
 }
 
 TEST_F(FilesTest, ArchiveEntryStreamOperations) {

@@ -47,9 +47,38 @@ TEST_F(LanguageTexts, LinesSetTheirKeys) {
       {"no equals sign\nLS_Nothing=x\nLS_Audio=Son\n", LS_Audio, "Son"},
   };
   for (const Case& c : cases) {
+    Language_Clear();
     Load(c.file);
     EXPECT_STREQ(Language_GetText(c.key), c.text) << c.file;
   }
+}
+
+// A file that gives no text at all (empty, cut before its first line, or no language file)
+// would leave every caption missing: the texts shown stay, and the file is named. Keys a
+// file leaves without text are named as well.
+TEST_F(LanguageTexts, AFileWithoutTextsKeepsTheTextsAndNamesTheFile) {
+  Load("LS_Yes=Ja\nLS_No=Nein\n");
+  for (const char* file : {"", "LS_Ye", "no equals sign\n", "LS_Yes=\n"}) {
+    testing::internal::CaptureStderr();
+    Load(file);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(Language_GetText(LS_Yes), "Ja") << file;
+    EXPECT_NE(warnings.find("Language file languages\\Test.txt holds no texts"), std::string::npos) << warnings;
+  }
+  testing::internal::CaptureStderr();
+  Load("LS_No=Non\n");
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(Language_GetText(LS_No), "Non");
+  EXPECT_STREQ(Language_GetText(LS_Yes), "!!!TRANSLATION MISSING!!!");  // a file with texts replaces them all
+  // 57 keys, of which the file gave one; the first without text is key 0.
+  EXPECT_NE(warnings.find("Language file languages\\Test.txt gives no text for 56 key(s), the first LS_AYSQuit"),
+            std::string::npos)
+      << warnings;
+  testing::internal::CaptureStderr();
+  Language_Load("languages\\Missing.txt");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot load language file languages\\Missing.txt"),
+            std::string::npos);
+  EXPECT_STREQ(Language_GetText(LS_No), "Non");
 }
 
 TEST_F(LanguageTexts, KeysOutsideTheTableAreUnknown) {

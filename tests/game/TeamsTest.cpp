@@ -74,10 +74,10 @@ TEST_F(TeamDefinitions, BadEntriesAreFatalAndSkipped) {
     const char* teams;
     const char* error;
   } cases[] = {
-      {"    LS_Nowhere\n    {\n    }\n", "Unknown command in Team data (LS_Nowhere)"},
-      {"    LS_Spain\n    {\n      Textures a|b|c\n    }\n", "Incorrect number of arguments for 'Textures' entry"},
+      {"    LS_Nowhere\n    {\n    }\n    LS_France\n    {\n    }\n", "Unknown command in Team data (LS_Nowhere) (VEXO.cfg)"},
+      {"    LS_Spain\n    {\n      Textures a|b|c\n    }\n", "Incorrect number of arguments for 'Textures' entry (VEXO.cfg, LS_Spain)"},
       {"    LS_Spain\n    {\n      Textures a|b|c|d|e\n    }\n", "Incorrect number of arguments for 'Textures' entry"},
-      {"    LS_Spain\n    {\n      GlobalPos 10\n    }\n", "Invalid longitude|latitude"},
+      {"    LS_Spain\n    {\n      GlobalPos 10\n    }\n", "Invalid longitude|latitude (VEXO.cfg, LS_Spain)"},
   };
   for (const Case& c : cases) {
     const int before = platform::LastMessageBox().count;
@@ -88,6 +88,22 @@ TEST_F(TeamDefinitions, BadEntriesAreFatalAndSkipped) {
   TeamDef* spain = Teams_Find(LS_Spain);
   ASSERT_NE(spain, nullptr);  // the last case: the team stands, its place untouched
   EXPECT_FLOAT_EQ(spain->longitude, 0.0f);
+}
+
+// Without team definitions no match could find its teams: a missing file, or one that defines
+// no team, is fatal and named.
+TEST_F(TeamDefinitions, NoTeamTableIsFatalAndNamesTheFile) {
+  platform::SetMessageBoxAnswerForTesting(platform::MessageBoxAnswer::Ignore);
+  const int before = platform::LastMessageBox().count;
+  Teams_Load("Missing.cfg");
+  EXPECT_EQ(platform::LastMessageBox().count, before + 1);
+  EXPECT_NE(platform::LastMessageBox().text.find("Fatal: Cannot load the team definitions Missing.cfg"), std::string::npos)
+      << platform::LastMessageBox().text;
+  EXPECT_EQ(Teams_GetCount(), 0);
+  Load("    TextureRoot Kits\n");
+  EXPECT_EQ(platform::LastMessageBox().count, before + 2);
+  EXPECT_NE(platform::LastMessageBox().text.find("Fatal: VEXO.cfg defines no team"), std::string::npos)
+      << platform::LastMessageBox().text;
 }
 
 TEST_F(TeamDefinitions, LimitsAreFatalAndNothingIsWrittenPastThem) {

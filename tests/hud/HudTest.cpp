@@ -11,6 +11,7 @@
 #include "SimWorld.h"
 #include "Teams.h"
 #include "VEXO.h"
+#include "common/FailingWrites.h"
 #include "containers/ContainerTestSupport.h"
 #include "frontend/MenuTestSupport.h"
 
@@ -379,6 +380,25 @@ TEST_F(Hud, TheDumpWritesTheRingOldestFirstIntoTheUserDataFolder) {
   EXPECT_EQ(lines[43], "Team 1, Player 10");
   EXPECT_EQ(lines[199 * 45], "Ball pos: (1.500000,-2.000000,4.000000)");
   EXPECT_FALSE(fs::exists(root_ / "Data" / "Replay.dump"));
+}
+
+// A dump that cannot be written whole (a full disk) is reported and the old dump stays.
+TEST_F(Hud, ADumpThatCannotBeWrittenKeepsTheOldOneAndSaysSo) {
+  const fs::path data = root_ / "userdata";
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const fs::path dump = data / "vexo" / "Replay.dump";
+  writetest::WriteFile(dump, writetest::OldContent());
+  int written = -1;
+  const std::string warnings = Stderr([&] { written = writetest::WithWritesFailingPast(1000, [] { return Replay_Dump(); }); });
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(writetest::ReadFile(dump), writetest::OldContent());
+  EXPECT_NE(warnings.find("Cannot write file \"Replay.dump\": File too large"), std::string::npos) << warnings;
+  EXPECT_EQ(Replay_Dump(), 1);
+  EXPECT_EQ(writetest::ReadFile(dump).rfind("Ball pos: (", 0), 0u);
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(Hud, PanelButtonsActByTheirId) {

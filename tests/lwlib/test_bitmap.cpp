@@ -102,6 +102,8 @@ TEST_F(BitmapTest, PalettedBitmapsBecomeEightBitSurfacesWithTheirTable) {
   } cases[] = {
       {"1 bit", 1, {0x40}, 2, 0, PALETTECAPS_4BIT, 0, 1},
       {"4 bits, 16 colours", 4, {0x3F}, 16, 0, PALETTECAPS_4BIT, 3, 15},
+      // More colours than 4-bit pixels can name: read whole, with the 8-bit palette 17 take.
+      {"4 bits, 17 colours", 4, {0x3F}, 17, 17, PALETTECAPS_8BIT, 3, 15},
       {"8 bits, 16 colours", 8, {5, 15}, 16, 16, PALETTECAPS_4BIT, 5, 15},
       {"8 bits, 17 colours", 8, {5, 16}, 17, 17, PALETTECAPS_8BIT, 5, 16},
   };

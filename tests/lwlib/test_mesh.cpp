@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LwTestSupport.h"
+#include "common/FailingWrites.h"
 #include "lw.h"
 #include "mesh.h"
 #include "uv.h"
@@ -448,6 +449,25 @@ TEST_F(MeshTest, AFailedWriteAnswersFalse) {
   EXPECT_FALSE(Model_WriteMsh(&model, lwtest::ScratchPath("no/such/folder.msh").c_str()));
   GetCapturedStderr();
   EXPECT_FALSE(Model_ReadMsh(&model_, lwtest::ScratchPath("none.msh").c_str()));
+}
+
+// A write that fails (a full disk) answers false with a warning naming the file, and the old
+// file stays; so it does when the writer is killed in the middle. (The killed child is a fork
+// of the test.)
+TEST_F(MeshTest, AWriteThatFailsOrIsKilledKeepsTheOldFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  OneTriangle triangle;
+  const std::string path = lwtest::ScratchPath("kept.msh");
+  writetest::WriteFile(path, writetest::OldContent());
+  CaptureStderr();
+  EXPECT_FALSE(writetest::WithWritesFailingPast(100, [&] { return Model_WriteMsh(&triangle.model, path.c_str()); }));
+  EXPECT_NE(GetCapturedStderr().find("Could not write " + path), std::string::npos);
+  EXPECT_EQ(writetest::ReadFile(path), writetest::OldContent());
+  EXPECT_EXIT((writetest::KillWritesPast(100), Model_WriteMsh(&triangle.model, path.c_str()), std::exit(0)),
+              testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(writetest::ReadFile(path), writetest::OldContent());
+  EXPECT_TRUE(Model_WriteMsh(&triangle.model, path.c_str()));
+  EXPECT_EQ(writetest::ReadFile(path).size(), 208u);  // the one-triangle file
 }
 
 }  // namespace

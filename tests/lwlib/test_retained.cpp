@@ -10,6 +10,7 @@
 
 #include "File.h"
 #include "LwTestSupport.h"
+#include "common/FailingWrites.h"
 #include "anim.h"
 #include "lw.h"
 #include "lws.h"
@@ -317,6 +318,22 @@ TEST_F(RetainedTest, SavingXAnswersWhetherTheFileWasWritten) {
   EXPECT_FALSE(Model_SaveX(mesh_, rm_, "/nonexistent-folder/cube.x"));
   EXPECT_FALSE(Model_SaveX(nullptr, rm_, lwtest::ScratchPath("none.x").c_str()));
   EXPECT_TRUE(Model_SaveX(mesh_, rm_, lwtest::ScratchPath("cube.x").c_str()));
+}
+
+// A save that cannot be written whole (a full disk) answers false and the old file stays; so
+// it does when the writer is killed in the middle. (The killed child is a fork of the test.)
+TEST_F(RetainedTest, SavingXThatFailsOrIsKilledKeepsTheOldFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  ASSERT_NE(Load("cube"), nullptr);
+  const std::string path = lwtest::ScratchPath("kept.x");
+  writetest::WriteFile(path, writetest::OldContent());
+  EXPECT_FALSE(writetest::WithWritesFailingPast(100, [&] { return Model_SaveX(mesh_, rm_, path.c_str()); }));
+  EXPECT_EQ(writetest::ReadFile(path), writetest::OldContent());
+  EXPECT_EXIT((writetest::KillWritesPast(100), Model_SaveX(mesh_, rm_, path.c_str()), std::exit(0)),
+              testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(writetest::ReadFile(path), writetest::OldContent());
+  EXPECT_TRUE(Model_SaveX(mesh_, rm_, path.c_str()));
+  EXPECT_EQ(writetest::ReadFile(path).rfind("xof ", 0), 0u);
 }
 
 // Names from data: '\' separates folders and any case finds the file; a file written keeps

@@ -78,6 +78,38 @@ TEST(LwtUv, SharedPointWithOtherCoordinatesSplitsOnce) {
   EXPECT_STREQ(o.surfaces[1].textureName, "other.bmp");
 }
 
+// Files saved with carriage returns alone at their line ends, or with both, read as those
+// with line feeds: every corner gets its coordinates.
+TEST(LwtUv, EveryKindOfLineEndReadsTheSameCorners) {
+  const std::string feeds = kStripPositional;
+  for (const char* end : {"\r", "\r\n"}) {
+    std::string text;
+    for (char c : feeds) text += c == '\n' ? std::string(end) : std::string(1, c);
+    LwtFolder folder;
+    folder.WriteObject("strip", StripObject());
+    folder.WriteUv("strip", text);
+    Loaded strip("strip");
+    Coordinates uv(strip.object);
+    ASSERT_TRUE(Mesh_ReadOrvix(strip.object, uv.pairs.data())) << end[1];
+    ASSERT_EQ(strip.object->pointCount, 7u) << end[1];
+    const float expected[7][2] = {{0, 0}, {1, 0}, {1, -1}, {0, -1}, {0.75f, -0.25f}, {0.75f, -0.5f}, {0.5f, 0}};
+    for (uint32_t p = 0; p < 7; p++) {
+      EXPECT_EQ(uv.U(p), expected[p][0]) << p;
+      EXPECT_EQ(uv.V(p), expected[p][1]) << p;
+    }
+    EXPECT_STREQ(strip.object->surfaces[1].textureName, "other.bmp");
+  }
+  // The keyword form too: its second line must still be "VERSION 4" exactly.
+  LwtFolder folder;
+  folder.WriteObject("strip", StripObject());
+  folder.WriteUv("strip", "Orvix\rVERSION 4\rPOLY 1\rVERT 3\rVERT_CUV 0.25 0.5\r");
+  Loaded strip("strip");
+  Coordinates uv(strip.object);
+  ASSERT_TRUE(Mesh_ReadOrvix(strip.object, uv.pairs.data()));
+  EXPECT_EQ(uv.U(2), 0.25f);
+  EXPECT_EQ(uv.V(2), -0.5f);
+}
+
 // A fan of 12 triangles round point 0, which each triangle gives other coordinates: the
 // first keeps the point, the next eleven split it, and the table grows twice on the way.
 TEST(LwtUv, ElevenSplitsGrowThePointTableTwice) {
@@ -203,7 +235,10 @@ TEST(LwtUv, PositionalOnePolygonAndEarlyEnd) {
   folder.WriteUv("tri", "1\n1\nS\ntri.bmp\n1\n0 3\n0.1 0.2\n0.3 0.4\n");
   Loaded tri("tri");
   Coordinates uv(tri.object);
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(Mesh_ReadOrvix(tri.object, uv.pairs.data()));
+  // The file is named with the line it ends at: the eighth, before the third corner.
+  EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("tri.uv ends early at line 8"));
   EXPECT_EQ(uv.U(0), 0.1f);
   EXPECT_EQ(uv.V(1), -0.4f);
   EXPECT_EQ(uv.U(2), 99.0f);
@@ -219,8 +254,8 @@ TEST(LwtUv, CountMismatchesAreFatal) {
       {"x\nVERSION 4\nVERSION 5\n", "Incorrect Orvix file version"},
       {"x\nVERSION 4\nSURFACE_COUNT 3\n", "Invalid/Incorrect Orvix file (Surface count mismatch)"},
       {"x\nVERSION 4\nPOLY_COUNT 1\n", "Invalid/Incorrect Orvix file (Poly count mismatch)"},
-      {"x\nVERSION 4\nPOLY 1\nPOLY_VERT_COUNT 3\n", "Invalid/Incorrect Orvix file (Poly vertex count mismatch)"},
-      {"1\n3\n", "Orvix file corrupt."},
+      {"x\nVERSION 4\nPOLY 1\nPOLY_VERT_COUNT 3\n", "Invalid/Incorrect Orvix file (Poly vertex count mismatch) (strip.uv, line 4)"},
+      {"1\n3\n", "Orvix file corrupt. (strip.uv, line 2)"},
       {"1\n2\nL\nR\na\nb\n3\n", "Orvix file corrupt."},
       {"1\n2\nL\nR\na\nb\n2\n0 3\n", "Orvix file corrupt."},
   };

@@ -12,6 +12,7 @@
 #include "Main.h"
 #include "Movie.h"
 #include "platform/system/System.h"
+#include "common/TestHome.h"
 
 namespace display = platform::display;
 using platform::Result;
@@ -57,7 +58,7 @@ class MovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "movie" /
+    const std::filesystem::path folder = testhome::Root() / "movie" /
                                          (std::string(info->test_suite_name()) + "." + info->name());
     std::filesystem::remove_all(folder);
     const std::filesystem::path movies = folder / "Data" / "Movies";
@@ -317,7 +318,7 @@ TEST(MovieAreas, RectanglesFromAreas) {
 
 // Rendering goes to the engine's back surface, here in a small window.
 TEST(MovieRender, FramesReachTheBackSurface) {
-  const std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "movie" / "render";
+  const std::filesystem::path folder = testhome::Root() / "movie" / "render";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "Data" / "Movies");
   std::filesystem::copy_file(std::filesystem::path(VEXO_STAGE_DIR) / "Data" / "Movies" / "test.avi",

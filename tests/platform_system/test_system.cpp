@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/system/System.h"
+#include "common/TestHome.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class ScopedEnv {
 
 std::string TestFolder() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "platform_system" /
+  const std::filesystem::path folder = testhome::Root() / "platform_system" /
                                        (std::string(info->test_suite_name()) + "." + info->name());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);

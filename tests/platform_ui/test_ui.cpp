@@ -16,6 +16,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MenuBar.h"
 #include "platform/window/Window.h"
+#include "common/TestHome.h"
 
 namespace ui = platform::ui;
 
@@ -102,7 +103,7 @@ TEST(FileChooser, PatternsMatchIgnoringCase) {
 }
 
 TEST(FileChooser, MustExistChecksRefuseMissingFilesAndFolders) {
-  const std::string folder = std::filesystem::temp_directory_path() / "vexo_ui_chooser";
+  const std::string folder = testhome::Root() / "ui_chooser";
   std::filesystem::create_directories(folder);
   const std::string file = folder + "/there.lwo";
   std::ofstream(file) << "x";

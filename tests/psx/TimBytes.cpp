@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/TestHome.h"
+
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return;
@@ -13,7 +15,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 TempFolder::TempFolder(const char* name) {
-  path_ = std::string(VEXO_BINARY_DIR) + "/test-home/psx/" + name + "_" + std::to_string(getpid());
+  path_ = (testhome::Root() / "psx" / name).string();
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
   previous_ = std::filesystem::current_path().string();

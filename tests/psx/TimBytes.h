@@ -42,7 +42,7 @@ inline TimSub Sub(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint1
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-// A fresh empty folder under the build's test home, made the working directory while the
+// A fresh empty folder under the process's test home, made the working directory while the
 // object lives.
 class TempFolder {
  public:

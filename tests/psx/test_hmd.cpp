@@ -7,6 +7,7 @@
 
 #include "Dbug.h"
 #include "TimBytes.h"
+#include "common/FailingWrites.h"
 #include "hmd.h"
 #include "platform/scene/Texture.h"
 #include "platform/system/System.h"
@@ -467,6 +468,35 @@ TEST_F(Hmd, AFolderThatCannotBeWrittenFailsWithTheBox) {
   EXPECT_EQ(platform::LastMessageBox().caption, "HMD Error");
   char none[16] = "none";
   EXPECT_FALSE(Hmd_WriteLab(none, nullptr, 1, 1, 1, 0));
+  mesh->Release();
+}
+
+// A conversion that fails leaves the old label file as it was: a TIM the image section cannot
+// use, a full disk, or a writer killed in the middle. (The killed child is a fork of the test.)
+TEST_F(Hmd, AConversionThatFailsLeavesTheOldLabelFile) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  TempFolder folder("hmd_failing");
+  scene::Mesh* mesh = GoldenMesh();
+  writetest::WriteFile("kept.lab", writetest::OldContent());
+  char base[16] = "kept";
+  WriteBytes("crate.tim", TimFile(7, {}, {Sub(0, 0, 2, 2)}));  // pixel mode 7
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Hmd_WriteLab(base, mesh, 1, 1, 1, HMD_OPTION_TEXTURES));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("crate.tim is no TIM image that can be exported"),
+            std::string::npos);
+  EXPECT_EQ(platform::LastMessageBox().text, "Converison ended in an error");
+  EXPECT_EQ(writetest::ReadFile("kept.lab"), writetest::OldContent());
+  EXPECT_EQ(writetest::OtherFiles(".", {"kept.lab", "crate.tim"}), 0);
+
+  WriteCrateTim();
+  EXPECT_FALSE(writetest::WithWritesFailingPast(100, [&] { return Hmd_WriteLab(base, mesh, 1, 1, 1, HMD_OPTION_TEXTURES); }));
+  EXPECT_EQ(writetest::ReadFile("kept.lab"), writetest::OldContent());
+  EXPECT_EQ(writetest::OtherFiles(".", {"kept.lab", "crate.tim"}), 0);
+  EXPECT_EXIT((writetest::KillWritesPast(100), Hmd_WriteLab(base, mesh, 1, 1, 1, HMD_OPTION_TEXTURES), std::exit(0)),
+              testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(writetest::ReadFile("kept.lab"), writetest::OldContent());
+  EXPECT_TRUE(Hmd_WriteLab(base, mesh, 1, 1, 1, HMD_OPTION_TEXTURES));
+  EXPECT_EQ(ReadText("kept.lab").rfind("/* HMD label file", 0), 0u);
   mesh->Release();
 }
 

@@ -27,7 +27,6 @@ TEST(Tim, BitDepthFollowsTheColourTableOrThePixelMode) {
       {"15-bit direct", 2, {}, 15},
       {"24-bit", 3, {}, 24},
       {"mixed", 4, {}, 0},
-      {"mode 5", 5, {}, -1},
   };
   for (const Case& c : cases) {
     TimImage tim = {};
@@ -35,6 +34,41 @@ TEST(Tim, BitDepthFollowsTheColourTableOrThePixelMode) {
     EXPECT_EQ(Tim_GetBitDepth(&tim, 0), c.depth) << c.what;
     Tim_Free(&tim);
   }
+}
+
+// Images whose pixels no colour table or pixel mode can place are refused at load, with a
+// warning naming the file; the record is left empty.
+TEST(Tim, MalformedFormatsAreRefusedWithAWarning) {
+  TempFolder folder("tim_malformed");
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    std::vector<TimSub> cluts;
+    const char* fault;
+  } cases[] = {
+      {"pixel mode 7", 7, {}, "an unknown pixel mode"},
+      {"pixel mode 5", 5, {}, "an unknown pixel mode"},
+      {"4-bit, a 17-entry table", 0 | 8, {Sub(0, 480, 17, 1)}, "a colour table of a size no pixel can use"},
+      {"8-bit, a 16-entry table", 1 | 8, {Sub(0, 480, 16, 1)}, "a colour table of a size no pixel can use"},
+      {"4-bit, a second table of 17", 0 | 8, {Sub(0, 480, 16, 1), Sub(0, 481, 17, 1)},
+       "a colour table of a size no pixel can use"},
+      {"15-bit pixels with a table", 2 | 8, {Sub(0, 480, 16, 1)}, "a colour table beside direct-colour pixels"},
+      {"24-bit pixels with a table", 3 | 8, {Sub(0, 480, 256, 1)}, "a colour table beside direct-colour pixels"},
+  };
+  for (const Case& c : cases) {
+    TimImage tim = {};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadBytes(&tim, TimFile(c.flags, c.cluts, {Sub(0, 0, 2, 2)}))) << c.what;
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warning.find(std::string("t.tim is no TIM image that can be exported: it has ") + c.fault), std::string::npos)
+        << c.what << ": " << warning;
+    EXPECT_EQ(tim.fileData, nullptr) << c.what;
+    EXPECT_EQ(tim.imageCount + tim.clutCount, 0u) << c.what;
+  }
+  // Whole palettes in one table stand: two rows of 16 for 4-bit pixels.
+  TimImage tim = {};
+  EXPECT_TRUE(LoadBytes(&tim, TimFile(0 | 8, {Sub(0, 480, 16, 2)}, {Sub(0, 0, 2, 2)})));
+  Tim_Free(&tim);
 }
 
 TEST(Tim, DirectColourHasNoColourTable) {

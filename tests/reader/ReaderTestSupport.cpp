@@ -10,6 +10,7 @@
 #include "control.h"
 #include "platform/window/InputScript.h"
 #include "platform/system/System.h"
+#include "common/TestHome.h"
 
 namespace readertest {
 
@@ -112,7 +113,7 @@ std::string TempFolder() {
   std::string name = std::string(info->test_suite_name()) + "_" + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
-  const std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "reader" / name;
+  const std::filesystem::path folder = testhome::Root() / "reader" / name;
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return folder.string();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ReaderTestSupport.h"
+#include "common/FailingWrites.h"
 #include "hmd.h"
 #include "platform/system/System.h"
 
@@ -137,6 +138,67 @@ TEST_F(Export, HostileNamesReachTheToolsWholeAndRunNothing) {
     EXPECT_FALSE(fs::exists(start_ + "/" + p)) << p;
   }
   EXPECT_EQ(Boxes(), 0);
+}
+
+// Failing tools leave the files of an earlier export as they were.
+TEST_F(Export, FailingToolsLeaveTheOldOutput) {
+  FakeLabp("exit 3\n");
+  writetest::WriteFile(folder_ + "/a.hmd", writetest::OldContent());
+  Save(reader::CMD_SAVE_HMD, folder_ + "/a.hmd");
+  EXPECT_EQ(platform::LastMessageBox().text, "labp failed with exit status 3");
+  EXPECT_EQ(writetest::ReadFile(folder_ + "/a.hmd"), writetest::OldContent());
+
+  fs::remove(start_ + "/hmd/hmd.def");  // the preprocessor fails
+  writetest::WriteFile(folder_ + "/b.lab", writetest::OldContent());
+  Save(reader::CMD_SAVE_LAB_PROCESSED, folder_ + "/b.lab");
+  EXPECT_EQ(platform::LastMessageBox().text.rfind("cpp failed with exit status", 0), 0u);
+  EXPECT_EQ(writetest::ReadFile(folder_ + "/b.lab"), writetest::OldContent());
+}
+
+// Every name of an export comes from the name chosen in one way: the tools run on the label
+// file the writer wrote, the output lands on the name chosen, and no other file is touched.
+TEST_F(Export, NamesWithSeveralDotsNoneOrALeadingDotExportWhole) {
+  FakeLabp();
+  struct Case {
+    int command;
+    const char* chosen;
+    std::vector<std::string> files;  // the folder afterwards, besides "keep.lab"
+  } cases[] = {
+      {reader::CMD_SAVE_HMD, "model.lab.hmd", {"model.lab.hmd"}},
+      {reader::CMD_SAVE_HMD, "model.v2.HMD", {"model.v2.hmd"}},
+      {reader::CMD_SAVE_HMD, "model", {"model.hmd"}},
+      {reader::CMD_SAVE_HMD, ".model.hmd", {".model.hmd"}},
+      {reader::CMD_SAVE_HMD, ".hmd", {".hmd"}},
+      {reader::CMD_SAVE_LAB_PROCESSED, "b.v2.lab", {"b.v2.lab"}},
+      {reader::CMD_SAVE_LAB_PROCESSED, "b", {"b.lab"}},
+      {reader::CMD_SAVE_LAB_PROCESSED, ".b.lab", {".b.lab"}},
+      {reader::CMD_SAVE_LAB, "u.v2.LAB", {"u.v2.lab"}},
+      {reader::CMD_SAVE_LAB, "u", {"u.lab"}},
+      {reader::CMD_SAVE_LAB, ".u.lab", {".u.lab"}},
+  };
+  for (const Case& c : cases) {
+    const std::string dir = folder_ + "/case";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // A label file of the user's own beside it, named as a careless export would write one.
+    for (const char* name : {"keep.lab", "model.lab"}) writetest::WriteFile(dir + "/" + name, writetest::OldContent());
+    const int boxes = Boxes();
+    Save(c.command, dir + "/" + c.chosen);
+    EXPECT_EQ(Boxes(), boxes) << c.chosen << ": " << platform::LastMessageBox().text;
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "keep.lab" || name == "model.lab") {
+        EXPECT_EQ(writetest::ReadFile(entry.path()), writetest::OldContent()) << c.chosen << ": " << name;
+        continue;
+      }
+      found.push_back(name);
+      const std::string text = ReadText(entry.path().string());
+      EXPECT_NE(text.find("HMD_VERSION"), std::string::npos) << c.chosen << ": " << name;
+      if (c.command != reader::CMD_SAVE_LAB) EXPECT_EQ(text.find("#include"), std::string::npos) << name;
+    }
+    EXPECT_EQ(found, c.files) << c.chosen;
+  }
 }
 
 TEST_F(Export, NothingHappensWithoutAMesh) {

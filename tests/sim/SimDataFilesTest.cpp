@@ -17,12 +17,13 @@
 #include "SimTestSupport.h"
 #include "SimWorld.h"
 #include "platform/system/System.h"
+#include "common/TestHome.h"
 
 namespace {
 
 // A data root of its own under the build folder, holding only the files given.
 std::string MakeRoot(const std::string& name) {
-  const std::string root = std::string(VEXO_BINARY_DIR) + "/sim-data-files/" + name;
+  const std::string root = (testhome::Root() / "sim-data-files" / name).string();
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(root + "/Data/sys");
   std::filesystem::create_directories(root + "/Data/tactics");
@@ -237,6 +238,62 @@ TEST(SimDataFilesTest, TacticsPlacesOffThePitchAreHeldToItsEdgeWithAWarning) {
                              "block 1, player 2, position 13: y -2147483648 held to 0"})
     EXPECT_NE(warnings.find(std::string("data file tactics/442.tac: ") + record), std::string::npos) << warnings;
   EXPECT_EQ(warnings.find("block 1, player 4, position 4"), std::string::npos) << warnings;
+}
+
+// The stock team data's first records, as bytes.
+std::vector<uint8_t> StockTeamRecords(int count) {
+  std::ifstream in(std::string(SimTest_StockRoot()) + "/Data/team data/default.tdt", std::ios::binary);
+  std::vector<uint8_t> bytes(sizeof(TeamRecord) * count);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+TEST(SimDataFilesTest, TeamValuesOutsideThePlayableRangesAreHeldWithAWarning) {
+  std::vector<uint8_t> bytes = StockTeamRecords(3);
+  ASSERT_EQ(bytes.size(), 3 * sizeof(TeamRecord));
+  TeamRecord* records = reinterpret_cast<TeamRecord*>(bytes.data());
+  std::snprintf(records[1].name, sizeof records[1].name, "Held");
+  records[1].persons[0].goalkeeping = 0;
+  records[1].persons[0].baseFitness = 40;  // a keeper this slow reaches no penalty
+  records[1].persons[3].skill = 0;
+  records[1].persons[5].passing = 200;
+  records[1].persons[7].baseFitness = 40;  // an outfield player may be this unfit
+  std::snprintf(records[1].formation, sizeof records[1].formation, "*../433");
+  std::memset(&records[2], 0, sizeof records[2]);
+  std::snprintf(records[2].name, sizeof records[2].name, "Zeros");
+  const std::string root = MakeRoot("team_data");
+  std::filesystem::create_directories(root + "/Data/team data");
+  WriteBytes(root + "/Data/team data/default.tdt", bytes);
+  SimWorld_Reset();
+  SimTest_UseDataRoot(root.c_str());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Sim_LoadTeamData("team data/default.tdt"), 1);
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  SimTest_UseDataRoot(SimTest_StockRoot());
+
+  const TeamRecord* held = simWorld.tables.teamData;
+  EXPECT_EQ(std::memcmp(&held[0], bytes.data(), sizeof(TeamRecord)), 0) << "the stock record stays as it is";
+  EXPECT_EQ(held[1].persons[0].goalkeeping, 70);
+  EXPECT_EQ(held[1].persons[0].baseFitness, 90);
+  EXPECT_EQ(held[1].persons[3].skill, 1);
+  EXPECT_EQ(held[1].persons[5].passing, 100);
+  EXPECT_EQ(held[1].persons[7].baseFitness, 40);
+  EXPECT_STREQ(held[1].formation, "*433");
+  EXPECT_EQ(held[2].persons[0].goalkeeping, 70);
+  EXPECT_EQ(held[2].persons[4].goalkeeping, 0);
+  EXPECT_EQ(held[2].persons[4].baseFitness, 40);
+  EXPECT_EQ(held[2].persons[15].fatigueRate, 1);
+
+  EXPECT_EQ(warnings.find("record 0 "), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("data file team data/default.tdt: record 1 (\"Held\"): 5 value(s) outside the playable "
+                          "ranges held to them, the first: person 0 (\"" +
+                          std::string(records[1].persons[0].name) + "\") goalkeeping 0 held to 70"),
+            std::string::npos)
+      << warnings;
+  // Every person of the zero record: skill, shooting, passing, fatigue rate, tackling and base
+  // fitness; the keeper's goalkeeping; the formation.
+  EXPECT_NE(warnings.find("record 2 (\"Zeros\"): 98 value(s)"), std::string::npos) << warnings;
+  EXPECT_EQ(warnings.find("fewer than"), std::string::npos) << warnings;
 }
 
 }  // namespace

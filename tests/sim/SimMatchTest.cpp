@@ -12,6 +12,7 @@
 #include "SimPhase.h"
 #include "SimTestSupport.h"
 #include "SimWorld.h"
+#include "common/TestHome.h"
 
 namespace {
 
@@ -349,7 +350,7 @@ namespace {
 
 // Every file but the square-root table (whose absence is fatal) may be missing.
 TEST(SimMissingDataTest, EachMissingFileIsNamedAndAMatchStillPlays) {
-  const std::string root = std::string(VEXO_BINARY_DIR) + "/sim-sqrt-only-data";
+  const std::string root = (testhome::Root() / "sim-sqrt-only-data").string();
   std::filesystem::create_directories(root + "/Data/sys");
   std::filesystem::copy_file(std::string(SimTest_StockRoot()) + "/Data/sys/sqrt.dat", root + "/Data/sys/sqrt.dat",
                              std::filesystem::copy_options::overwrite_existing);
@@ -362,20 +363,23 @@ TEST(SimMissingDataTest, EachMissingFileIsNamedAndAMatchStillPlays) {
     EXPECT_NE(warnings.find(name), std::string::npos) << name;
   EXPECT_EQ(warnings.find("sqrt"), std::string::npos) << warnings;
   EXPECT_EQ(simWorld.tables.tacticsFileCount, 0);
-  // With empty team records, tactics and kick powers the match is drawn and goes to its
-  // shoot-out, which is left after a few rounds of sudden death.
+  // Empty team records are held to the playable ranges: even with no tactics and no kick
+  // powers the match ends, with a winner, within the steps of two halves, extra time and a
+  // long shoot-out.
+  static int steps = 0;
   struct Local {
     static void Frame() {
-      if (simWorld.match.shootOut && simWorld.phase.restartWord > 8) Sim_RequestQuit();
+      if (++steps > 4 * 3600 + 40000) Sim_RequestQuit();
     }
   };
   Sim_SetHook(HOOK_FRAME, Local::Frame);
   uint8_t result[5] = {};
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Match_Play(1, 2, result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, 3, 4, 16, 1, 1), 0);
+  EXPECT_EQ(Match_Play(1, 2, result, MATCH_FIRST, CONTROL_COMPUTER, CONTROL_COMPUTER, 3, 4, 16, 1, 1), 1);
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(simWorld.match.shootOut, 1);
-  EXPECT_EQ(result[3], result[4]);
+  EXPECT_LE(steps, 4 * 3600 + 40000);
+  EXPECT_NE(result[3], result[4]);
+  Sim_SetHook(HOOK_FRAME, nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "SimRecords.h"
 #include "SimTestSupport.h"
 #include "SimWorld.h"
+#include "common/TestHome.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST_F(SimRecordsTest, MissingTacticsKeepThePreviousTable) {
 }
 
 TEST_F(SimRecordsTest, OnlyTacticsFilesWithNamesThatFitAreListed) {
-  const std::string root = std::string(VEXO_BINARY_DIR) + "/sim-tactics-list";
+  const std::string root = (testhome::Root() / "sim-tactics-list").string();
   const std::string folder = root + "/Data/Tactics";
   std::filesystem::remove_all(root);
   std::filesystem::create_directories(folder + "/folder.tac");

@@ -10,13 +10,14 @@
 #include "SimHooks.h"
 #include "SimPhase.h"
 #include "SimWorld.h"
+#include "common/TestHome.h"
 
 const char* SimTest_StockRoot(void) { return VEXO_STAGE_DIR; }
 
 const char* SimTest_EmptyRoot(void) {
-  static const char* root = VEXO_BINARY_DIR "/sim-empty-data";
-  std::filesystem::create_directories(std::string(root) + "/Data");
-  return root;
+  static const std::string root = (testhome::Root() / "sim-empty-data").string();
+  std::filesystem::create_directories(root + "/Data");
+  return root.c_str();
 }
 
 void SimTest_UseDataRoot(const char* root) {
@@ -28,11 +29,25 @@ void SimTest_UseDataRoot(const char* root) {
   current = root;
 }
 
-void SimTest_StartWorld(uint32_t seed) {
+void SimTest_StartWorld(uint32_t seed, const char* root) {
   Sim_ResetState();
   Sim_SeedRandom(seed);
-  SimTest_UseDataRoot(SimTest_StockRoot());
+  SimTest_UseDataRoot(root ? root : SimTest_StockRoot());
   Sim_Initialise(239.68007f, 347.76166f);
+}
+
+std::string SimTest_StockCopy(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path root = testhome::Root() / ("sim-" + name);
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path stock = fs::path(SimTest_StockRoot()) / "Data";
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(stock)) {
+    const fs::path copy = root / "Data" / fs::relative(entry.path(), stock);
+    if (entry.is_directory()) fs::create_directories(copy);
+    else fs::create_symlink(entry.path(), copy);
+  }
+  return root.string();
 }
 
 void SimTest_FillSqrtTable(void) {

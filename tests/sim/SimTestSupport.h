@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "SimRecords.h"
@@ -14,8 +15,13 @@ void SimTest_UseDataRoot(const char* root);
 const char* SimTest_StockRoot(void);
 // A root whose Data folder is empty.
 const char* SimTest_EmptyRoot(void);
-// Clears the whole simulation, seeds the generator and initialises on the stock data.
-void SimTest_StartWorld(uint32_t seed = 1);
+// Clears the whole simulation, seeds the generator and initialises on the stock data, or on
+// the data under root when one is given.
+void SimTest_StartWorld(uint32_t seed = 1, const char* root = nullptr);
+// A copy of the stock data set's root of the test's own, in the process's test home, made
+// afresh on every call. Its files are links into the stock set: a test that changes one
+// removes the link first and writes a file of its own.
+std::string SimTest_StockCopy(const std::string& name);
 // A square-root table of truncated roots, without any file.
 void SimTest_FillSqrtTable(void);
 // Places the ball at rest at a point.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -204,10 +205,10 @@ struct MatchResult {
   MatchWatch watch;
 };
 
-MatchResult PlayMatch(const MatchSetup& setup, bool tracing = false) {
+MatchResult PlayMatch(const MatchSetup& setup, bool tracing = false, const char* root = nullptr) {
   MatchResult out{};
   // No keeper reaction divisor is set: the world plays as a fresh one does outside the match runner.
-  SimTest_StartWorld(setup.seed);
+  SimTest_StartWorld(setup.seed, root);
   Sim_SetHook(HOOK_FRAME, OnFrame);
   out.watch.tracing = tracing;
   // Two halves, a golden-goal period and a long shoot-out, with room to spare.
@@ -259,8 +260,8 @@ TEST(SimWholeMatchTest, TheSameSeedPlaysTheSameMatch) {
 
 // One more period after a played match, on the world that match left: a golden-goal extra
 // period, or a penalty shoot-out.
-MatchResult PlayPeriod(uint32_t seed, bool shootOut) {
-  MatchResult out = PlayMatch({seed, 1, 2});
+MatchResult PlayPeriod(uint32_t seed, bool shootOut, const char* root = nullptr) {
+  MatchResult out = PlayMatch({seed, 1, 2}, false, root);
   EXPECT_EQ(out.watch.failure, "");
   MatchWatch& w = out.watch;
   w = MatchWatch{};
@@ -314,6 +315,32 @@ TEST(SimWholeMatchTest, ComputerShootOutsAreDecidedWithinAFewRounds) {
     goals += simWorld.score[0] + simWorld.score[1];
   }
   EXPECT_LT(goals * 100, kicks * 97) << goals << " goals from " << kicks << " kicks";
+}
+
+// A team table the file does not fill (an empty "team data/default.tdt") is held to the
+// playable ranges, so that its keepers save: whole matches on it end, and so do their
+// shoot-outs. Unheld, the table's keepers stand still, every penalty goes in and sudden
+// death goes on past the step limit.
+TEST(SimWholeMatchTest, AnEmptyTeamTablePlaysWholeMatchesAndShootOutsToTheirEnd) {
+  const std::string root = SimTest_StockCopy("empty_team_table");
+  const std::string table = root + "/Data/team data/default.tdt";
+  std::filesystem::remove(table);  // a link into the stock set: the stock file stays
+  std::ofstream(table, std::ios::trunc).close();
+  testing::internal::CaptureStderr();
+  for (uint32_t seed = 200; seed < 204; seed++) {
+    const MatchSetup setup = {seed, 1, static_cast<int>(seed % 4) + 1};
+    ExpectSoundMatch(setup, PlayMatch(setup, false, root.c_str()));
+  }
+  for (uint32_t seed = 210; seed < 222; seed++) {
+    const MatchResult r = PlayPeriod(seed, true, root.c_str());
+    EXPECT_EQ(r.watch.failure, "") << "seed " << seed;
+    EXPECT_EQ(r.fullTime, 1) << seed;
+    EXPECT_NE(simWorld.score[0], simWorld.score[1]) << seed;
+  }
+  const std::string warnings = testing::internal::GetCapturedStderr();
+  EXPECT_NE(warnings.find("data file team data/default.tdt holds 0 team record(s)"), std::string::npos) << warnings;
+  SimTest_UseDataRoot(SimTest_StockRoot());
+  std::filesystem::remove_all(root);
 }
 
 TEST(SimWholeMatchTest, AGoldenGoalEndsTheExtraPeriod) {

@@ -12,6 +12,7 @@
 
 #include "platform/riff/Riff.h"
 #include "platform/sound/SoundDevice.h"
+#include "common/TestHome.h"
 
 using namespace platform::sound;
 using namespace std::chrono_literals;
@@ -282,7 +283,7 @@ void PlayIntoWaveFile(const std::filesystem::path& conf) {
 }  // namespace
 
 TEST(SoundWaveOutput, PlayedSampleReachesTheOutput) {
-  const std::filesystem::path dir = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "sound-wave";
+  const std::filesystem::path dir = testhome::Root() / "sound-wave";
   std::filesystem::create_directories(dir);
   const std::filesystem::path out = dir / "output.wav", conf = dir / "alsoft.conf";
   std::filesystem::remove(out);

@@ -9,6 +9,7 @@
 #include "Memory.h"
 #include "Sound.h"
 #include "SoundTestSupport.h"
+#include "common/TestHome.h"
 
 using namespace soundtest;
 
@@ -145,7 +146,7 @@ TEST(SoundWave, TruncatedDataNeverSizesABlockBeyondTheFile) {
 }
 
 TEST(SoundWave, FilesOnDisk) {
-  const std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "sound" / "wave-files";
+  const std::filesystem::path folder = testhome::Root() / "sound" / "wave-files";
   WriteBytes(folder / "tone.wav", PcmWave(100, 11025));
   WriteBytes(folder / "bad.wav", Bytes({'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}));
   Opened opened;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files.h"
+#include "common/TestHome.h"
 
 namespace soundtest {
 
@@ -75,7 +76,7 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
 // system is started there. Answers the Data folder.
 inline std::filesystem::path StartGameFolder() {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-  const std::filesystem::path folder = std::filesystem::path(VEXO_BINARY_DIR) / "test-home" / "sound" /
+  const std::filesystem::path folder = testhome::Root() / "sound" /
                                        (std::string(info->test_suite_name()) + "." + info->name());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder / "Data");

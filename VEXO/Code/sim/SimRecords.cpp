@@ -126,12 +126,85 @@ void Sim_SetPowerTable(const uint8_t* bytes, int size) {
   DecodeInt32s(simWorld.tables.power, SIM_POWER_ENTRIES, bytes, size);
 }
 
+// ---- Team data ranges -------------------------------------------------------------------------
+// The values a person may bring into a match for the rules to play it. Fitness, card state,
+// goals and strength are set again when a match starts; what comes from the file is held:
+// - skill, shooting, passing, tackling 1..100 and goalkeeping 0..100: percentages; at 0 a
+//   player never controls, shoots, passes or tackles with any effect;
+// - an outfield player's base fitness 40..100: 40 is the least the rules themselves give (an
+//   injured player comes back with 40 to 54);
+// - the goalkeeper's goalkeeping 70..100 and base fitness 90..100: his speed comes from his
+//   fitness and his reach and reactions from his goalkeeping. Below these he hardly ever
+//   reaches a penalty, and a shoot-out between two such keepers goes on for hundreds of
+//   rounds (at a base fitness of 40, as an empty file gives, next to none ends);
+// - a fatigue rate of at least 1: at 0 a player never tires.
+
+enum PersonRole { ANY_PERSON, KEEPER_ONLY, OUTFIELD_ONLY };
+
+struct PersonRange {
+  const char* field;
+  size_t offset;
+  uint8_t low, high;
+  PersonRole role;
+};
+
+const PersonRange PERSON_RANGES[] = {
+    {"skill", offsetof(PersonRecord, skill), 1, 100, ANY_PERSON},
+    {"goalkeeping", offsetof(PersonRecord, goalkeeping), 70, 100, KEEPER_ONLY},
+    {"goalkeeping", offsetof(PersonRecord, goalkeeping), 0, 100, OUTFIELD_ONLY},
+    {"shooting", offsetof(PersonRecord, shooting), 1, 100, ANY_PERSON},
+    {"passing", offsetof(PersonRecord, passing), 1, 100, ANY_PERSON},
+    {"fatigue rate", offsetof(PersonRecord, fatigueRate), 1, 255, ANY_PERSON},
+    {"tackling", offsetof(PersonRecord, tackling), 1, 100, ANY_PERSON},
+    {"base fitness", offsetof(PersonRecord, baseFitness), 90, 100, KEEPER_ONLY},
+    {"base fitness", offsetof(PersonRecord, baseFitness), 40, 100, OUTFIELD_ONLY},
+};
+
+bool AppliesTo(const PersonRange& range, int person) {
+  return range.role == ANY_PERSON || (range.role == KEEPER_ONLY) == (person == 0);
+}
+
+int Sim_HoldTeamRecord(TeamRecord* team, const char* file, int record) {
+  int held = 0;
+  char first[160] = "";
+  for (int n = 0; n < TEAM_PERSONS; n++) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(&team->persons[n]);
+    for (const PersonRange& range : PERSON_RANGES) {
+      if (!AppliesTo(range, n)) continue;
+      uint8_t& value = bytes[range.offset];
+      const uint8_t kept = std::clamp(value, range.low, range.high);
+      if (kept == value) continue;
+      if (held++ == 0)
+        std::snprintf(first, sizeof first, "person %d (\"%s\") %s %d held to %d", n, team->persons[n].name,
+                      range.field, value, kept);
+      value = kept;
+    }
+  }
+  // A formation that names no tactics file the rules could load plays the fallback's.
+  char* formation = team->formation[0] == '*' ? team->formation + 1 : team->formation;
+  if (!Tactics_IsSafeName(formation)) {
+    if (held++ == 0) std::snprintf(first, sizeof first, "formation \"%s\" held to \"*433\"", team->formation);
+    std::snprintf(team->formation, sizeof team->formation, "*433");
+  }
+  if (held > 0 && file)
+    ERROR_WARNING("data file %s: record %d (\"%s\"): %d value(s) outside the playable ranges held to them, the first: %s",
+                  file, record, team->name, held, first);
+  return held;
+}
+
+// Every record of the table is held, those the file did not hold (zero) among them: a match
+// plays whichever two records it is given.
 int Sim_LoadTeamData(const char* name) {
   static uint8_t buffer[sizeof(TeamRecord) * SIM_MAXTEAMS];
   const int got = ReadDataFile(name, buffer, static_cast<int>(sizeof buffer), static_cast<int>(sizeof(TeamRecord)));
-  if (got < 0) return 0;
-  Sim_SetTeamData(buffer, got);
-  return 1;
+  const int count = got > 0 ? Sim_SetTeamData(buffer, got) : 0;
+  for (int i = 0; i < SIM_MAXTEAMS; i++)
+    Sim_HoldTeamRecord(&simWorld.tables.teamData[i], i < count ? name : nullptr, i);
+  if (got >= 0 && count < SIM_MATCH_RECORDS)
+    ERROR_WARNING("data file %s holds %d team record(s), fewer than the %d a match uses: the others play with the "
+                  "least playable values",
+                  name, count, SIM_MATCH_RECORDS);
+  return got < 0 ? 0 : 1;
 }
 
 int Sim_LoadReferees(const char* name) {

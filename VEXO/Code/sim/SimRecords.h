@@ -139,6 +139,8 @@ struct StateAnimRow {
 
 // Data files.
 constexpr int SIM_MAXTEAMS = 81;
+// The records a match of the game plays: 1 and 2 (Sim_RunMatches).
+constexpr int SIM_MATCH_RECORDS = 3;
 constexpr int SIM_REFEREES = 16;
 constexpr int SIM_POWER_ENTRIES = 512;
 constexpr int SIM_SQRT_ENTRIES = 65536;
@@ -171,7 +173,12 @@ constexpr const char* SIM_POWER_FILE = "sys/power.dat";
 // square-root table is the exception: missing, short or wrong, it is a fatal error (and,
 // ignored, leaves an empty table). Kick powers are held to +-2^14 and tactics places to
 // the pitch, with a warning for each value held.
+// Reads the team data file and holds every record of the table to the playable ranges (a
+// warning names the file and each record of it that had values outside them).
 int Sim_LoadTeamData(const char* name);
+// Holds one record's values to the ranges the rules can play; answers how many were held,
+// with a warning naming the file and the record when a file is given.
+int Sim_HoldTeamRecord(TeamRecord* team, const char* file, int record);
 int Sim_LoadReferees(const char* name);
 int Sim_LoadSqrtTable(void);
 int Sim_LoadPowerTable(void);

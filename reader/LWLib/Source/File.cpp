@@ -45,6 +45,34 @@ void LibFile_Close(FILE* file) {
   g_openCount--;
 }
 
+FILE* LibFile_OpenReplacing(const char* path, platform::ReplacingFile* file) {
+  char resolved[LIBFILE_NAME_SIZE];
+  const char* name = LibFile_ResolveName(path, resolved, sizeof resolved, false) ? resolved : path;
+  if (!platform::BeginReplace(*file, name)) {
+    DBUG_WARNING(Dbug_Format("Could not open file %s - mode %s", path, "w"));
+    return nullptr;
+  }
+  g_openCount++;
+  return file->stream;
+}
+
+bool LibFile_CloseReplacing(platform::ReplacingFile* file) {
+  if (file->stream == nullptr) {
+    DBUG_WARNING("Attempt to close a NULL file handle");
+    return false;
+  }
+  g_openCount--;
+  if (platform::CommitReplace(*file)) return true;
+  DBUG_WARNING(Dbug_Format("Could not write %s: %s", file->path.c_str(), std::strerror(file->error)));
+  return false;
+}
+
+void LibFile_AbandonReplacing(platform::ReplacingFile* file) {
+  if (file->stream == nullptr) return;
+  g_openCount--;
+  platform::AbandonReplace(*file);
+}
+
 size_t LibFile_Read(void* buffer, size_t size, size_t count, FILE* file) {
   if (buffer == nullptr) {
     DBUG_WARNING("Attempt to fread into an empty buffer");

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/system/FileReplace.h"
+
 enum { LIBFILE_NAME_SIZE = 4096 };
 
 enum LibFileOrigin { LIBFILE_START = SEEK_SET, LIBFILE_CURRENT = SEEK_CUR, LIBFILE_END = SEEK_END };
@@ -21,6 +23,14 @@ FILE* LibFile_Open(const char* path, const char* mode);
 // matchLast). False when the name does not fit `size`.
 bool LibFile_ResolveName(const char* path, char* out, size_t size, bool matchLast);
 void LibFile_Close(FILE* file);
+// A whole file written in place of the old one (the name resolved as for writing): the
+// stream to write to, or null (with the open warning). The close flushes, syncs and closes
+// it and replaces the old file only when every write succeeded; false (with a warning
+// naming the file) when anything failed, the old file then staying as it was.
+FILE* LibFile_OpenReplacing(const char* path, platform::ReplacingFile* file);
+bool LibFile_CloseReplacing(platform::ReplacingFile* file);
+// Closes and removes what was written: the old file stays.
+void LibFile_AbandonReplacing(platform::ReplacingFile* file);
 // Items read or written; 0 after a null-handle or null-buffer warning.
 size_t LibFile_Read(void* buffer, size_t size, size_t count, FILE* file);
 size_t LibFile_Write(const void* buffer, size_t size, size_t count, FILE* file);

@@ -2,6 +2,7 @@
 #include "mesh.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -635,6 +636,7 @@ enum {
 struct MshWriter {
   FILE* file;
   bool ok;
+  platform::ReplacingFile out;
 };
 
 static void Msh_PutU32(MshWriter* writer, uint32_t value) {
@@ -689,16 +691,15 @@ static void Msh_WriteGroup(MshWriter* writer, const ModelGroup* group, const Mod
 
 bool Model_WriteMsh(const Model* model, const char* path) {
   if (model == nullptr) return false;
-  MshWriter writer = {LibFile_Open(path, "wb"), true};
+  MshWriter writer = {nullptr, true, {}};
+  writer.file = LibFile_OpenReplacing(path, &writer.out);
   if (writer.file == nullptr) return false;
   writer.ok = LibFile_Write("MESH", 1, 4, writer.file) == 4;
   Msh_PutU32(&writer, model->groupCount);
   for (uint32_t g = 0; g < model->groupCount; g++) Msh_WriteGroup(&writer, &model->groups[g], &model->materials[g]);
-  // A full disk may show itself only when the buffer is flushed at the close.
-  if (std::fflush(writer.file) != 0 || std::ferror(writer.file)) writer.ok = false;
-  LibFile_Close(writer.file);
-  if (!writer.ok) DBUG_WARNING(Dbug_Format("Could not write %s", path));
-  return writer.ok;
+  // The old file is replaced only by a whole new one; a full disk may show only at the close.
+  if (!writer.ok) platform::FailReplace(writer.out, errno);
+  return LibFile_CloseReplacing(&writer.out);
 }
 
 struct MshReader {

@@ -297,6 +297,12 @@ void StripExtension(char* name, const char* extension) {
 }  // namespace
 
 void Hmd_StripLabExtension(char* name) { StripExtension(name, "LAB"); }
+
+std::string Hmd_LabFileName(const char* baseName) {
+  std::string base = baseName ? baseName : "";
+  Hmd_StripLabExtension(base.data());
+  return std::string(base.c_str()) + ".lab";
+}
 void Hmd_StripHmdExtension(char* name) { StripExtension(name, "HMD"); }
 
 void Hmd_MakeTimName(const char* textureName, char* out, size_t size) {
@@ -389,7 +395,8 @@ const char* const kLabelSections[L_COUNT] = {"CoordSect", "PrimHdrSect", "PolyPr
                                              "PolyPrimSet", "Vert", "Norm", "Poly", "Image", "Clut"};
 
 struct Conversion {
-  FILE* file = nullptr;
+  FILE* file = nullptr;  // the stream of out while the file is being written
+  platform::ReplacingFile out;
   Model model = {};
   bool modelMade = false;
   char* labels[L_COUNT] = {};
@@ -432,7 +439,8 @@ void FreeConversion(Conversion& c) {
   Hmd_FreeLabel(c.imageSet);
   c.imageSet = nullptr;
   FreeTables(c);
-  if (c.file) LibFile_Close(c.file);
+  // A conversion that failed leaves any old file as it was.
+  if (c.file) LibFile_AbandonReplacing(&c.out);
   c.file = nullptr;
 }
 
@@ -868,9 +876,9 @@ bool Convert(Conversion& c, char* baseName, const platform::scene::Mesh* mesh, f
   for (int i : {L_COORD, L_PRIMHDR, L_POLYHDR, L_POLYSET, L_VERT, L_NORM, L_POLY})
     if (!c.labels[i]) return false;
   if (!baseName || !mesh) return false;
+  const std::string path = Hmd_LabFileName(baseName);
   Hmd_StripLabExtension(baseName);
-  const std::string path = std::string(baseName) + ".lab";
-  c.file = LibFile_Open(path.c_str(), "w");
+  c.file = LibFile_OpenReplacing(path.c_str(), &c.out);
   if (!c.file) return false;
   if (!Model_FromD3DRMMesh(&c.model, mesh)) return false;
   c.modelMade = true;
@@ -890,11 +898,9 @@ bool Convert(Conversion& c, char* baseName, const platform::scene::Mesh* mesh, f
     return false;
   }
   Hmd_EmitComment(c.file, "End of file");
-  // A write that failed (a full disk) shows at the flush.
-  const bool written = std::fflush(c.file) == 0 && !std::ferror(c.file);
-  LibFile_Close(c.file);
+  // Every write is checked at the close, which replaces an old file only by a whole new one.
   c.file = nullptr;
-  return written;
+  return LibFile_CloseReplacing(&c.out);
 }
 
 }  // namespace

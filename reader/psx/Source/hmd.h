@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "mesh.h"
 #include "platform/scene/Mesh.h"
@@ -46,6 +47,8 @@ struct HmdBox {
 // the box "Converison ended in an error", when it could not be written whole.
 bool Hmd_WriteLab(char* baseName, const platform::scene::Mesh* mesh, float scaleX, float scaleY, float scaleZ,
                   uint32_t options);
+// The file Hmd_WriteLab writes for a base name: the base less a trailing ".LAB", and ".lab".
+std::string Hmd_LabFileName(const char* baseName);
 float Hmd_ComputeFitScale(const HmdBox& box);
 // The box of every vertex of every group; false when the model has no groups or its first
 // group no vertices.

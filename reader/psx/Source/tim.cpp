@@ -107,7 +107,27 @@ uint32_t Tim_ConvertColour(uint16_t colour) {
   return stp | (red << 1) | (green << 6) | (blue << 11);
 }
 
-bool Tim_Parse(TimImage* image) {
+namespace {
+
+// What makes a parsed image one the export cannot place, or null when nothing does: a pixel
+// mode the format does not know, a colour table beside direct-colour pixels, or a table whose
+// size is no whole number of palettes for the pixel mode (16 entries for 4-bit and mixed
+// pixels, 256 for 8-bit).
+const char* FormatFault(const TimImage* image) {
+  const uint32_t mode = image->flags & TIM_PIXEL_MODE_MASK;
+  if (mode > 4) return "an unknown pixel mode";
+  if (!(image->flags & TIM_FLAG_CLUT)) return nullptr;
+  if (mode == 2 || mode == 3) return "a colour table beside direct-colour pixels";
+  const uint32_t palette = mode == 1 ? 256 : 16;
+  for (uint32_t i = 0; i < image->clutCount; ++i) {
+    const uint32_t entries = static_cast<uint32_t>(image->cluts[i].width) * image->cluts[i].height;
+    if (entries == 0 || entries % palette != 0) return "a colour table of a size no pixel can use";
+  }
+  return nullptr;
+}
+
+bool Parse(TimImage* image, const char** fault) {
+  *fault = "blocks that do not fit the file";
   if (!image || !image->fileData || image->fileSize < 8) {
     Tim_Free(image);
     return false;
@@ -115,11 +135,20 @@ bool Tim_Parse(TimImage* image) {
   image->id = ReadU32(image->fileData);
   image->flags = ReadU32(image->fileData + 4);
   uint32_t imageOffset = 8;
-  if (!ParseCluts(image, &imageOffset) || !ParseImages(image, imageOffset)) {
+  const bool parsed = ParseCluts(image, &imageOffset) && ParseImages(image, imageOffset);
+  if (parsed) *fault = FormatFault(image);
+  if (!parsed || *fault) {
     Tim_Free(image);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool Tim_Parse(TimImage* image) {
+  const char* fault = nullptr;
+  return Parse(image, &fault);
 }
 
 bool Tim_Load(TimImage* image, const char* path) {
@@ -141,7 +170,10 @@ bool Tim_Load(TimImage* image, const char* path) {
     Tim_Free(image);
     return false;
   }
-  return Tim_Parse(image);
+  const char* fault = nullptr;
+  if (Parse(image, &fault)) return true;
+  DBUG_WARNING(Dbug_Format("%s is no TIM image that can be exported: it has %s", path, fault));
+  return false;
 }
 
 void Tim_Free(TimImage* image) {

@@ -33,10 +33,14 @@ struct TimImage {
 
 enum : uint32_t { TIM_FLAG_CLUT = 0x08, TIM_PIXEL_MODE_MASK = 0x07 };
 
-// Reads the file; false (record empty) when it cannot be read or its blocks do not add up.
+// Reads the file; false (record empty) when it cannot be read, or, with a warning naming the
+// file, when its blocks do not add up or its format is one no export can place (a pixel mode
+// above 4, a colour table beside 15- or 24-bit pixels, a table of no whole number of 16-entry
+// palettes, or of 256-entry ones for 8-bit pixels).
 bool Tim_Load(TimImage* image, const char* path);
 // Parses data already held by the record (fileData, fileSize, which it then owns); false,
-// with the record emptied and its data freed, when the blocks do not fit the data exactly.
+// with the record emptied and its data freed, when the blocks do not fit the data exactly or
+// the format is refused as above.
 bool Tim_Parse(TimImage* image);
 // Frees what the record holds and empties it; the record itself stays the caller's.
 void Tim_Free(TimImage* image);
